@@ -1,0 +1,84 @@
+#include "command.h"
+
+#include "database.h"
+#include "error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace lantira {
+
+Command::Command(Database &db, const QString &name, const QStringList &statements, QObject *parent)
+    : QObject(parent), m_db(db), m_name(name), m_statements(statements)
+{
+    setObjectName(name);
+}
+
+void Command::setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
+
+void Command::clearParams()
+{
+    m_params.clear();
+    m_documentFiles.clear();
+}
+
+void Command::declareDocumentParam(const QString &param, DocumentSlot slot) { m_documentParams.insert(param, slot); }
+
+void Command::setDocumentFile(const QString &param, const QString &path)
+{
+    if (!m_documentParams.contains(param))
+        throw Error(QStringLiteral("Параметр %1 команды %2 не принимает документ.").arg(param, m_name));
+    m_documentFiles.insert(param, path);
+}
+
+qint64 Command::execute()
+{
+    // Open every file first: a missing or unreadable file stores nothing at all.
+    struct Pending
+    {
+        DocumentSlot slot;
+        std::unique_ptr<QFile> file;
+        qint64 size = 0;
+    };
+    std::vector<Pending> pending;
+    QVariantMap params = m_params;
+    for (auto it = m_documentParams.cbegin(); it != m_documentParams.cend(); ++it) {
+        const QString path = m_documentFiles.value(it.key());
+        if (path.isEmpty()) {
+            params.insert(it.key(), QVariant(QMetaType::fromType<QByteArray>()));
+            continue;
+        }
+        auto file = std::make_unique<QFile>(path);
+        if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Файл «%1» нельзя открыть для чтения: %2. Ничего не записано.")
+                            .arg(path, QFileInfo::exists(path) ? file->errorString() : QStringLiteral("файл не найден")));
+        const qint64 size = file->size();
+        if (size > documents::MaxSize)
+            throw Error(QStringLiteral("Файл «%1» (%2 байт) больше, чем может хранить база данных (%3 байт). "
+                                       "Ничего не записано.")
+                            .arg(documents::bareName(path))
+                            .arg(size)
+                            .arg(documents::MaxSize));
+        params.insert(it.key(), QByteArray("", 0));
+        pending.push_back({it.value(), std::move(file), size});
+    }
+
+    Transaction tx(m_db);
+    qint64 lastId = -1;
+    for (const QString &statement : m_statements) {
+        QSqlQuery q = m_db.exec(statement, params);
+        const QVariant id = q.lastInsertId();
+        if (id.isValid() && !id.isNull() && statement.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive))
+            lastId = id.toLongLong();
+    }
+    for (Pending &p : pending) {
+        if (lastId < 0)
+            throw Error(QStringLiteral("Команда %1 не создала строки для документа.").arg(m_name));
+        documents::write(m_db, p.slot, lastId, *p.file, p.size, m_progress);
+    }
+    tx.commit();
+    return lastId;
+}
+
+} // namespace lantira

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "error.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+struct sqlite3;
+
+namespace lantira {
+
+// One open connection to a Лантира database file.
+class Database final
+{
+public:
+    enum class OpenMode { ExistingOnly, CreateNew };
+
+    // Opens `path`. ExistingOnly never creates a file and checks that it is a database of
+    // this program with a schema version this build knows; CreateNew refuses an existing file.
+    explicit Database(const QString &path, OpenMode mode = OpenMode::ExistingOnly);
+    ~Database();
+    Q_DISABLE_COPY_MOVE(Database)
+
+    QSqlDatabase &sql() { return m_db; }
+    sqlite3 *handle() const;
+    QString path() const { return m_path; }
+    QString connectionName() const { return m_connectionName; }
+
+    // Runs one statement with values bound by name (":p1" -> "p1"); throws Error on failure.
+    QSqlQuery exec(const QString &statement, const QVariantMap &params = {});
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &statement, const QVariantMap &params = {});
+
+    // Nested writing transactions: the outermost one runs BEGIN IMMEDIATE and COMMIT.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Throws with a readable message when `path` is not an openable database of this program.
+    static void checkFile(const QString &path);
+
+private:
+    void configure();
+    void registerFunctions();
+
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// All of it stored or none: rolls back unless commit() was called.
+class Transaction final
+{
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit()
+    {
+        m_db.commit();
+        m_done = true;
+    }
+    Q_DISABLE_COPY_MOVE(Transaction)
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+} // namespace lantira

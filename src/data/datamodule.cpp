@@ -1,0 +1,76 @@
+#include "datamodule.h"
+
+namespace lantira {
+
+DataModule::DataModule(const QString &path, QObject *parent)
+    : QObject(parent), m_db(std::make_unique<Database>(path))
+{
+    setObjectName(QStringLiteral("DataModule3"));
+    Database &db = *m_db;
+
+    DBUsers = new DataSet(db, QStringLiteral("DBUsers"),
+                          QStringLiteral("select * from users where mon=1 order by fio COLLATE RU, id"), this);
+    DBRazdel = new DataSet(db, QStringLiteral("DBRazdel"),
+                           QStringLiteral("select * from S_razdel order by tip_name COLLATE RU, id"), this);
+    DBPror = new DataSet(db, QStringLiteral("DBPror"),
+                         QStringLiteral("select * from users where pror=1 order by fio COLLATE RU, id"), this);
+
+    ProgIns = new Command(db, QStringLiteral("ProgIns"),
+                          {QStringLiteral("INSERT INTO proekti (id_tip,name,dat_isp_plan,url,id_prorektor,dat,prikaz,"
+                                          "prikaz_file) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8)")},
+                          this);
+    ProgIns->declareDocumentParam(QStringLiteral("p7"), DocumentSlot::EventOrder);
+
+    // Documents are never part of a list: the long-binary columns are left out.
+    DBProekti = new DataSet(
+        db, QStringLiteral("DBProekti"),
+        QStringLiteral(
+            "select proekti.id as id, users.id as \"users.id\", users.fio as fio, users.mon as mon, "
+            "users.pror as pror, proekti.id as \"proekti.id\", proekti.id_tip as id_tip, proekti.name as name, "
+            "proekti.dat_isp_plan as dat_isp_plan, proekti.prikaz_file as prikaz_file, proekti.url as url, "
+            "proekti.id_prorektor as id_prorektor, proekti.dat_isp_fact as dat_isp_fact, proekti.dat as dat, "
+            "FORMAT(proekti.dat_isp_plan,'dd.MM.yyyy') as datt, FORMAT(proekti.dat_isp_fact,'dd.MM.yyyy') as datt1\n"
+            "from users INNER JOIN proekti ON users.id = proekti.id_prorektor\n"
+            "order by proekti.dat_isp_plan desc, proekti.id desc"),
+        this);
+
+    // An event goes together with its assignments and their reports.
+    DBProektiDel = new Command(
+        db, QStringLiteral("DBProektiDel"),
+        {QStringLiteral("delete from otcet where id_ispoln in (select id from ispolniteli where id_proekti=:p1)"),
+         QStringLiteral("delete from ispolniteli where id_proekti=:p1"),
+         QStringLiteral("delete from proekti where id=:p1")},
+        this);
+
+    DBPrIsp = new DataSet(
+        db, QStringLiteral("DBPrIsp"),
+        QStringLiteral(
+            "SELECT proekti.id as \"proekti.id\", proekti.id_tip as id_tip, proekti.name as name, "
+            "proekti.dat_isp_plan as dat_isp_plan, proekti.prikaz_file as prikaz_file, proekti.url as url, "
+            "proekti.id_prorektor as id_prorektor, proekti.dat_isp_fact as dat_isp_fact, "
+            "proekti.dat as \"proekti.dat\", proekti.id as id, users.id as \"users.id\", users.fio as fio, "
+            "ispolniteli.opis as opis, ispolniteli.id as idd, FORMAT(ispolniteli.dat,'dd.MM.yyyy') as dat\n"
+            "FROM users INNER JOIN (proekti INNER JOIN ispolniteli ON proekti.id = ispolniteli.id_proekti) "
+            "ON users.id = ispolniteli.id_users\n"
+            "where users.id=:p1\n"
+            "order by ispolniteli.id"),
+        this);
+    DBPrIsp->setKeyField(QStringLiteral("idd"));
+    DBPrIsp->setParam(QStringLiteral("p1"), 2);
+
+    DBfileO = new DataSet(db, QStringLiteral("DBfileO"),
+                          QStringLiteral("select * from s_file_opis order by file_opis COLLATE RU, id"), this);
+
+    OtsIns = new Command(db, QStringLiteral("OtsIns"),
+                         {QStringLiteral("insert into otcet (id_ispoln, id_users, dat, file1, id_file_opis, "
+                                         "opis,file_name) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7)")},
+                         this);
+    OtsIns->declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
+
+    for (DataSet *list : {DBUsers, DBRazdel, DBPror, DBProekti, DBPrIsp, DBfileO})
+        list->open();
+}
+
+DataModule::~DataModule() = default;
+
+} // namespace lantira

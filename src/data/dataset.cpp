@@ -1,0 +1,363 @@
+#include "dataset.h"
+
+#include "database.h"
+#include "dates.h"
+#include "error.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace lantira {
+
+namespace {
+
+const QCollator &collator()
+{
+    static const QCollator c = [] {
+        QCollator col{QLocale(QLocale::Russian, QLocale::Russia)};
+        col.setCaseSensitivity(Qt::CaseInsensitive);
+        col.setNumericMode(true);
+        return col;
+    }();
+    return c;
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+DataSet::DataSet(Database &db, const QString &name, const QString &statement, QObject *parent)
+    : QAbstractTableModel(parent), m_db(db), m_name(name), m_statement(statement)
+{
+    setObjectName(name);
+}
+
+void DataSet::setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
+
+void DataSet::fetch()
+{
+    QSqlQuery q = m_db.exec(m_statement, m_params);
+    const QSqlRecord record = q.record();
+    QStringList fields;
+    fields.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        fields << record.fieldName(i);
+    QVector<QVector<QVariant>> rows;
+    while (q.next()) {
+        QVector<QVariant> row(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row[i] = q.value(i);
+        rows.append(std::move(row));
+    }
+    m_fields = fields;
+    m_rows = std::move(rows);
+}
+
+void DataSet::open()
+{
+    if (m_open)
+        return;
+    beginResetModel();
+    try {
+        fetch();
+    } catch (...) {
+        m_fields.clear();
+        m_rows.clear();
+        m_view.clear();
+        m_current = -1;
+        endResetModel();
+        throw;
+    }
+    m_open = true;
+    m_sort.clear();
+    rebuildView();
+    m_current = m_view.isEmpty() ? -1 : 0;
+    endResetModel();
+    emit opened();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::close()
+{
+    if (!m_open)
+        return;
+    beginResetModel();
+    m_open = false;
+    m_rows.clear();
+    m_view.clear();
+    m_sort.clear();
+    m_current = -1;
+    endResetModel();
+    emit closed();
+    emit currentRowChanged(-1);
+}
+
+void DataSet::requery()
+{
+    close();
+    open();
+}
+
+void DataSet::refresh()
+{
+    if (!m_open) {
+        open();
+        return;
+    }
+    const int keyColumn = fieldIndex(m_keyField);
+    const QVariant key = keyColumn >= 0 ? field(m_keyField) : QVariant();
+    const int oldRow = m_current;
+    beginResetModel();
+    try {
+        fetch();
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    rebuildView();
+    int row = -1;
+    if (!key.isNull() && keyColumn >= 0) {
+        for (int i = 0; i < m_view.size(); ++i) {
+            if (m_rows[m_view[i]][keyColumn] == key) {
+                row = i;
+                break;
+            }
+        }
+    }
+    if (row < 0 && !m_view.isEmpty())
+        row = std::clamp(oldRow, 0, int(m_view.size()) - 1);
+    m_current = row;
+    endResetModel();
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::setCurrentRow(int row)
+{
+    if (row < -1 || row >= m_view.size())
+        row = m_view.isEmpty() ? -1 : std::clamp(row, 0, int(m_view.size()) - 1);
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentRowChanged(row);
+}
+
+int DataSet::fieldIndex(const QString &field) const { return m_fields.indexOf(field); }
+
+QVariant DataSet::field(const QString &name) const { return value(m_current, name); }
+
+QVariant DataSet::value(int row, const QString &name) const
+{
+    const int column = fieldIndex(name);
+    if (column < 0) {
+        if (m_open)
+            throw Error(QStringLiteral("Поле «%1» не найдено в наборе данных %2.").arg(name, m_name));
+        return {};
+    }
+    if (row < 0 || row >= m_view.size())
+        return {};
+    return m_rows[m_view[row]][column];
+}
+
+QString DataSet::displayText(const QString &field, const QVariant &value) const
+{
+    if (value.isNull())
+        return {};
+    if (m_dateTimeFields.contains(field)) {
+        const QDateTime dt = QDateTime::fromString(value.toString(), dates::StorageFormat);
+        if (dt.isValid())
+            return dt.time() == QTime(0, 0) ? dates::toText(dt.date())
+                                              : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        const QDate d = dates::parse(value.toString());
+        if (d.isValid())
+            return dates::toText(d);
+    }
+    return value.toString();
+}
+
+bool DataSet::locate(const QString &name, const QVariant &wanted)
+{
+    const int column = fieldIndex(name);
+    if (column < 0 || wanted.isNull())
+        return false;
+    for (int i = 0; i < m_view.size(); ++i) {
+        const QVariant &v = m_rows[m_view[i]][column];
+        if (v == wanted || (!v.isNull() && v.toString() == wanted.toString())) {
+            setCurrentRow(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSet::setSort(const QString &sortText)
+{
+    const QString text = sortText.trimmed();
+    if (!text.isEmpty()) {
+        static const QRegularExpression shape(QStringLiteral("^(\\S+)(?:\\s+(ASC|DESC))?$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const auto m = shape.match(text);
+        if (!m.hasMatch() || fieldIndex(m.captured(1)) < 0)
+            throw Error(QStringLiteral("Нельзя упорядочить набор данных %1 по «%2».").arg(m_name, text));
+    }
+    const int keyColumn = fieldIndex(m_keyField);
+    const QVariant key = keyColumn >= 0 ? field(m_keyField) : QVariant();
+    beginResetModel();
+    m_sort = sortText;
+    rebuildView();
+    endResetModel();
+    // The current record stays current; only its position moves.
+    int row = m_view.isEmpty() ? -1 : 0;
+    if (keyColumn >= 0 && !key.isNull()) {
+        for (int i = 0; i < m_view.size(); ++i)
+            if (m_rows[m_view[i]][keyColumn] == key) {
+                row = i;
+                break;
+            }
+    }
+    m_current = row;
+    emit currentRowChanged(m_current);
+}
+
+void DataSet::setFilter(const QString &filterText)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\s*\\[?([^\\]=\\s]+)\\]?\\s*=\\s*'?([^']*)'?\\s*$"));
+    const auto m = shape.match(filterText);
+    if (!filterText.isEmpty() && !m.hasMatch())
+        throw Error(QStringLiteral("Неверный фильтр «%1».").arg(filterText));
+    m_filter = filterText;
+    m_filterField = m.captured(1);
+    m_filterValue = m.captured(2);
+    if (m_filtered) {
+        beginResetModel();
+        rebuildView();
+        m_current = m_view.isEmpty() ? -1 : 0;
+        endResetModel();
+        emit currentRowChanged(m_current);
+    }
+}
+
+void DataSet::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    beginResetModel();
+    m_filtered = on;
+    rebuildView();
+    m_current = m_view.isEmpty() ? -1 : 0;
+    endResetModel();
+    emit currentRowChanged(m_current);
+}
+
+bool DataSet::rowPasses(const QVector<QVariant> &row) const
+{
+    if (!m_filtered || m_filter.isEmpty())
+        return true;
+    const int column = fieldIndex(m_filterField);
+    if (column < 0)
+        return false;
+    const QVariant &v = row[column];
+    if (v.isNull())
+        return false;
+    bool ok1 = false;
+    bool ok2 = false;
+    const double a = v.toDouble(&ok1);
+    const double b = m_filterValue.toDouble(&ok2);
+    if (ok1 && ok2)
+        return a == b;
+    return v.toString() == m_filterValue;
+}
+
+int DataSet::compareRows(int a, int b, int column, bool dateText) const
+{
+    const QVariant &x = m_rows[a][column];
+    const QVariant &y = m_rows[b][column];
+    if (x.isNull() || y.isNull())
+        return x.isNull() == y.isNull() ? 0 : (x.isNull() ? -1 : 1);
+    if (dateText) {
+        const QDate dx = dates::parse(x.toString());
+        const QDate dy = dates::parse(y.toString());
+        if (dx.isValid() && dy.isValid())
+            return dx < dy ? -1 : (dy < dx ? 1 : 0);
+        if (dx.isValid() != dy.isValid())
+            return dx.isValid() ? 1 : -1;
+    }
+    if (isNumber(x) && isNumber(y)) {
+        const double dx = x.toDouble();
+        const double dy = y.toDouble();
+        return dx < dy ? -1 : (dy < dx ? 1 : 0);
+    }
+    return collator().compare(x.toString(), y.toString());
+}
+
+void DataSet::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (rowPasses(m_rows[i]))
+            m_view.append(i);
+    const QString text = m_sort.trimmed();
+    if (text.isEmpty())
+        return;
+    const int space = int(text.indexOf(QLatin1Char(' ')));
+    const QString fieldName = space < 0 ? text : text.left(space);
+    const bool descending = space >= 0 && text.mid(space).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    const int column = fieldIndex(fieldName);
+    if (column < 0)
+        return;
+    const bool dateText = m_dateTextFields.contains(fieldName);
+    std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
+        const int c = compareRows(a, b, column, dateText);
+        return descending ? c > 0 : c < 0;
+    });
+}
+
+int DataSet::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_view.size()); }
+
+int DataSet::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_fields.size()); }
+
+QVariant DataSet::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_view.size() || index.column() >= m_fields.size())
+        return {};
+    const QVariant &v = m_rows[m_view[index.row()]][index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return displayText(m_fields[index.column()], v);
+    case ValueRole:
+        return v;
+    default:
+        return {};
+    }
+}
+
+QVariant DataSet::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_fields.size())
+        return m_fields[section];
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    return {};
+}
+
+} // namespace lantira

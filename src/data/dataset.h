@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
+
+namespace lantira {
+
+class Database;
+
+// A SELECT with named parameters p1, p2, ... whose whole result is held in memory: fields by
+// result name, one current row, a client-side sort and filter. Grids show it directly.
+class DataSet : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // The value of a cell as stored (DisplayRole gives its text).
+    static constexpr int ValueRole = Qt::UserRole + 1;
+
+    DataSet(Database &db, const QString &name, const QString &statement, QObject *parent = nullptr);
+
+    QString name() const { return m_name; }
+    QString statement() const { return m_statement; }
+
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return m_params.value(name); }
+
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+    // Runs the statement again: the statement's own order, the first row current.
+    void requery();
+    // Re-reads the rows, keeping the sort, the filter and the current row (found again by key).
+    void refresh();
+
+    // Rows after filtering.
+    int recordCount() const { return int(m_view.size()); }
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    bool isEmpty() const { return m_view.isEmpty(); }
+
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString &field) const;
+    bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
+    // A field of the current row; a null QVariant when there is no current row.
+    QVariant field(const QString &field) const;
+    QVariant value(int row, const QString &field) const;
+    // The text a grid shows for a value of this field.
+    QString displayText(const QString &field, const QVariant &value) const;
+
+    // Makes the first row whose `field` equals `value` current.
+    bool locate(const QString &field, const QVariant &value);
+
+    // "name DESC" / "datt ASC"; empty for the statement's own order.
+    QString sort() const { return m_sort; }
+    void setSort(const QString &sortText);
+
+    // "[id_tip]=5"; applied while filtering is on.
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &filterText);
+    bool isFiltered() const { return m_filtered; }
+    void setFiltered(bool on);
+
+    // The field that identifies a row across refreshes (default "id").
+    void setKeyField(const QString &field) { m_keyField = field; }
+    QString keyField() const { return m_keyField; }
+    // Fields holding text dates (dd.MM.yyyy): sorted by day, not by characters.
+    void setDateTextFields(const QStringList &fields) { m_dateTextFields = QSet<QString>(fields.begin(), fields.end()); }
+    // Fields holding stored date-times: shown as dd.MM.yyyy.
+    void setDateTimeFields(const QStringList &fields) { m_dateTimeFields = QSet<QString>(fields.begin(), fields.end()); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void currentRowChanged(int row);
+    void opened();
+    void closed();
+
+private:
+    void fetch();
+    void rebuildView();
+    bool rowPasses(const QVector<QVariant> &row) const;
+    int compareRows(int a, int b, int column, bool dateText) const;
+
+    Database &m_db;
+    QString m_name;
+    QString m_statement;
+    QVariantMap m_params;
+    bool m_open = false;
+    QStringList m_fields;
+    QVector<QVector<QVariant>> m_rows;
+    QVector<int> m_view;
+    int m_current = -1;
+    QString m_sort;
+    QString m_filter;
+    bool m_filtered = false;
+    QString m_filterField;
+    QString m_filterValue;
+    QString m_keyField = QStringLiteral("id");
+    QSet<QString> m_dateTextFields{QStringLiteral("datt"), QStringLiteral("datt1"), QStringLiteral("dat"),
+                                   QStringLiteral("proekti.dat"), QStringLiteral("dat_isp_fact")};
+    QSet<QString> m_dateTimeFields{QStringLiteral("dat_isp_plan")};
+};
+
+} // namespace lantira

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QIODevice;
+
+namespace lantira {
+
+class Database;
+
+// Where a document lives: a long-binary column and the text column with its bare file name.
+enum class DocumentSlot {
+    EventOrder, // proekti.prikaz, proekti.prikaz_file
+    ReportFile, // otcet.file1, otcet.file_name
+};
+
+struct DocumentColumns
+{
+    QString table;
+    QString bytes;
+    QString name;
+};
+
+DocumentColumns documentColumns(DocumentSlot slot);
+
+// Called as bytes move; returning false cancels the transfer.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+namespace documents {
+
+// The largest document the database can hold.
+constexpr qint64 MaxSize = 1'000'000'000;
+// Documents move in pieces of this size, so memory does not grow with the document.
+constexpr qint64 ChunkSize = 1 << 20;
+
+// Size in bytes of the stored document; -1 when the column has no value or the row is missing.
+qint64 size(Database &db, DocumentSlot slot, qint64 rowId);
+
+// The stored file name (may be a null QVariant).
+QVariant storedName(Database &db, DocumentSlot slot, qint64 rowId);
+
+// Streams the stored bytes into `out`; a document with no value gives no bytes.
+void read(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &out, const Progress &progress = {});
+
+// Replaces the stored bytes with exactly `size` bytes read from `in`, in one transaction.
+void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 size,
+           const Progress &progress = {});
+
+// The text after the last "/", "\" or ":" of a path: the bare file name.
+QString bareName(const QString &path);
+
+} // namespace documents
+} // namespace lantira

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace lantira::passwords {
+
+// An argon2id hash in libsodium's string form; the password itself is never kept.
+QString hash(const QString &password);
+
+// Whether `typed` matches the stored value character for character. No stored value,
+// or an empty one, matches only an empty typed text.
+bool matches(const QVariant &stored, const QString &typed);
+
+} // namespace lantira::passwords

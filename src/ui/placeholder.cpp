@@ -1,0 +1,2 @@
+#include <QApplication>
+namespace lantira {} 

@@ -1,0 +1,130 @@
+#include "workspace.h"
+
+#include "data/documents.h"
+#include "data/passwords.h"
+#include "data/schema.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace lantira::test {
+
+Workspace::Workspace() : m_previousDir(QDir::currentPath())
+{
+    if (!m_dir.isValid())
+        throw Error(QStringLiteral("temporary folder"));
+    {
+        Database created(databasePath(), Database::OpenMode::CreateNew);
+        schema::create(created);
+    }
+    m_db = std::make_unique<Database>(databasePath());
+    QDir::setCurrent(m_dir.path());
+}
+
+Workspace::~Workspace()
+{
+    QDir::setCurrent(m_previousDir);
+    m_db.reset();
+}
+
+qint64 Workspace::addSection(const QString &name)
+{
+    return m_db->exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES (:n)"), {{QStringLiteral("n"), name}})
+        .lastInsertId()
+        .toLongLong();
+}
+
+qint64 Workspace::addDocType(const QString &name)
+{
+    return m_db->exec(QStringLiteral("INSERT INTO s_file_opis (file_opis) VALUES (:n)"), {{QStringLiteral("n"), name}})
+        .lastInsertId()
+        .toLongLong();
+}
+
+qint64 Workspace::addUser(const QString &fio, const QVariant &pror, const QVariant &mon, const QVariant &password)
+{
+    QVariant pass = password;
+    if (!password.isNull() && !password.toString().isEmpty())
+        pass = passwords::hash(password.toString());
+    return m_db
+        ->exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:f, :m, :p, :s)"),
+               {{QStringLiteral("f"), fio}, {QStringLiteral("m"), mon}, {QStringLiteral("p"), pror}, {QStringLiteral("s"), pass}})
+        .lastInsertId()
+        .toLongLong();
+}
+
+qint64 Workspace::addEvent(qint64 section, const QString &name, qint64 supervisor, const QString &planIso,
+                           const QVariant &doneText, const QVariant &url, const QByteArray &order,
+                           const QVariant &orderName)
+{
+    const qint64 id = m_db
+                          ->exec(QStringLiteral("INSERT INTO proekti (id_tip, name, dat_isp_plan, url, id_prorektor, "
+                                                "dat, prikaz_file, dat_isp_fact) VALUES (:t, :n, :d, :u, :s, '01.01.2026', :f, :x)"),
+                                 {{QStringLiteral("t"), section},
+                                  {QStringLiteral("n"), name},
+                                  {QStringLiteral("d"), planIso},
+                                  {QStringLiteral("u"), url},
+                                  {QStringLiteral("s"), supervisor},
+                                  {QStringLiteral("f"), orderName},
+                                  {QStringLiteral("x"), doneText}})
+                          .lastInsertId()
+                          .toLongLong();
+    if (!order.isNull()) {
+        QBuffer buffer;
+        buffer.setData(order);
+        buffer.open(QIODevice::ReadOnly);
+        documents::write(*m_db, DocumentSlot::EventOrder, id, buffer, order.size());
+    }
+    return id;
+}
+
+qint64 Workspace::addTask(qint64 event, qint64 user, const QString &task, const QString &deadline)
+{
+    return m_db
+        ->exec(QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis, dat) VALUES (:e, :u, :o, :d)"),
+               {{QStringLiteral("e"), event}, {QStringLiteral("u"), user}, {QStringLiteral("o"), task}, {QStringLiteral("d"), deadline}})
+        .lastInsertId()
+        .toLongLong();
+}
+
+qint64 Workspace::addReport(qint64 task, qint64 user, const QVariant &good, const QVariant &ver, const QByteArray &file,
+                            const QVariant &fileName, qint64 docType, const QString &date, const QString &description)
+{
+    const qint64 id = m_db
+                          ->exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, "
+                                                "file_name, ver, good) VALUES (:t, :u, :d, :k, :o, :f, :v, :g)"),
+                                 {{QStringLiteral("t"), task},
+                                  {QStringLiteral("u"), user},
+                                  {QStringLiteral("d"), date},
+                                  {QStringLiteral("k"), docType},
+                                  {QStringLiteral("o"), description},
+                                  {QStringLiteral("f"), fileName},
+                                  {QStringLiteral("v"), ver},
+                                  {QStringLiteral("g"), good}})
+                          .lastInsertId()
+                          .toLongLong();
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    documents::write(*m_db, DocumentSlot::ReportFile, id, buffer, file.size());
+    return id;
+}
+
+QString Workspace::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    const QString p = filePath(name);
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        throw Error(QStringLiteral("cannot write %1").arg(p));
+    return p;
+}
+
+QByteArray Workspace::readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1").arg(path));
+    return f.readAll();
+}
+
+} // namespace lantira::test

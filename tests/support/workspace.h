@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
+
+namespace lantira::test {
+
+// A temporary working folder holding a fresh, empty res.dat; the process works inside it
+// while the workspace lives (the program looks for res.dat in its working directory).
+class Workspace final
+{
+public:
+    Workspace();
+    ~Workspace();
+    Q_DISABLE_COPY_MOVE(Workspace)
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    QString databasePath() const { return filePath(QStringLiteral("res.dat")); }
+    // A second connection of its own, for arranging rows and checking what was stored.
+    Database &db() { return *m_db; }
+
+    // Small builders; each returns the new row's key.
+    qint64 addSection(const QString &name);
+    qint64 addDocType(const QString &name);
+    qint64 addUser(const QString &fio, const QVariant &pror = 0, const QVariant &mon = 1,
+                   const QVariant &password = QVariant());
+    qint64 addEvent(qint64 section, const QString &name, qint64 supervisor, const QString &planIso = QStringLiteral("2026-03-01 00:00:00"),
+                    const QVariant &doneText = QVariant(), const QVariant &url = QStringLiteral("https://example.org/"),
+                    const QByteArray &order = QByteArray(), const QVariant &orderName = QVariant());
+    qint64 addTask(qint64 event, qint64 user, const QString &task, const QString &deadline = QStringLiteral("15.02.2026"));
+    qint64 addReport(qint64 task, qint64 user, const QVariant &good = QVariant(), const QVariant &ver = 1,
+                     const QByteArray &file = QByteArray(), const QVariant &fileName = QStringLiteral("report.pdf"),
+                     qint64 docType = 1, const QString &date = QStringLiteral("20.02.2026"),
+                     const QString &description = QStringLiteral("Отчёт"));
+
+    // Writes `bytes` to a file in the workspace and returns its full path.
+    QString writeFile(const QString &name, const QByteArray &bytes) const;
+    static QByteArray readFile(const QString &path);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    std::unique_ptr<Database> m_db;
+};
+
+} // namespace lantira::test
