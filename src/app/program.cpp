@@ -1,0 +1,102 @@
+#include "program.h"
+
+#include "data/datamodule.h"
+#include "loginstate.h"
+#include "ui/addeventwindow.h"
+#include "ui/loginwindow.h"
+#include "ui/mainwindow.h"
+#include "ui/messages.h"
+#include "ui/projectcardwindow.h"
+#include "ui/projecttaskswindow.h"
+#include "ui/sectionswindow.h"
+#include "ui/yourtaskswindow.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace lantira {
+
+Program::Program(QString databasePath) : m_path(std::move(databasePath)), m_windows(std::make_unique<SecondaryWindows>()) {}
+
+Program::~Program()
+{
+    // Windows first: they hold views of the data module's lists.
+    if (m_windows) {
+        delete m_windows->form4;
+        delete m_windows->form5;
+        delete m_windows->form6;
+        delete m_windows->form7;
+        delete m_windows->form8;
+        *m_windows = {};
+    }
+    m_main.reset();
+    m_login.reset();
+    m_dm.reset();
+}
+
+const SecondaryWindows &Program::windows() const { return *m_windows; }
+
+int Program::fail(const QString &message)
+{
+    std::fputs(qUtf8Printable(message + QLatin1Char('\n')), stderr);
+    Messages::startupError(message);
+    return 1;
+}
+
+int Program::run()
+{
+    LoginAccepted = false;
+    CurrentUserId = 0;
+    try {
+        m_dm = std::make_unique<DataModule>(m_path);
+    } catch (const Error &e) {
+        return fail(e.message());
+    }
+
+    m_login = std::make_unique<LoginWindow>(*m_dm);
+    if (m_onLogin)
+        QTimer::singleShot(0, m_login.get(), [this] { m_onLogin(*m_login); });
+    m_login->exec();
+    m_login->hide();
+
+    try {
+        m_main = std::make_unique<MainWindow>(*m_dm);
+        // Parented to the main window: closed with it, centred on it, sharing its icon.
+        m_windows->form4 = new AddEventWindow(*m_dm, m_main.get());
+        m_windows->form5 = new SectionsWindow(*m_dm, m_main.get());
+        m_windows->form6 = new ProjectCardWindow(*m_dm, m_main.get());
+        m_windows->form7 = new YourTasksWindow(*m_dm, m_main.get());
+        m_windows->form8 = new ProjectTasksWindow(*m_dm, m_main.get());
+        m_main->setWindows(*m_windows);
+    } catch (const Error &e) {
+        return fail(e.message());
+    }
+
+    if (!LoginAccepted)
+        return 0;
+
+    try {
+        CurrentUserId = m_login->chosenKey().toInt();
+        m_dm->DBUsers->locate(QStringLiteral("id"), CurrentUserId);
+        const QVariant pror = m_dm->DBUsers->field(QStringLiteral("pror"));
+        const bool supervisor = !pror.isNull() && pror.toInt() == 1;
+        if (!supervisor) {
+            m_dm->DBPrIsp->close();
+            m_dm->DBPrIsp->setParam(QStringLiteral("p1"), CurrentUserId);
+            m_dm->DBPrIsp->open();
+        }
+        m_main->applyLayout(supervisor);
+    } catch (const Error &e) {
+        return fail(e.message());
+    }
+
+    m_main->show();
+    if (m_onShown)
+        QTimer::singleShot(0, m_main.get(), [this] { m_onShown(*this); });
+    QApplication::exec();
+    return 0;
+}
+
+} // namespace lantira

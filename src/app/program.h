@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace lantira {
+
+class DataModule;
+class LoginWindow;
+class MainWindow;
+struct SecondaryWindows;
+
+// The start-up sequence: data module, login, every window, the layout, the message loop.
+class Program final
+{
+public:
+    explicit Program(QString databasePath = QStringLiteral("res.dat"));
+    ~Program();
+    Q_DISABLE_COPY_MOVE(Program)
+
+    // Runs the whole sequence; returns the exit code (0, or 1 on a start-up failure).
+    int run();
+
+    // Called once the main window is shown, before the message loop (tests drive the run from here).
+    void setOnMainWindowShown(std::function<void(Program &)> hook) { m_onShown = std::move(hook); }
+    // Called once the login window is shown modally (tests answer it from here).
+    void setOnLoginShown(std::function<void(LoginWindow &)> hook) { m_onLogin = std::move(hook); }
+
+    DataModule *dataModule() const { return m_dm.get(); }
+    LoginWindow *loginWindow() const { return m_login.get(); }
+    MainWindow *mainWindow() const { return m_main.get(); }
+    const SecondaryWindows &windows() const;
+
+private:
+    int fail(const QString &message);
+
+    QString m_path;
+    std::unique_ptr<DataModule> m_dm;
+    std::unique_ptr<LoginWindow> m_login;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<SecondaryWindows> m_windows;
+    std::function<void(Program &)> m_onShown;
+    std::function<void(LoginWindow &)> m_onLogin;
+};
+
+} // namespace lantira

@@ -1,0 +1,116 @@
+#include "skins.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace lantira::Skins {
+
+namespace {
+
+QString &active()
+{
+    static QString name;
+    return name;
+}
+
+struct Skin
+{
+    QColor window, base, alternate, button, text, highlight, highlightText, accent;
+    QString styleSheet;
+};
+
+Skin skin(const QString &name)
+{
+    if (name == names().at(1)) // AlterMetro: flat, cool grey, teal accents
+        return {QColor(0xEE, 0xEF, 0xF1), Qt::white, QColor(0xF5, 0xF6, 0xF7), QColor(0xE1, 0xE4, 0xE8), QColor(0x1E, 0x1E, 0x1E),
+                QColor(0x1B, 0x8A, 0x9E), Qt::white, QColor(0x1B, 0x8A, 0x9E),
+                QStringLiteral("QPushButton { border: 1px solid #9aa3ad; padding: 4px 10px; background: #e1e4e8; }"
+                               "QPushButton:hover { background: #cfe8ed; }"
+                               "QHeaderView::section { background: #d5dade; border: 0; border-right: 1px solid #b8bfc6; padding: 3px; }")};
+    if (name == names().at(2)) // Office 2013 blue: white surfaces, blue accents
+        return {Qt::white, Qt::white, QColor(0xF3, 0xF6, 0xFB), QColor(0xF3, 0xF3, 0xF3), QColor(0x26, 0x26, 0x26),
+                QColor(0x2B, 0x57, 0x9A), Qt::white, QColor(0x2B, 0x57, 0x9A),
+                QStringLiteral("QPushButton { border: 1px solid #abababc0; padding: 4px 10px; background: #fdfdfd; }"
+                               "QPushButton:hover { background: #d5e1f2; border-color: #2b579a; }"
+                               "QHeaderView::section { background: #dfe7f3; border: 0; border-right: 1px solid #c3d0e4; padding: 3px; }"
+                               "QStatusBar { background: #2b579a; color: white; }")};
+    if (name == names().at(3)) // LongHorn: glassy blue-grey
+        return {QColor(0xE4, 0xE9, 0xF2), Qt::white, QColor(0xEE, 0xF2, 0xF8), QColor(0xDA, 0xE2, 0xEE), Qt::black,
+                QColor(0x33, 0x99, 0xFF), Qt::white, QColor(0x3A, 0x6E, 0xA5),
+                QStringLiteral("QPushButton { border: 1px solid #7f9db9; border-radius: 3px; padding: 4px 10px;"
+                               " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fafcff, stop:1 #cdd9ea); }"
+                               "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eaf6fd, stop:1 #a7d9f5); }"
+                               "QHeaderView::section { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #d9e3f0);"
+                               " border: 0; border-right: 1px solid #aab9cf; padding: 3px; }")};
+    // Windows 10: light grey window, white lists, blue selection
+    return {QColor(0xF0, 0xF0, 0xF0), Qt::white, QColor(0xF7, 0xF7, 0xF7), QColor(0xE1, 0xE1, 0xE1), Qt::black,
+            QColor(0x00, 0x78, 0xD7), Qt::white, QColor(0x00, 0x78, 0xD7),
+            QStringLiteral("QPushButton { border: 1px solid #adadad; padding: 4px 10px; background: #e1e1e1; }"
+                           "QPushButton:hover { background: #e5f1fb; border-color: #0078d7; }"
+                           "QPushButton:disabled { color: #a0a0a0; background: #ececec; border-color: #cccccc; }"
+                           "QHeaderView::section { background: #ffffff; border: 0; border-right: 1px solid #e5e5e5;"
+                           " border-bottom: 1px solid #e5e5e5; padding: 3px; }")};
+}
+
+} // namespace
+
+QStringList names()
+{
+    return {QStringLiteral("Windows 10 (внутренний)"), QStringLiteral("AlterMetro 2017 (внутренний)"),
+            QStringLiteral("Office2013 Blue (внутренний)"), QStringLiteral("LongHorn (внутренний)")};
+}
+
+QString current() { return active().isEmpty() ? names().first() : active(); }
+
+void apply(const QString &name)
+{
+    if (!names().contains(name))
+        return;
+    active() = name;
+    const Skin s = skin(name);
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QPalette p;
+    p.setColor(QPalette::Window, s.window);
+    p.setColor(QPalette::WindowText, s.text);
+    p.setColor(QPalette::Base, s.base);
+    p.setColor(QPalette::AlternateBase, s.alternate);
+    p.setColor(QPalette::Button, s.button);
+    p.setColor(QPalette::ButtonText, s.text);
+    p.setColor(QPalette::Text, s.text);
+    p.setColor(QPalette::Highlight, s.highlight);
+    p.setColor(QPalette::HighlightedText, s.highlightText);
+    p.setColor(QPalette::Link, s.accent);
+    p.setColor(QPalette::ToolTipBase, Qt::white);
+    p.setColor(QPalette::ToolTipText, Qt::black);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xA0, 0xA0, 0xA0));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA0, 0xA0, 0xA0));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0xA0, 0xA0, 0xA0));
+    QApplication::setPalette(p);
+    qApp->setStyleSheet(s.styleSheet);
+}
+
+QMenu *createMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(QStringLiteral("Доступные скины"), parent);
+    menu->setObjectName(QStringLiteral("SkinMenu"));
+    auto *group = new QActionGroup(menu);
+    group->setExclusive(true);
+    for (const QString &name : names()) {
+        QAction *action = menu->addAction(name);
+        action->setCheckable(true);
+        action->setChecked(name == current());
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, menu, [name] { apply(name); });
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+        for (QAction *a : menu->actions())
+            a->setChecked(a->text() == current());
+    });
+    return menu;
+}
+
+} // namespace lantira::Skins

@@ -1,0 +1,265 @@
+#include "datagrid.h"
+
+#include "data/dataset.h"
+#include "gridbehaviour.h"
+#include "guard.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace lantira {
+
+// Shows the grid's columns of a DataSet, with titles, alignment and row colours.
+class GridModel final : public QAbstractTableModel
+{
+public:
+    explicit GridModel(DataGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    void setDataSet(DataSet *ds)
+    {
+        beginResetModel();
+        for (const auto &c : std::as_const(m_connections))
+            disconnect(c);
+        m_connections.clear();
+        m_ds = ds;
+        if (ds) {
+            m_connections << connect(ds, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+            m_connections << connect(ds, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+            m_connections << connect(ds, &QAbstractItemModel::dataChanged, this, [this] {
+                emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+            });
+            m_connections << connect(ds, &DataSet::currentRowChanged, this, [this](int) {
+                emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+            });
+        }
+        endResetModel();
+    }
+
+    void columnsChanged()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || !m_ds ? 0 : m_ds->recordCount();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_grid->columns().size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!m_ds || !index.isValid())
+            return {};
+        const GridColumn &c = m_grid->columns().at(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: {
+            if (!m_ds->hasField(c.field))
+                return {};
+            const QVariant v = m_ds->value(index.row(), c.field);
+            return m_ds->displayText(c.field, v);
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(c.alignment);
+        case Qt::BackgroundRole: {
+            const QColor color = m_grid->rowColor(index.row());
+            return color.isValid() ? QVariant(color) : QVariant();
+        }
+        case Qt::ForegroundRole:
+            return m_grid->rowColor(index.row()).isValid() ? QVariant(QColor(Qt::black)) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal) {
+            if (section < 0 || section >= m_grid->columns().size())
+                return {};
+            if (role == Qt::DisplayRole)
+                return m_grid->columns().at(section).title;
+            if (role == Qt::TextAlignmentRole)
+                return QVariant::fromValue(Qt::AlignCenter);
+            return {};
+        }
+        // The indicator column marks the current row.
+        if (role == Qt::DisplayRole)
+            return m_ds && m_ds->currentRow() == section ? QStringLiteral("▶") : QString();
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    DataGrid *m_grid;
+    DataSet *m_ds = nullptr;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+namespace {
+
+// Paints a row's colour also when it is selected; the selection shows as a frame.
+class RowColorDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (!background.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        const bool selected = opt.state & QStyle::State_Selected;
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        painter->fillRect(opt.rect, background.value<QColor>());
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (selected) {
+            painter->save();
+            QPen pen(option.palette.color(QPalette::Highlight));
+            pen.setWidth(2);
+            painter->setPen(pen);
+            painter->drawLine(opt.rect.topLeft() + QPoint(0, 1), opt.rect.topRight() + QPoint(0, 1));
+            painter->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
+            painter->restore();
+        }
+    }
+};
+
+} // namespace
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new RowColorDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(14);
+    verticalHeader()->setSectionsClickable(false);
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { emit cellClicked(i.row(), i.column()); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { emit rowDoubleClicked(i.row()); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { emit titleClicked(section, fieldAt(section)); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        fitRows();
+        if (m_dataSet)
+            followDataSet(m_dataSet->currentRow());
+    });
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setDataSet(DataSet *ds)
+{
+    if (m_dataSet)
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    m_dataSet = ds;
+    m_model->setDataSet(ds);
+    if (ds) {
+        connect(ds, &DataSet::currentRowChanged, this, &DataGrid::followDataSet);
+        followDataSet(ds->currentRow());
+    }
+}
+
+void DataGrid::setColumns(const QVector<GridColumn> &columns)
+{
+    m_columns = columns;
+    m_model->columnsChanged();
+    for (int i = 0; i < m_columns.size(); ++i) {
+        setColumnWidth(i, m_columns[i].width);
+        setColumnHidden(i, !m_columns[i].visible);
+    }
+}
+
+QString DataGrid::fieldAt(int column) const
+{
+    return column >= 0 && column < m_columns.size() ? m_columns[column].field : QString();
+}
+
+void DataGrid::setRowColor(RowColor rowColor)
+{
+    m_rowColor = std::move(rowColor);
+    viewport()->update();
+}
+
+QColor DataGrid::rowColor(int row) const
+{
+    if (!m_rowColor || !m_dataSet || m_dataSet->recordCount() <= 0)
+        return {};
+    return m_rowColor(row);
+}
+
+void DataGrid::setTitleSort(bool on)
+{
+    horizontalHeader()->setSectionsClickable(on);
+    disconnect(m_titleSort);
+    if (on)
+        m_titleSort = connectCommand(this, &DataGrid::titleClicked, this, [this](int, const QString &field) {
+            if (m_dataSet && !field.isEmpty())
+                ToggleTitleSort(*m_dataSet, field);
+        });
+}
+
+void DataGrid::setWrapRows(bool on)
+{
+    m_wrapRows = on;
+    setWordWrap(on);
+    fitRows();
+}
+
+void DataGrid::fitRows()
+{
+    if (m_wrapRows)
+        resizeRowsToContents();
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!m_syncing && m_dataSet && current.isValid() && current.row() != m_dataSet->currentRow()) {
+        m_syncing = true;
+        m_dataSet->setCurrentRow(current.row());
+        m_syncing = false;
+    }
+}
+
+void DataGrid::followDataSet(int row)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const int column = std::max(0, currentIndex().column());
+        setCurrentIndex(m_model->index(row, column));
+        selectRow(row);
+    } else {
+        clearSelection();
+        setCurrentIndex({});
+    }
+    m_syncing = false;
+    viewport()->update();
+}
+
+} // namespace lantira

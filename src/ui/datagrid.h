@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QColor>
+#include <QTableView>
+#include <QVector>
+
+#include <functional>
+
+namespace lantira {
+
+class DataSet;
+class GridModel;
+
+struct GridColumn
+{
+    QString field;
+    QString title;
+    int width = 100;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool visible = true;
+};
+
+// A read-only, whole-row data grid over a DataSet: its selection is the data set's current row.
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    void setDataSet(DataSet *dataSet);
+    DataSet *dataSet() const { return m_dataSet; }
+
+    void setColumns(const QVector<GridColumn> &columns);
+    const QVector<GridColumn> &columns() const { return m_columns; }
+    QString fieldAt(int column) const;
+
+    // Background of a whole row (selected or not); an invalid colour keeps the default.
+    using RowColor = std::function<QColor(int row)>;
+    void setRowColor(RowColor rowColor);
+    QColor rowColor(int row) const;
+
+    // Title clicks sort the data set through ToggleTitleSort.
+    void setTitleSort(bool on);
+
+    // Long texts wrap and rows grow to fit them.
+    void setWrapRows(bool on);
+
+signals:
+    void titleClicked(int column, const QString &field);
+    // Mouse only: keyboard movement changes the current row but does not click.
+    void cellClicked(int row, int column);
+    void rowDoubleClicked(int row);
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    void followDataSet(int row);
+    void fitRows();
+
+    DataSet *m_dataSet = nullptr;
+    GridModel *m_model = nullptr;
+    QVector<GridColumn> m_columns;
+    RowColor m_rowColor;
+    bool m_syncing = false;
+    bool m_wrapRows = false;
+    QMetaObject::Connection m_titleSort;
+};
+
+} // namespace lantira

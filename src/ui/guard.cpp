@@ -1,0 +1,25 @@
+#include "guard.h"
+
+#include "data/error.h"
+#include "messages.h"
+
+#include <QDebug>
+
+namespace lantira {
+
+void runGuarded(QWidget *parent, const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const Cancelled &) {
+        // The user stopped it; everything it started has been undone.
+    } catch (const Error &e) {
+        Messages::error(parent, e.message());
+    } catch (const std::exception &e) {
+        Messages::error(parent, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        Messages::error(parent, QStringLiteral("Непредвиденная ошибка."));
+    }
+}
+
+} // namespace lantira

@@ -1,0 +1,167 @@
+#include "loginwindow.h"
+
+#include "app/loginstate.h"
+#include "app/skins.h"
+#include "data/datamodule.h"
+#include "data/passwords.h"
+#include "guard.h"
+#include "lookupcombobox.h"
+#include "messages.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lantira {
+
+LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("...::: Лантира :::..."));
+    QFont f = font();
+    f.setPixelSize(13);
+    setFont(f);
+
+    auto *banner = new QLabel(this);
+    banner->setObjectName(QStringLiteral("sImage1"));
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setFixedHeight(201);
+    const QPixmap picture(QStringLiteral(":/banner.png"));
+    if (!picture.isNull())
+        banner->setPixmap(picture.scaled(363, 201, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    banner->setAccessibleName(QStringLiteral("Заставка программы «Лантира»"));
+
+    m_skinButton = new QToolButton(banner);
+    m_skinButton->setObjectName(QStringLiteral("SkinMenuButton"));
+    m_skinButton->setText(QStringLiteral("☰"));
+    m_skinButton->setToolTip(QStringLiteral("Доступные скины"));
+    m_skinButton->setAccessibleName(QStringLiteral("Доступные скины"));
+    m_skinButton->setPopupMode(QToolButton::InstantPopup);
+    m_skinButton->setMenu(Skins::createMenu(this));
+    m_skinButton->setAutoRaise(true);
+    m_skinButton->move(363 - 30, 4);
+    m_skinButton->setFocusPolicy(Qt::NoFocus);
+
+    auto *nameLabel = new QLabel(QStringLiteral("Выберите свои ФИО"), this);
+    nameLabel->setObjectName(QStringLiteral("sLabel1"));
+    m_names = new LookupComboBox(this);
+    m_names->setObjectName(QStringLiteral("sDBLookupComboBox1"));
+    m_names->bind(dm.DBUsers, QStringLiteral("fio"));
+    m_names->setFixedHeight(24);
+    m_names->setAccessibleName(QStringLiteral("Выберите свои ФИО"));
+    nameLabel->setBuddy(m_names);
+    QPalette white = m_names->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Button, Qt::white);
+    m_names->setPalette(white);
+
+    auto *passwordLabel = new QLabel(QStringLiteral("Введите пароль"), this);
+    passwordLabel->setObjectName(QStringLiteral("sLabel2"));
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("sEdit1"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setFixedHeight(24);
+    m_password->setAccessibleName(QStringLiteral("Введите пароль"));
+    passwordLabel->setBuddy(m_password);
+    // The mask character of the password box.
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+
+    m_login = new QPushButton(QStringLiteral("Войти"), this);
+    m_login->setObjectName(QStringLiteral("sBitBtn1"));
+    m_login->setDefault(true);
+    m_login->setAutoDefault(true);
+    m_login->setFixedSize(137, 25);
+    m_leave = new QPushButton(QStringLiteral("Выйти"), this);
+    m_leave->setObjectName(QStringLiteral("sBitBtn2"));
+    m_leave->setAutoDefault(false);
+    m_leave->setFixedSize(75, 25);
+
+    auto *fields = new QVBoxLayout;
+    fields->setContentsMargins(8, 8, 8, 8);
+    fields->setSpacing(4);
+    fields->addWidget(nameLabel);
+    fields->addWidget(m_names);
+    fields->addSpacing(4);
+    fields->addWidget(passwordLabel);
+    fields->addWidget(m_password);
+    fields->addSpacing(8);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(104);
+    buttons->addWidget(m_login);
+    buttons->addStretch(31);
+    buttons->addWidget(m_leave);
+    fields->addLayout(buttons);
+    fields->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(banner);
+    layout->addLayout(fields);
+    setFixedSize(363, 359);
+
+    setTabOrder(m_password, m_names);
+    setTabOrder(m_names, m_login);
+    setTabOrder(m_login, m_leave);
+
+    connectCommand(m_login, &QPushButton::clicked, this, [this] { checkPassword(); });
+    connectCommand(m_leave, &QPushButton::clicked, this, [this] { leave(); });
+}
+
+QVariant LoginWindow::chosenKey() const { return m_names->key(); }
+
+bool LoginWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        m_names->setFocus(Qt::ActiveWindowFocusReason);
+    return QDialog::event(e);
+}
+
+void LoginWindow::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu menu(this);
+    menu.addMenu(Skins::createMenu(&menu));
+    menu.exec(e->globalPos());
+}
+
+void LoginWindow::keyPressEvent(QKeyEvent *e)
+{
+    // Nothing in this window has a cancel role: Escape only closes an open name list.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void LoginWindow::checkPassword()
+{
+    const QString typed = m_password->text();
+    const QVariant key = chosenKey();
+    bool ok = false;
+    if (!key.isNull()) {
+        m_dm.DBUsers->locate(QStringLiteral("id"), key);
+        ok = passwords::matches(m_dm.DBUsers->field(QStringLiteral("pass")), typed);
+    }
+    LoginAccepted = ok;
+    Messages::info(this, ok ? QStringLiteral("Добро пожаловать в систему!") : QStringLiteral("Вы ввели неправильный пароль!"));
+    m_password->clear();
+    if (ok)
+        accept();
+    else
+        reject();
+}
+
+void LoginWindow::leave()
+{
+    LoginAccepted = false;
+    reject();
+}
+
+} // namespace lantira

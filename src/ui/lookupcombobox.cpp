@@ -1,0 +1,127 @@
+#include "lookupcombobox.h"
+
+#include "data/dataset.h"
+
+#include <QKeyEvent>
+
+namespace lantira {
+
+namespace {
+constexpr int TypingPauseMs = 2000;
+constexpr int MaxTyped = 32;
+} // namespace
+
+LookupComboBox::LookupComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(12);
+    connect(this, &QComboBox::currentIndexChanged, this, &LookupComboBox::choiceChanged);
+}
+
+void LookupComboBox::bind(DataSet *ds, const QString &listField, const QString &keyField)
+{
+    m_dataSet = ds;
+    m_listField = listField;
+    m_keyField = keyField;
+    m_restoring = true;
+    setModel(ds);
+    setModelColumn(std::max(0, ds->fieldIndex(listField)));
+    setCurrentIndex(-1);
+    m_restoring = false;
+    m_key = QVariant();
+    connect(ds, &QAbstractItemModel::modelReset, this, [this] {
+        setModelColumn(std::max(0, m_dataSet->fieldIndex(m_listField)));
+        restoreKey();
+    });
+}
+
+QVariant LookupComboBox::key() const { return m_key; }
+
+void LookupComboBox::setKey(const QVariant &key)
+{
+    if (!m_dataSet)
+        return;
+    int found = -1;
+    if (!key.isNull() && key.isValid()) {
+        for (int row = 0; row < m_dataSet->recordCount(); ++row) {
+            if (m_dataSet->value(row, m_keyField).toString() == key.toString()) {
+                found = row;
+                break;
+            }
+        }
+    }
+    setCurrentIndex(found);
+    if (found < 0 && !m_key.isNull()) {
+        m_key = QVariant();
+        emit keyChanged(m_key);
+    }
+}
+
+void LookupComboBox::restoreKey()
+{
+    m_restoring = true;
+    const QVariant wanted = m_key;
+    int found = -1;
+    for (int row = 0; !wanted.isNull() && row < m_dataSet->recordCount(); ++row)
+        if (m_dataSet->value(row, m_keyField).toString() == wanted.toString()) {
+            found = row;
+            break;
+        }
+    setCurrentIndex(found);
+    m_restoring = false;
+    if (found < 0 && !m_key.isNull()) {
+        m_key = QVariant();
+        emit keyChanged(m_key);
+    }
+}
+
+void LookupComboBox::choiceChanged(int index)
+{
+    if (m_restoring || !m_dataSet)
+        return;
+    const QVariant newKey = index >= 0 ? m_dataSet->value(index, m_keyField) : QVariant();
+    if (index >= 0)
+        m_dataSet->setCurrentRow(index);
+    if (newKey != m_key || newKey.isNull() != m_key.isNull()) {
+        m_key = newKey;
+        emit keyChanged(m_key);
+    }
+}
+
+void LookupComboBox::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    const bool modifier = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape) {
+        m_typed.clear();
+        if (event->key() == Qt::Key_Escape)
+            event->ignore();
+        return;
+    }
+    if (!modifier && !text.isEmpty() && text.at(0).isPrint() && m_dataSet) {
+        if (!m_lastTyped.isValid() || m_lastTyped.elapsed() > TypingPauseMs)
+            m_typed.clear();
+        m_lastTyped.restart();
+        if (m_typed.size() < MaxTyped)
+            m_typed += text;
+        for (int row = 0; row < count(); ++row) {
+            if (itemText(row).startsWith(m_typed, Qt::CaseInsensitive)) {
+                setCurrentIndex(row);
+                break;
+            }
+        }
+        return;
+    }
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && !modifier) {
+        m_typed.clear();
+        if (currentIndex() < 0) {
+            if (count() > 0)
+                setCurrentIndex(0);
+            return;
+        }
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+} // namespace lantira

@@ -1,0 +1,31 @@
+#include "lookuplistbox.h"
+
+#include "data/dataset.h"
+
+namespace lantira {
+
+LookupListBox::LookupListBox(QWidget *parent) : QListView(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!m_dataSet || !index.isValid())
+            return;
+        m_key = m_dataSet->value(index.row(), m_keyField);
+        m_dataSet->setCurrentRow(index.row());
+        emit keyClicked(m_key);
+    });
+}
+
+void LookupListBox::bind(DataSet *ds, const QString &listField, const QString &keyField)
+{
+    m_dataSet = ds;
+    m_keyField = keyField;
+    setModel(ds);
+    setModelColumn(std::max(0, ds->fieldIndex(listField)));
+    clearSelection();
+    setCurrentIndex({});
+}
+
+} // namespace lantira

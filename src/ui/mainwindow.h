@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QVariant>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QWidget;
+
+namespace lantira {
+
+class AddEventWindow;
+class DataGrid;
+class DataModule;
+class LookupListBox;
+class ProjectCardWindow;
+class ProjectTasksWindow;
+class SectionsWindow;
+class YourTasksWindow;
+
+// The windows the main window opens; it is the only opener.
+struct SecondaryWindows
+{
+    AddEventWindow *form4 = nullptr;
+    SectionsWindow *form5 = nullptr;
+    ProjectCardWindow *form6 = nullptr;
+    YourTasksWindow *form7 = nullptr;
+    ProjectTasksWindow *form8 = nullptr;
+};
+
+// Form1: sections on the left, events on the right, and the commands on them.
+class MainWindow final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(DataModule &dm, QWidget *parent = nullptr);
+
+    void setWindows(const SecondaryWindows &windows) { m_windows = windows; }
+    // Decided once at start-up from the person's pror.
+    void applyLayout(bool supervisor);
+    bool isSupervisorLayout() const { return m_supervisor; }
+
+    DataGrid *eventsGrid() const { return m_grid; }
+    LookupListBox *sectionsList() const { return m_sections; }
+    QSplitter *splitter() const { return m_splitter; }
+
+    // The width rules of the first events column, in pixels (negative results give 0).
+    static int firstColumnOnResize(int gridWidth, int col1, int col2, int col3);
+    static int firstColumnOnSplitter(int gridWidth, int col1, int col2);
+
+    void addEvent();
+    void deleteEvent();
+    void openProjectCard();
+    void openProjectTasks();
+    void openYourTasks();
+    void showSections();
+    void showAbout();
+    void filterBySection(const QVariant &sectionKey);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildToolbar(QWidget *toolbar);
+    void buildWorkArea();
+    void buildMenus();
+    void updateCommands();
+    QString currentUrlText() const;
+
+    DataModule &m_dm;
+    SecondaryWindows m_windows;
+    bool m_supervisor = false;
+    QWidget *m_workArea = nullptr;
+    LookupListBox *m_sections = nullptr;
+    QSplitter *m_splitter = nullptr;
+    DataGrid *m_grid = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QPushButton *m_editButton = nullptr;
+    QPushButton *m_deleteButton = nullptr;
+    QPushButton *m_tasksButton = nullptr;
+    QMenu *m_popup = nullptr;
+    QLabel *m_hint = nullptr;
+};
+
+} // namespace lantira

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace lantira {
+
+// Every message box of the program goes through here, so tests can see and answer them.
+namespace Messages {
+
+enum class Kind { Information, Question, Error, StartupError };
+
+struct Shown
+{
+    Kind kind;
+    QString caption;
+    QString text;
+};
+
+// The application title that captions message boxes.
+QString title();
+
+// A plain box with one OK button and no icon.
+void info(QWidget *parent, const QString &text);
+// A box with the information icon and Yes/No; true only for Yes.
+bool question(QWidget *parent, const QString &text);
+// A failure during the run, captioned with the application title.
+void error(QWidget *parent, const QString &text);
+// A failure during start-up, captioned "Application Error".
+void startupError(const QString &text);
+
+// Tests replace the boxes: the responder sees each message and answers questions.
+using Responder = std::function<bool(const Shown &)>;
+void setResponder(Responder responder);
+void clearResponder();
+
+} // namespace Messages
+} // namespace lantira

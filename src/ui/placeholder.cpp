@@ -1,2 +1,0 @@
-#include <QApplication>
-namespace lantira {} 
