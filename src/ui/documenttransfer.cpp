@@ -1,0 +1,158 @@
+#include "documenttransfer.h"
+
+#include "data/command.h"
+#include "data/database.h"
+#include "data/dataset.h"
+#include "data/error.h"
+#include "messages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace lantira {
+
+namespace {
+
+// Below this a transfer is quick enough to need no dialog.
+constexpr qint64 ProgressThreshold = 8 * 1024 * 1024;
+
+QString suffixOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+qint64 rowKey(const DocumentSource &source)
+{
+    const QVariant key = source.dataSet->field(source.keyField);
+    if (key.isNull() || !key.isValid())
+        throw Error(QStringLiteral("Не выбрана строка с документом."));
+    return key.toLongLong();
+}
+
+void writeDocumentTo(QWidget *parent, Database &db, const DocumentSource &source, qint64 key, const QString &target)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Файл «%1» нельзя создать: %2. Ничего не записано.")
+                        .arg(QDir::toNativeSeparators(target), file.errorString()));
+    try {
+        documents::read(db, source.slot, key, file,
+                        transferProgress(parent, QStringLiteral("Сохранение документа «%1»…").arg(QFileInfo(target).fileName())));
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("Файл «%1» не записан: %2.").arg(QDir::toNativeSeparators(target), file.errorString()));
+}
+
+} // namespace
+
+Progress transferProgress(QWidget *parent, const QString &label)
+{
+    auto dialog = std::make_shared<QPointer<QProgressDialog>>();
+    QPointer<QWidget> owner(parent);
+    return [dialog, owner, label](qint64 done, qint64 total) {
+        if (total < ProgressThreshold)
+            return true;
+        if (!*dialog) {
+            auto *d = new QProgressDialog(label, QStringLiteral("Отмена"), 0, 1000, owner);
+            d->setObjectName(QStringLiteral("TransferProgress"));
+            d->setWindowTitle(Messages::title());
+            d->setWindowModality(Qt::WindowModal);
+            d->setMinimumDuration(0);
+            d->setAutoClose(false);
+            d->setAutoReset(false);
+            d->setAttribute(Qt::WA_DeleteOnClose);
+            d->show();
+            *dialog = d;
+        }
+        QProgressDialog *d = *dialog;
+        d->setValue(int(done * 1000 / total));
+        QApplication::processEvents();
+        const bool cancelled = d->wasCanceled();
+        if (cancelled || done >= total)
+            d->close();
+        return !cancelled;
+    };
+}
+
+void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
+                            const QString &path)
+{
+    if (path.isEmpty())
+        throw Error(QStringLiteral("Файл не выбран."));
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        throw Error(QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Файл «%1» нельзя прочитать: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (file.size() > documents::MaxSize)
+        throw Error(QStringLiteral("Файл «%1» (%2 байт) больше, чем может хранить база данных (%3 байт).")
+                        .arg(documents::bareName(path))
+                        .arg(file.size())
+                        .arg(documents::MaxSize));
+    file.close();
+    command.setDocumentFile(bytesParam, path);
+    command.setParam(nameParam, documents::bareName(path));
+    command.setProgress(transferProgress(parent, QStringLiteral("Загрузка документа «%1»…").arg(documents::bareName(path))));
+}
+
+QString documentFilter(const QString &storedName) { return QStringLiteral("Документ|*.") + suffixOf(storedName); }
+
+QString documentNameFilter(const QString &storedName)
+{
+    return QStringLiteral("Документ (*.%1)").arg(suffixOf(storedName));
+}
+
+void prepareSaveDialog(QFileDialog &dialog)
+{
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+}
+
+void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog)
+{
+    const QVariant stored = source.dataSet->field(source.nameField);
+    const QString initial = stored.isNull() ? QString() : documents::bareName(stored.toString());
+    prepareSaveDialog(dialog);
+    dialog.setNameFilters({documentNameFilter(initial)});
+    dialog.setProperty("documentFilter", documentFilter(initial));
+    dialog.selectFile(initial);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString target = dialog.selectedFiles().constFirst();
+    if (target.isEmpty() || QFileInfo(target).isDir())
+        throw Error(QStringLiteral("Не указано имя файла."));
+    writeDocumentTo(parent, db, source, rowKey(source), target);
+}
+
+void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
+{
+    const QVariant stored = source.dataSet->field(source.nameField);
+    if (stored.isNull())
+        throw Error(QStringLiteral("У документа нет имени файла, поэтому его нельзя сохранить в рабочую папку."));
+    // A stored name never leads outside the working folder.
+    const QString name = documents::bareName(stored.toString()).trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        throw Error(QStringLiteral("Имя файла документа «%1» не подходит для сохранения.").arg(stored.toString()));
+    const qint64 key = rowKey(source);
+    const QString target = QDir::current().filePath(name);
+    if (QFileInfo::exists(target)
+        && !Messages::question(parent, QStringLiteral("Файл «%1» уже есть в рабочей папке. Заменить его?").arg(name)))
+        return;
+    writeDocumentTo(parent, db, source, key, target);
+}
+
+} // namespace lantira

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/documents.h"
+
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+namespace lantira {
+
+class Command;
+class Database;
+class DataSet;
+
+// Moving documents between files and the database. Bytes go through unchanged, in chunks;
+// long transfers show a progress dialog with a cancel button, and a cancelled transfer
+// stores nothing and leaves no partial file.
+
+// Makes `command` store the file at `path`: its bytes in `bytesParam` (a document parameter
+// of the command) and its bare name in `nameParam`. Throws a readable Error when the file
+// cannot be read; the bytes are streamed when the command executes.
+void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
+                            const QString &path);
+
+// Where a data set's current row keeps its document: the row key field and the name field.
+struct DocumentSource
+{
+    DataSet *dataSet = nullptr;
+    DocumentSlot slot = DocumentSlot::EventOrder;
+    QString keyField;  // the row key of the document's table in this data set ("id", "id_3", ...)
+    QString nameField; // the stored file name ("prikaz_file", "file_name")
+};
+
+// Offers the stored name in `dialog` with the single filter "Документ|*.<ext>" and writes the
+// document to the file the user confirms. Cancelling writes nothing.
+void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog);
+
+// Writes the document under its stored (bare) name into the working folder; an existing
+// file is replaced only after the user says Yes.
+void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
+
+// Sets up a save dialog the way the document commands expect (Qt's own dialog, no filter yet).
+void prepareSaveDialog(QFileDialog &dialog);
+
+// The filter of the save dialog for a stored name, in both spellings: "Документ|*.pdf" and Qt's "Документ (*.pdf)".
+QString documentFilter(const QString &storedName);
+QString documentNameFilter(const QString &storedName);
+
+// A progress callback that shows a dialog with a cancel button once a transfer is large.
+Progress transferProgress(QWidget *parent, const QString &label);
+
+} // namespace lantira
