@@ -60,7 +60,8 @@ qint64 Command::execute()
                             .arg(documents::bareName(path))
                             .arg(size)
                             .arg(documents::MaxSize));
-        params.insert(it.key(), QByteArray("", 0));
+        // The bytes go beside the row (see documents), so the row's own column stays empty.
+        params.insert(it.key(), QVariant(QMetaType::fromType<QByteArray>()));
         pending.push_back({it.value(), std::move(file), size});
     }
 

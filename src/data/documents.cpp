@@ -16,9 +16,11 @@ DocumentColumns documentColumns(DocumentSlot slot)
 {
     switch (slot) {
     case DocumentSlot::EventOrder:
-        return {QStringLiteral("proekti"), QStringLiteral("prikaz"), QStringLiteral("prikaz_file")};
+        return {QStringLiteral("proekti"), QStringLiteral("prikaz"), QStringLiteral("prikaz_file"),
+                QStringLiteral("proekti_prikaz")};
     case DocumentSlot::ReportFile:
-        return {QStringLiteral("otcet"), QStringLiteral("file1"), QStringLiteral("file_name")};
+        return {QStringLiteral("otcet"), QStringLiteral("file1"), QStringLiteral("file_name"),
+                QStringLiteral("otcet_file1")};
     }
     throw Error(QStringLiteral("Неизвестный вид документа."));
 }
@@ -36,8 +38,8 @@ using BlobHandle = std::unique_ptr<sqlite3_blob, BlobCloser>;
 BlobHandle openBlob(Database &db, const DocumentColumns &c, qint64 rowId, bool forWriting)
 {
     sqlite3_blob *blob = nullptr;
-    const QByteArray table = c.table.toUtf8();
-    const QByteArray column = c.bytes.toUtf8();
+    const QByteArray table = c.store.toUtf8();
+    const QByteArray column = QByteArrayLiteral("bytes");
     const int rc = sqlite3_blob_open(db.handle(), "main", table.constData(), column.constData(), rowId,
                                      forWriting ? 1 : 0, &blob);
     if (rc != SQLITE_OK) {
@@ -54,7 +56,7 @@ BlobHandle openBlob(Database &db, const DocumentColumns &c, qint64 rowId, bool f
 qint64 size(Database &db, DocumentSlot slot, qint64 rowId)
 {
     const DocumentColumns c = documentColumns(slot);
-    const QVariant v = db.scalar(QStringLiteral("SELECT length(%1) FROM %2 WHERE id = :id").arg(c.bytes, c.table),
+    const QVariant v = db.scalar(QStringLiteral("SELECT length(bytes) FROM %1 WHERE id = :id").arg(c.store),
                                  {{QStringLiteral("id"), rowId}});
     return v.isNull() || !v.isValid() ? -1 : v.toLongLong();
 }
@@ -100,10 +102,12 @@ void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 
                         .arg(MaxSize));
     const DocumentColumns c = documentColumns(slot);
     Transaction tx(db);
-    QSqlQuery q = db.exec(QStringLiteral("UPDATE %1 SET %2 = zeroblob(:n) WHERE id = :id").arg(c.table, c.bytes),
-                          {{QStringLiteral("n"), total}, {QStringLiteral("id"), rowId}});
-    if (q.numRowsAffected() != 1)
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = :id").arg(c.table), {{QStringLiteral("id"), rowId}})
+            .toInt()
+        != 1)
         throw Error(QStringLiteral("Строка %1 таблицы %2 не найдена.").arg(rowId).arg(c.table));
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO %1 (id, bytes) VALUES (:id, zeroblob(:n))").arg(c.store),
+            {{QStringLiteral("n"), total}, {QStringLiteral("id"), rowId}});
     if (total > 0) {
         BlobHandle blob = openBlob(db, c, rowId, true);
         QByteArray buffer;

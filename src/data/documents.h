@@ -19,9 +19,10 @@ enum class DocumentSlot {
 
 struct DocumentColumns
 {
-    QString table;
-    QString bytes;
-    QString name;
+    QString table; // the row's table
+    QString bytes; // the long-binary column of that table (kept empty: see store)
+    QString name;  // the text column with the file name
+    QString store; // where the bytes live: a table (id, bytes) keyed by the row's id
 };
 
 DocumentColumns documentColumns(DocumentSlot slot);

@@ -58,6 +58,15 @@ QStringList statements()
             " ver INTEGER DEFAULT 1,"
             " good INTEGER DEFAULT 0,"
             " id_proekti INTEGER)"),
+        // Document bytes live beside their rows, not inside them: a row holding a large document
+        // would be rewritten whole, in memory, by every update of any of its columns. The bytes
+        // column comes last, so a document is written in place, piece by piece.
+        QStringLiteral("CREATE TABLE proekti_prikaz (id INTEGER PRIMARY KEY, bytes BLOB NOT NULL)"),
+        QStringLiteral("CREATE TABLE otcet_file1 (id INTEGER PRIMARY KEY, bytes BLOB NOT NULL)"),
+        QStringLiteral("CREATE TRIGGER proekti_prikaz_delete AFTER DELETE ON proekti BEGIN "
+                       "DELETE FROM proekti_prikaz WHERE id = old.id; END"),
+        QStringLiteral("CREATE TRIGGER otcet_file1_delete AFTER DELETE ON otcet BEGIN "
+                       "DELETE FROM otcet_file1 WHERE id = old.id; END"),
         // Lists join through these keys; without indexes every list would scan whole tables.
         QStringLiteral("CREATE INDEX ispolniteli_proekti ON ispolniteli (id_proekti)"),
         QStringLiteral("CREATE INDEX ispolniteli_users ON ispolniteli (id_users)"),

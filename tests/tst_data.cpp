@@ -1,0 +1,450 @@
+// The data layer: schema rules, FORMAT, the shared lists, data sets, commands and documents.
+#include "data/command.h"
+#include "data/datamodule.h"
+#include "data/dates.h"
+#include "data/documents.h"
+#include "data/schema.h"
+#include "support/workspace.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lantira;
+
+namespace {
+
+// Peak resident memory of this process in KiB, after resetting the peak.
+qint64 peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Streams `size` pseudo-random bytes without holding them.
+class PatternDevice final : public QIODevice
+{
+public:
+    explicit PatternDevice(qint64 size) : m_size(size) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_size - m_pos + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = std::min(max, m_size - m_pos);
+        for (qint64 i = 0; i < n; ++i)
+            data[i] = char(((m_pos + i) * 2654435761u) >> 13);
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+    qint64 m_pos = 0;
+};
+
+// Hashes what is written to it.
+class HashDevice final : public QIODevice
+{
+public:
+    HashDevice() : m_hash(QCryptographicHash::Sha256) { open(QIODevice::WriteOnly); }
+    QByteArray result() const { return m_hash.result(); }
+    qint64 written = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        m_hash.addData(QByteArrayView(data, len));
+        written += len;
+        return len;
+    }
+
+private:
+    QCryptographicHash m_hash;
+};
+
+} // namespace
+
+class DataTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textWidthsAreEnforced_data();
+    void textWidthsAreEnforced();
+    void firstReportGetsVersionOneNotChecked();
+    void keysAreNeverReused();
+    void formatPresentsDays_data();
+    void formatPresentsDays();
+    void dateTextValidation_data();
+    void dateTextValidation();
+    void sharedListsHaveTheirFieldNames();
+    void listsFollowInnerJoins();
+    void dataSetSortsFiltersAndKeepsCurrentRow();
+    void refreshKeepsCurrentRowAndSort();
+    void commandIsAllOrNothing();
+    void documentsRoundTrip_data();
+    void documentsRoundTrip();
+    void largeDocumentMovesWithBoundedMemory();
+    void listsNeverReadDocuments();
+    void openRefusesWhatIsNotOurs();
+};
+
+void DataTest::textWidthsAreEnforced_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("width");
+    QTest::newRow("proekti.name") << "proekti" << "name" << 50;
+    QTest::newRow("proekti.prikaz_file") << "proekti" << "prikaz_file" << 150;
+    QTest::newRow("proekti.url") << "proekti" << "url" << 250;
+    QTest::newRow("proekti.dat") << "proekti" << "dat" << 10;
+    QTest::newRow("proekti.dat_isp_fact") << "proekti" << "dat_isp_fact" << 10;
+    QTest::newRow("users.fio") << "users" << "fio" << 100;
+    QTest::newRow("ispolniteli.opis") << "ispolniteli" << "opis" << 150;
+    QTest::newRow("ispolniteli.dat") << "ispolniteli" << "dat" << 10;
+    QTest::newRow("otcet.file_name") << "otcet" << "file_name" << 150;
+    QTest::newRow("otcet.dat") << "otcet" << "dat" << 10;
+}
+
+void DataTest::textWidthsAreEnforced()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, width);
+    test::Workspace ws;
+    // Cyrillic counts by characters, not bytes.
+    const QString exact(width, QChar(0x0416));
+    ws.db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:v)").arg(table, column), {{QStringLiteral("v"), exact}});
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT %2 FROM %1").arg(table, column)).toString(), exact);
+    try {
+        ws.db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:v)").arg(table, column),
+                     {{QStringLiteral("v"), exact + QLatin1Char('x')}});
+        QFAIL("a value wider than its column was stored");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(column) && e.message().contains(QString::number(width)), qPrintable(e.message()));
+    }
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), 1);
+}
+
+void DataTest::firstReportGetsVersionOneNotChecked()
+{
+    test::Workspace ws;
+    ws.db().exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat) VALUES (1, 1, '01.02.2026')"));
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT ver FROM otcet")).toInt(), 1);
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT good FROM otcet")).toInt(), 0);
+}
+
+void DataTest::keysAreNeverReused()
+{
+    test::Workspace ws;
+    const qint64 user = ws.addUser(QStringLiteral("Иванов"), 1);
+    const qint64 first = ws.addEvent(ws.addSection(QStringLiteral("Наука")), QStringLiteral("A"), user);
+    ws.db().exec(QStringLiteral("DELETE FROM proekti"));
+    const qint64 second = ws.addEvent(1, QStringLiteral("B"), user);
+    QVERIFY(second > first);
+}
+
+void DataTest::formatPresentsDays_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("shown");
+    QTest::newRow("date-time") << QVariant(QStringLiteral("2020-01-31 00:00:00")) << QVariant(QStringLiteral("31.01.2020"));
+    QTest::newRow("date-time with time") << QVariant(QStringLiteral("2021-12-05 14:30:00")) << QVariant(QStringLiteral("05.12.2021"));
+    QTest::newRow("text date") << QVariant(QStringLiteral("01.12.2020")) << QVariant(QStringLiteral("01.12.2020"));
+    QTest::newRow("no value") << QVariant(QMetaType::fromType<QString>()) << QVariant(QMetaType::fromType<QString>());
+}
+
+void DataTest::formatPresentsDays()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, shown);
+    test::Workspace ws;
+    const QVariant v = ws.db().scalar(QStringLiteral("SELECT FORMAT(:v,'dd.MM.yyyy')"), {{QStringLiteral("v"), stored}});
+    QCOMPARE(v.isNull(), shown.isNull());
+    if (!shown.isNull())
+        QCOMPARE(v.toString(), shown.toString());
+}
+
+void DataTest::dateTextValidation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("day") << "31.01.2020" << true;
+    QTest::newRow("leap day") << "29.02.2024" << true;
+    QTest::newRow("no such day") << "31.02.2020" << false;
+    QTest::newRow("emptied mask") << "  .  .    " << false;
+    QTest::newRow("partial") << "12.03.20  " << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void DataTest::dateTextValidation()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(dates::IsValidDateText(text), valid);
+}
+
+void DataTest::sharedListsHaveTheirFieldNames()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 event = ws.addEvent(ws.addSection(QStringLiteral("Наука")), QStringLiteral("Конференция"), boss,
+                                     QStringLiteral("2026-05-20 00:00:00"), QStringLiteral("21.05.2026"));
+    ws.addTask(event, boss, QStringLiteral("Подготовить доклад"), QStringLiteral("10.05.2026"));
+    ws.addDocType(QStringLiteral("Отчёт"));
+    DataModule dm;
+    const QStringList events = dm.DBProekti->fieldNames();
+    for (const char *f : {"id", "users.id", "fio", "proekti.id", "id_tip", "name", "dat_isp_plan", "prikaz_file", "url",
+                          "id_prorektor", "dat_isp_fact", "dat", "datt", "datt1"})
+        QVERIFY2(events.contains(QLatin1String(f)), f);
+    QCOMPARE(dm.DBProekti->field(QStringLiteral("datt")).toString(), QStringLiteral("20.05.2026"));
+    QCOMPARE(dm.DBProekti->field(QStringLiteral("datt1")).toString(), QStringLiteral("21.05.2026"));
+
+    dm.DBPrIsp->close();
+    dm.DBPrIsp->setParam(QStringLiteral("p1"), boss);
+    dm.DBPrIsp->open();
+    const QStringList tasks = dm.DBPrIsp->fieldNames();
+    for (const char *f : {"proekti.id", "id_tip", "name", "dat_isp_plan", "prikaz_file", "url", "id_prorektor",
+                          "dat_isp_fact", "proekti.dat", "id", "users.id", "fio", "opis", "idd", "dat"})
+        QVERIFY2(tasks.contains(QLatin1String(f)), f);
+    QCOMPARE(dm.DBPrIsp->field(QStringLiteral("id")).toLongLong(), event);
+    QCOMPARE(dm.DBPrIsp->field(QStringLiteral("dat")).toString(), QStringLiteral("10.05.2026"));
+    QCOMPARE(dm.DBPrIsp->field(QStringLiteral("opis")).toString(), QStringLiteral("Подготовить доклад"));
+    QCOMPARE(dm.DBfileO->fieldNames(), QStringList({QStringLiteral("id"), QStringLiteral("file_opis")}));
+}
+
+void DataTest::listsFollowInnerJoins()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1, 0);   // supervisor who cannot log in
+    const qint64 worker = ws.addUser(QStringLiteral("Сидоров"), 0, 1);
+    ws.addUser(QStringLiteral("Уволенный"), 0, 0);
+    const qint64 section = ws.addSection(QStringLiteral("Наука"));
+    ws.addEvent(section, QStringLiteral("Видно"), boss);
+    ws.addEvent(section, QStringLiteral("Никто не курирует"), 999);
+    ws.db().exec(QStringLiteral("INSERT INTO proekti (id_tip, name, id_prorektor) VALUES (1, 'Без куратора', NULL)"));
+    DataModule dm;
+    QCOMPARE(dm.DBProekti->recordCount(), 1);
+    QCOMPARE(dm.DBProekti->field(QStringLiteral("name")).toString(), QStringLiteral("Видно"));
+    QCOMPARE(dm.DBUsers->recordCount(), 1);
+    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), worker);
+    QCOMPARE(dm.DBPror->recordCount(), 1);
+    QCOMPARE(dm.DBPror->field(QStringLiteral("id")).toLongLong(), boss);
+    // Opened at load for person 2, who has no assignments.
+    QCOMPARE(dm.DBPrIsp->recordCount(), 0);
+}
+
+void DataTest::dataSetSortsFiltersAndKeepsCurrentRow()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 a = ws.addSection(QStringLiteral("A"));
+    const qint64 b = ws.addSection(QStringLiteral("B"));
+    ws.addEvent(a, QStringLiteral("январь"), boss, QStringLiteral("2020-01-31 00:00:00"));
+    ws.addEvent(b, QStringLiteral("декабрь"), boss, QStringLiteral("2020-12-01 00:00:00"));
+    ws.addEvent(a, QStringLiteral("март"), boss, QStringLiteral("2021-03-02 00:00:00"));
+    DataModule dm;
+    DataSet &events = *dm.DBProekti;
+    auto names = [&] {
+        QStringList out;
+        for (int i = 0; i < events.recordCount(); ++i)
+            out << events.value(i, QStringLiteral("name")).toString();
+        return out;
+    };
+    QCOMPARE(names(), QStringList({"март", "декабрь", "январь"}));
+    // Date texts sort by day, not by their characters.
+    events.setSort(QStringLiteral("datt ASC"));
+    QCOMPARE(names(), QStringList({"январь", "декабрь", "март"}));
+    QCOMPARE(events.sort(), QStringLiteral("datt ASC"));
+
+    events.setFilter(QStringLiteral("[id_tip]=%1").arg(a));
+    events.setFiltered(true);
+    QCOMPARE(names(), QStringList({"январь", "март"}));
+    events.setSort(QStringLiteral("name DESC"));
+    QCOMPARE(names(), QStringList({"январь", "март"}));
+
+    // Re-opening keeps the filter but drops the sort.
+    events.requery();
+    QVERIFY(events.sort().isEmpty());
+    QCOMPARE(names(), QStringList({"март", "январь"}));
+    QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("январь")));
+    QCOMPARE(events.currentRow(), 1);
+}
+
+void DataTest::refreshKeepsCurrentRowAndSort()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 s = ws.addSection(QStringLiteral("A"));
+    const qint64 first = ws.addEvent(s, QStringLiteral("Первое"), boss, QStringLiteral("2020-01-01 00:00:00"));
+    ws.addEvent(s, QStringLiteral("Второе"), boss, QStringLiteral("2020-02-01 00:00:00"));
+    DataModule dm;
+    DataSet &events = *dm.DBProekti;
+    events.setSort(QStringLiteral("name ASC"));
+    QVERIFY(events.locate(QStringLiteral("id"), first));
+    const int row = events.currentRow();
+    ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact = '02.02.2020' WHERE id = :id"), {{QStringLiteral("id"), first}});
+    events.refresh();
+    QCOMPARE(events.currentRow(), row);
+    QCOMPARE(events.sort(), QStringLiteral("name ASC"));
+    QCOMPARE(events.field(QStringLiteral("datt1")).toString(), QStringLiteral("02.02.2020"));
+}
+
+void DataTest::commandIsAllOrNothing()
+{
+    test::Workspace ws;
+    Command twoRows(ws.db(), QStringLiteral("two"),
+                    {QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES (:p1)"),
+                     QStringLiteral("INSERT INTO users (fio) VALUES (:p2)")});
+    twoRows.setParam(QStringLiteral("p1"), QStringLiteral("Раздел"));
+    twoRows.setParam(QStringLiteral("p2"), QString(101, QLatin1Char('x')));
+    QVERIFY_THROWS_EXCEPTION(Error, twoRows.execute());
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM S_razdel")).toInt(), 0);
+
+    // O'Brien-style values are bound, never spliced into the statement.
+    twoRows.setParam(QStringLiteral("p2"), QStringLiteral("О'Брайен'); DROP TABLE users; --"));
+    twoRows.execute();
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT fio FROM users")).toString(),
+             QStringLiteral("О'Брайен'); DROP TABLE users; --"));
+
+    // A document that cannot be read stores nothing, not even the row.
+    DataModule dm;
+    dm.OtsIns->setParam(QStringLiteral("p1"), 1);
+    dm.OtsIns->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("missing.pdf")));
+    QVERIFY_THROWS_EXCEPTION(Error, dm.OtsIns->execute());
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(), 0);
+}
+
+void DataTest::documentsRoundTrip_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("zero bytes") << 0;
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("chunk and one") << int(documents::ChunkSize + 1);
+}
+
+void DataTest::documentsRoundTrip()
+{
+    QFETCH(int, size);
+    test::Workspace ws;
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    const QString path = ws.writeFile(QStringLiteral("order.pdf"), bytes);
+    DataModule dm;
+    dm.OtsIns->setParam(QStringLiteral("p1"), 1);
+    dm.OtsIns->setParam(QStringLiteral("p7"), documents::bareName(path));
+    dm.OtsIns->setDocumentFile(QStringLiteral("p4"), path);
+    const qint64 id = dm.OtsIns->execute();
+    QVERIFY(id > 0);
+    QCOMPARE(documents::size(ws.db(), DocumentSlot::ReportFile, id), qint64(size));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    documents::read(ws.db(), DocumentSlot::ReportFile, id, out);
+    QCOMPARE(out.data(), bytes);
+    QCOMPARE(documents::storedName(ws.db(), DocumentSlot::ReportFile, id).toString(), QStringLiteral("order.pdf"));
+}
+
+void DataTest::largeDocumentMovesWithBoundedMemory()
+{
+    test::Workspace ws;
+    const qint64 size = 64LL * 1024 * 1024;
+    const qint64 id = ws.addEvent(ws.addSection(QStringLiteral("A")), QStringLiteral("Большой"), 1);
+    resetPeak();
+    const qint64 before = peakKiB();
+    PatternDevice in(size);
+    int calls = 0;
+    documents::write(ws.db(), DocumentSlot::EventOrder, id, in, size, [&](qint64, qint64) { return ++calls > 0; });
+    HashDevice out;
+    documents::read(ws.db(), DocumentSlot::EventOrder, id, out);
+    const qint64 growth = peakKiB() - before;
+    QCOMPARE(out.written, size);
+    PatternDevice again(size);
+    QCryptographicHash expected(QCryptographicHash::Sha256);
+    expected.addData(&again);
+    QCOMPARE(out.result(), expected.result());
+    QVERIFY(calls >= 64);
+    if (before > 0)
+        QVERIFY2(growth < 24 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(growth)));
+
+    // A cancelled transfer keeps the earlier document.
+    PatternDevice other(size);
+    QVERIFY_THROWS_EXCEPTION(Cancelled, documents::write(ws.db(), DocumentSlot::EventOrder, id, other, size,
+                                                         [](qint64 done, qint64) { return done < 4 * 1024 * 1024; }));
+    QCOMPARE(documents::size(ws.db(), DocumentSlot::EventOrder, id), size);
+}
+
+void DataTest::listsNeverReadDocuments()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 event = ws.addEvent(ws.addSection(QStringLiteral("A")), QStringLiteral("С приказом"), boss);
+    ws.addTask(event, boss, QStringLiteral("Задача"));
+    // Poison the documents: a list that selected one would carry it.
+    ws.db().exec(QStringLiteral("UPDATE proekti SET prikaz = zeroblob(50000000), progr_opis = zeroblob(50000000), otcet = zeroblob(1000)"));
+    DataModule dm;
+    dm.DBPrIsp->close();
+    dm.DBPrIsp->setParam(QStringLiteral("p1"), boss);
+    dm.DBPrIsp->open();
+    for (DataSet *list : {dm.DBProekti, dm.DBPrIsp})
+        for (int c = 0; c < list->columnCount(); ++c)
+            QVERIFY2(list->value(0, list->fieldNames().at(c)).metaType().id() != QMetaType::QByteArray,
+                     qPrintable(list->fieldNames().at(c)));
+}
+
+void DataTest::openRefusesWhatIsNotOurs()
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.db"));
+    {
+        // An SQLite file of some other program.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(plain);
+        QVERIFY(other.open());
+        QSqlQuery(other).exec(QStringLiteral("CREATE TABLE t (x)"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    try {
+        Database db(plain);
+        QFAIL("opened a database of another program");
+    } catch (const Error &e) {
+        QVERIFY(e.message().contains(QStringLiteral("plain.db")));
+    }
+    const QString missing = dir.filePath(QStringLiteral("res.dat"));
+    QVERIFY_THROWS_EXCEPTION(Error, Database db(missing));
+    QVERIFY(!QFile::exists(missing));
+    {
+        Database created(missing, Database::OpenMode::CreateNew);
+        schema::create(created);
+        created.exec(QStringLiteral("PRAGMA user_version = 99"));
+    }
+    try {
+        Database db(missing);
+        QFAIL("opened an unknown schema version");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("99")), qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(DataTest)
+#include "tst_data.moc"
