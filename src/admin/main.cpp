@@ -1,1 +1,15 @@
-int main() { return 0; }
+#include "cli.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    lantira::admin::Console console{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1,
+                                    isatty(STDERR_FILENO) == 1};
+    return lantira::admin::run(app.arguments().mid(1), console);
+}

@@ -1,0 +1,347 @@
+#include "cli.h"
+
+#include "catalogs.h"
+#include "check.h"
+#include "demo.h"
+#include "jetimport.h"
+#include "newdatabase.h"
+
+#include "data/database.h"
+#include "data/error.h"
+#include "data/schema.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QSet>
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace lantira::admin {
+
+namespace {
+
+// Wrong usage: exit code 2 and a hint to --help.
+class UsageError final : public std::runtime_error
+{
+public:
+    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+std::ostream &operator<<(std::ostream &stream, const QString &text) { return stream << text.toStdString(); }
+
+struct Arguments
+{
+    QStringList positional;
+    QMap<QString, QString> values;
+    QSet<QString> flags;
+};
+
+// Splits a command's own words; options not named here are wrong usage.
+Arguments parse(const QStringList &words, const QStringList &valueOptions = {}, const QStringList &flagOptions = {})
+{
+    Arguments a;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &w = words.at(i);
+        if (!w.startsWith(QLatin1String("--"))) {
+            a.positional.append(w);
+            continue;
+        }
+        const qsizetype eq = w.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? w : w.left(eq);
+        if (valueOptions.contains(name)) {
+            if (eq >= 0)
+                a.values.insert(name, w.mid(eq + 1));
+            else if (i + 1 < words.size())
+                a.values.insert(name, words.at(++i));
+            else
+                throw UsageError(QStringLiteral("После %1 нужно значение.").arg(name));
+        } else if (flagOptions.contains(name) && eq < 0) {
+            a.flags.insert(name);
+        } else {
+            throw UsageError(QStringLiteral("Неизвестный параметр %1.").arg(w));
+        }
+    }
+    return a;
+}
+
+void expectPositional(const Arguments &a, int count, const QString &form)
+{
+    if (a.positional.size() != count)
+        throw UsageError(QStringLiteral("Ожидается: lantira-admin %1").arg(form));
+}
+
+qint64 parseId(const QString &text)
+{
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || id <= 0)
+        throw UsageError(QStringLiteral("Номер должен быть целым положительным числом, а не «%1».").arg(text));
+    return id;
+}
+
+// One line per name, so a name with a line break stays on one line.
+QString oneLine(const QString &text)
+{
+    QString t = text;
+    return t.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+QString orEmpty(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// The first line of standard input without its line break; blanks are kept.
+QString readPassword(Console &console)
+{
+    std::optional<termios> saved;
+    if (console.inputIsTerminal) {
+        console.err << QStringLiteral("Пароль (пустая строка — без пароля): ") << std::flush;
+        termios t{};
+        if (tcgetattr(STDIN_FILENO, &t) == 0) {
+            saved = t;
+            t.c_lflag &= tcflag_t(~ECHO);
+            tcsetattr(STDIN_FILENO, TCSANOW, &t);
+        }
+    }
+    std::string line;
+    const bool got = bool(std::getline(console.in, line));
+    if (saved) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &*saved);
+        console.err << std::endl;
+    }
+    if (!got)
+        throw Error(QStringLiteral("Пароль не получен: стандартный ввод пуст. Передайте пароль первой строкой "
+                                   "(пустая строка — без пароля)."));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+int userCommand(const QString &path, const QStringList &words, Console &console)
+{
+    const QString sub = words.value(0);
+    const QStringList rest = words.mid(1);
+    if (sub == QLatin1String("add")) {
+        const Arguments a = parse(rest, {QStringLiteral("--fio")}, {QStringLiteral("--supervisor"), QStringLiteral("--inactive")});
+        expectPositional(a, 0, QStringLiteral("user add --fio ФИО [--supervisor] [--inactive]"));
+        if (!a.values.contains(QStringLiteral("--fio")))
+            throw UsageError(QStringLiteral("Команде user add нужен параметр --fio ФИО."));
+        Database db(path);
+        const QString password = readPassword(console);
+        const qint64 id = addPerson(db, a.values.value(QStringLiteral("--fio")), a.flags.contains(QStringLiteral("--supervisor")),
+                                    a.flags.contains(QStringLiteral("--inactive")), password);
+        console.out << QStringLiteral("Добавлен человек с номером %1%2.\n")
+                           .arg(id)
+                           .arg(password.isEmpty() ? QStringLiteral(" (без пароля)") : QString());
+        return Success;
+    }
+    if (sub == QLatin1String("passwd")) {
+        const Arguments a = parse(rest);
+        expectPositional(a, 1, QStringLiteral("user passwd НОМЕР"));
+        const qint64 id = parseId(a.positional.at(0));
+        Database db(path);
+        const QString password = readPassword(console);
+        setPassword(db, id, password);
+        console.out << (password.isEmpty() ? QStringLiteral("Пароль человека %1 снят.\n").arg(id)
+                                           : QStringLiteral("Пароль человека %1 изменён.\n").arg(id));
+        return Success;
+    }
+    if (sub == QLatin1String("list")) {
+        expectPositional(parse(rest), 0, QStringLiteral("user list"));
+        Database db(path);
+        console.out << QStringLiteral("id\tfio\tmon\tpror\tпароль\n");
+        for (const Person &p : people(db))
+            console.out << QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+                               .arg(p.id)
+                               .arg(oneLine(p.fio), orEmpty(p.mon), orEmpty(p.pror),
+                                    p.hasPassword ? QStringLiteral("задан") : QStringLiteral("нет"));
+        return Success;
+    }
+    throw UsageError(QStringLiteral("Ожидается: lantira-admin user add|passwd|list …"));
+}
+
+int catalogCommand(const QString &path, const QString &command, const QStringList &words, Console &console)
+{
+    const bool isSection = command == QLatin1String("section");
+    const QString sub = words.value(0);
+    const Arguments a = parse(words.mid(1));
+    if (sub == QLatin1String("add")) {
+        expectPositional(a, 1, QStringLiteral("%1 add НАЗВАНИЕ").arg(command));
+        Database db(path);
+        const qint64 id = isSection ? addSection(db, a.positional.at(0)) : addDocType(db, a.positional.at(0));
+        console.out << (isSection ? QStringLiteral("Добавлен раздел с номером %1.\n")
+                                  : QStringLiteral("Добавлен тип документа с номером %1.\n"))
+                           .arg(id);
+        return Success;
+    }
+    if (sub == QLatin1String("list")) {
+        expectPositional(a, 0, QStringLiteral("%1 list").arg(command));
+        Database db(path);
+        console.out << (isSection ? QStringLiteral("id\ttip_name\n") : QStringLiteral("id\tfile_opis\n"));
+        for (const NamedRow &row : isSection ? sections(db) : docTypes(db))
+            console.out << QStringLiteral("%1\t%2\n").arg(row.id).arg(oneLine(row.name));
+        return Success;
+    }
+    throw UsageError(QStringLiteral("Ожидается: lantira-admin %1 add НАЗВАНИЕ или %1 list").arg(command));
+}
+
+int checkCommand(const QString &path, const QStringList &words, Console &console)
+{
+    expectPositional(parse(words), 0, QStringLiteral("check"));
+    Database db(path);
+    const CheckResult r = checkDatabase(db);
+    console.out << QStringLiteral("Версия схемы: %1 (эта версия программы работает с версией %2).\n")
+                       .arg(r.schemaVersion)
+                       .arg(schema::Version);
+    console.out << QStringLiteral("Целостность файла (PRAGMA integrity_check): %1\n")
+                       .arg(r.sound() ? QStringLiteral("в порядке") : r.integrity.join(QStringLiteral("; ")));
+    console.out << QStringLiteral("Ссылки на несуществующие строки (не ошибка: такие строки не видны в списках):\n");
+    for (const DanglingReferences &d : r.dangling)
+        console.out << QStringLiteral("  %1 → %2: %3\n").arg(d.from, d.to).arg(d.count);
+    if (!r.sound())
+        throw Error(QStringLiteral("Файл базы данных «%1» повреждён.").arg(path));
+    return Success;
+}
+
+int demoCommand(const QString &path, const QStringList &words, Console &console)
+{
+    const Arguments a = parse(words, {QStringLiteral("--password")});
+    expectPositional(a, 0, QStringLiteral("demo [--password ПАРОЛЬ]"));
+    const bool given = a.values.contains(QStringLiteral("--password"));
+    const QString password = given ? a.values.value(QStringLiteral("--password")) : generatePassword();
+    QList<DemoLogin> logins;
+    buildNewDatabase(path, [&](Database &db) { logins = fillDemo(db, password); });
+    console.out << QStringLiteral("Создана демонстрационная база данных «%1».\n").arg(path);
+    console.out << QStringLiteral("Войти можно под любым из этих имён:\n");
+    for (const DemoLogin &l : logins)
+        console.out << QStringLiteral("  %1%2\n").arg(l.fio, l.supervisor ? QStringLiteral(" (проректор)") : QString());
+    console.out << (password.isEmpty() ? QStringLiteral("Пароль у всех пустой.\n")
+                                       : QStringLiteral("Пароль у всех: %1\n").arg(password));
+    if (!given)
+        console.out << QStringLiteral("Пароль создан случайно и больше нигде не показывается; сохраните его.\n");
+    return Success;
+}
+
+int importCommand(const QString &path, const QStringList &words, Console &console)
+{
+    const Arguments a = parse(words);
+    expectPositional(a, 1, QStringLiteral("import-jet СТАРЫЙ_ФАЙЛ [--database НОВЫЙ_ФАЙЛ]"));
+    QElapsedTimer shown;
+    shown.start();
+    const auto progress = [&](const QString &table, qint64 done, qint64 total) {
+        const bool last = done >= total;
+        if (console.errorIsTerminal) {
+            if (last || shown.elapsed() > 200) {
+                console.err << QStringLiteral("\r%1: %2 из %3 строк").arg(table).arg(done).arg(total)
+                            << (last ? "\n" : "") << std::flush;
+                shown.restart();
+            }
+        } else if (last) {
+            console.err << QStringLiteral("%1: %2 из %3 строк\n").arg(table).arg(done).arg(total) << std::flush;
+        }
+    };
+    const JetImportReport report = importJet(a.positional.at(0), path, progress);
+    console.out << formatReport(report);
+    return Success;
+}
+
+} // namespace
+
+QString usage()
+{
+    return QStringLiteral(
+        "Использование: lantira-admin [--database ФАЙЛ] КОМАНДА [ПАРАМЕТРЫ]\n"
+        "\n"
+        "Создаёт, заполняет, проверяет и переносит базы данных программы «Лантира».\n"
+        "ФАЙЛ — база данных; по умолчанию res.dat в рабочей папке.\n"
+        "\n"
+        "Команды:\n"
+        "  init                          создать пустую базу данных (существующий файл не заменяется)\n"
+        "  demo [--password ПАРОЛЬ]      создать демонстрационную базу данных; без --password\n"
+        "                                пароль создаётся случайно и показывается один раз\n"
+        "  user add --fio ФИО [--supervisor] [--inactive]\n"
+        "                                добавить человека; --supervisor — проректор (pror = 1),\n"
+        "                                --inactive — не может входить (mon = 0)\n"
+        "  user passwd НОМЕР             сменить пароль человека\n"
+        "  user list                     список людей (пароли не показываются)\n"
+        "  section add НАЗВАНИЕ          добавить раздел\n"
+        "  section list                  список разделов\n"
+        "  doctype add НАЗВАНИЕ          добавить тип документа\n"
+        "  doctype list                  список типов документов\n"
+        "  check                         проверить базу данных: версию схемы, целостность файла\n"
+        "                                и ссылки на несуществующие строки\n"
+        "  import-jet СТАРЫЙ_ФАЙЛ        перенести данные из базы Microsoft Jet прежней программы\n"
+        "                                в новую базу ФАЙЛ\n"
+        "\n"
+        "Пароль для user add и user passwd читается первой строкой стандартного ввода (пробелы\n"
+        "сохраняются); пустая строка означает «без пароля».\n"
+        "\n"
+        "Коды завершения: 0 — успех, 1 — ошибка, 2 — неверный вызов.\n");
+}
+
+int run(const QStringList &arguments, Console &console)
+{
+    try {
+        QString path = QStringLiteral("res.dat");
+        QStringList words;
+        bool help = false;
+        for (qsizetype i = 0; i < arguments.size(); ++i) {
+            const QString &w = arguments.at(i);
+            if (w == QLatin1String("--help") || w == QLatin1String("-h")) {
+                help = true;
+            } else if (w == QLatin1String("--database")) {
+                if (i + 1 >= arguments.size())
+                    throw UsageError(QStringLiteral("После --database нужно имя файла."));
+                path = arguments.at(++i);
+            } else if (w.startsWith(QLatin1String("--database="))) {
+                path = w.mid(int(qstrlen("--database=")));
+            } else {
+                words.append(w);
+            }
+        }
+        if (help) {
+            console.out << usage();
+            return Success;
+        }
+        if (path.isEmpty())
+            throw UsageError(QStringLiteral("Имя файла базы данных не может быть пустым."));
+        if (words.isEmpty())
+            throw UsageError(QStringLiteral("Не указана команда."));
+        const QString command = words.takeFirst();
+        if (command == QLatin1String("init")) {
+            expectPositional(parse(words), 0, QStringLiteral("init"));
+            buildNewDatabase(path);
+            console.out << QStringLiteral("Создана пустая база данных «%1».\n").arg(path);
+            return Success;
+        }
+        if (command == QLatin1String("demo"))
+            return demoCommand(path, words, console);
+        if (command == QLatin1String("user"))
+            return userCommand(path, words, console);
+        if (command == QLatin1String("section") || command == QLatin1String("doctype"))
+            return catalogCommand(path, command, words, console);
+        if (command == QLatin1String("check"))
+            return checkCommand(path, words, console);
+        if (command == QLatin1String("import-jet"))
+            return importCommand(path, words, console);
+        throw UsageError(QStringLiteral("Неизвестная команда «%1».").arg(command));
+    } catch (const UsageError &e) {
+        console.err << QStringLiteral("lantira-admin: %1\nСписок команд: lantira-admin --help\n").arg(e.message());
+        return WrongUsage;
+    } catch (const Error &e) {
+        console.err << QStringLiteral("lantira-admin: %1\n").arg(e.message());
+        return Failure;
+    } catch (const std::exception &e) {
+        console.err << QStringLiteral("lantira-admin: %1\n").arg(QString::fromUtf8(e.what()));
+        return Failure;
+    }
+}
+
+} // namespace lantira::admin
