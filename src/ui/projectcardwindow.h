@@ -3,11 +3,23 @@
 #include <QDialog>
 #include <QVariant>
 
+class QAction;
+class QFileDialog;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+
 namespace lantira {
 
+class Command;
+class DataGrid;
+class DataLabel;
 class DataModule;
+class DataSet;
+class WebLabel;
 
-// Form6
+// Form6: one event with every report handed in for it; the supervisor judges the reports,
+// downloads their documents and marks the event done.
 class ProjectCardWindow final : public QDialog
 {
     Q_OBJECT
@@ -18,8 +30,43 @@ public:
     // Re-reads the reports of the event and sets the web link; the main window then shows it.
     void openForEvent(const QVariant &eventId, const QString &url);
 
+    // The report statuses the card writes.
+    enum Status { Accepted = 1, Rejected = 2 };
+
+    void setStatus(int status);
+    void deleteReport();
+    void markEventDone();
+    void downloadOrder();
+    void downloadReport();
+
+    DataSet *reports() const { return ADOQuery1; }
+    QVariant eventId() const { return m_eventId; }
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    QWidget *buildEventPanel();
+    void buildReportGrid();
+    bool eventDone() const;
+    void updateCommands();
+
     DataModule &m_dm;
+
+    DataSet *ADOQuery1 = nullptr;
+    Command *ADOQuery2 = nullptr;
+    Command *ADOQuery3 = nullptr;
+    Command *ADOQuery4 = nullptr;
+
+    QVariant m_eventId;
+    DataLabel *m_doneDate = nullptr;
+    WebLabel *m_link = nullptr;
+    QPushButton *m_doneButton = nullptr;
+    DataGrid *m_grid = nullptr;
+    QMenu *m_popup = nullptr;
+    QAction *m_deleteAction = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QFileDialog *m_saveDialog = nullptr;
 };
 
 } // namespace lantira

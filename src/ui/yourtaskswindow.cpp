@@ -1,14 +1,363 @@
 #include "yourtaskswindow.h"
 
+#include "app/loginstate.h"
+#include "data/command.h"
 #include "data/datamodule.h"
+#include "data/dataset.h"
+#include "data/dates.h"
+#include "data/error.h"
+#include "datagrid.h"
+#include "datalabel.h"
+#include "documenttransfer.h"
+#include "gridbehaviour.h"
+#include "guard.h"
+#include "imagelist.h"
+#include "lookupcombobox.h"
+#include "messages.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace lantira {
+
+namespace {
+
+QLabel *caption(QWidget *parent, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAccessibleName(text);
+    return l;
+}
+
+void setTitleFont(DataGrid *grid, int pixels)
+{
+    QFont f = grid->horizontalHeader()->font();
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    grid->horizontalHeader()->setFont(f);
+}
+
+} // namespace
 
 YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Ваши задачи"));
+    QFont f = font();
+    f.setPixelSize(13);
+    setFont(f);
+
+    Database &db = dm.db();
+    // Documents stay out of the list; the further version streams its file in by key.
+    ADOQuery1 = new DataSet(
+        db, QStringLiteral("ADOQuery1"),
+        QStringLiteral(
+            "SELECT otcet.id as id, otcet.id_ispoln as id_ispoln, otcet.id_users as id_users, otcet.dat as dat, "
+            "otcet.id_file_opis as id_file_opis, otcet.opis as opis, otcet.file_name as file_name, otcet.ver as ver, "
+            "otcet.good as good, otcet.id_proekti as id_proekti, S_file_opis.id as id_1, "
+            "S_file_opis.file_opis as file_opis, otcet.id_ispoln as id_ispoln_1, "
+            "FORMAT(otcet.dat,'dd.MM.yyyy') as datt\n"
+            "FROM S_file_opis INNER JOIN otcet ON S_file_opis.id = otcet.id_file_opis\n"
+            "where otcet.id_ispoln=:p1\n"
+            "order by otcet.id desc"),
+        this);
+    // Empty until a task is clicked.
+    ADOQuery1->open();
+    ADOQuery2 = new Command(db, QStringLiteral("ADOQuery2"),
+                            {QStringLiteral("insert into otcet (id_ispoln, id_users, dat, file1, id_file_opis, "
+                                            "opis,file_name,ver) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8)")},
+                            this);
+    ADOQuery2->declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(5, 5, 5, 5);
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("sPanel3"));
+    outer->addWidget(panel);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    buildTasksGrid();
+    layout->addWidget(m_tasks, 1);
+    layout->addWidget(buildEventBox());
+    buildReportsGrid();
+    layout->addWidget(m_reports);
+    layout->addWidget(buildReportPanel());
+
+    m_openDialog = new QFileDialog(this);
+    m_openDialog->setObjectName(QStringLiteral("sOpenDialog1"));
+    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_openDialog->setFileMode(QFileDialog::ExistingFile);
+    m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+
+    resize(1063 + 10, 698 + 10);
+}
+
+void YourTasksWindow::buildTasksGrid()
+{
+    m_tasks = new DataGrid(this);
+    m_tasks->setObjectName(QStringLiteral("sDBGrid2"));
+    m_tasks->setAccessibleName(QStringLiteral("Ваши задачи"));
+    m_tasks->setDataSet(m_dm.DBPrIsp);
+    m_tasks->setColumns({
+        {QStringLiteral("name"), QStringLiteral("Наименование проекта"), 341, Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("opis"), QStringLiteral("Задача"), 304, Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("dat"), QStringLiteral("Срок исполнения"), 152, Qt::AlignCenter},
+        {QStringLiteral("dat_isp_plan"), QStringLiteral("Дата окончания проекта"), 224, Qt::AlignCenter},
+    });
+    setTitleFont(m_tasks, 16);
+    m_tasks->setMinimumHeight(248);
+    m_tasks->setTitleSort(true);
+    connectCommand(m_tasks, &DataGrid::cellClicked, this, [this] { chooseTask(); });
+}
+
+QWidget *YourTasksWindow::buildEventBox()
+{
+    auto *box = new QGroupBox(QStringLiteral("Информация о мероприятии"), this);
+    box->setObjectName(QStringLiteral("sGroupBox1"));
+    box->setAccessibleName(box->title());
+    box->setFixedHeight(152);
+    QFont bold = box->font();
+    bold.setPixelSize(16);
+    bold.setBold(true);
+    box->setFont(bold);
+    QFont plain = bold;
+    plain.setBold(false);
+
+    DataSet *tasks = m_dm.DBPrIsp;
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(16, 8, 16, 8);
+    grid->setHorizontalSpacing(12);
+    const auto row = [&](int r, const QString &text, QWidget *value) {
+        QLabel *l = caption(box, text);
+        l->setFont(plain);
+        value->setFont(plain);
+        value->setAccessibleName(text);
+        grid->addWidget(l, r, 0, Qt::AlignTop);
+        grid->addWidget(value, r, 1, Qt::AlignTop);
+    };
+    const auto bound = [&](const QString &name, const QString &field) {
+        auto *t = new DataLabel(box);
+        t->setObjectName(name);
+        t->bind(tasks, field);
+        return t;
+    };
+    DataLabel *name = bound(QStringLiteral("sDBText1"), QStringLiteral("name"));
+    name->setWordWrap(true);
+    row(0, QStringLiteral("Наименование"), name);
+    row(1, QStringLiteral("Задача по мероприятию"), bound(QStringLiteral("sDBText3"), QStringLiteral("opis")));
+    row(2, QStringLiteral("Дата окончания"), bound(QStringLiteral("sDBText2"), QStringLiteral("dat_isp_plan")));
+    auto *order = new QPushButton(box);
+    order->setObjectName(QStringLiteral("sBitBtn4"));
+    order->setIcon(ImageList::icon(ImageList::ArrowRight));
+    order->setIconSize(QSize(20, 20));
+    order->setFixedSize(75, 25);
+    order->setToolTip(QStringLiteral("Скачать документ"));
+    row(3, QStringLiteral("Приказ/распоряжение"), order);
+    order->setAccessibleName(QStringLiteral("Скачать приказ/распоряжение"));
+    grid->setColumnStretch(1, 1);
+    connectCommand(order, &QPushButton::clicked, this, [this] { downloadOrder(); });
+    return box;
+}
+
+void YourTasksWindow::buildReportsGrid()
+{
+    m_reports = new DataGrid(this);
+    m_reports->setObjectName(QStringLiteral("sDBGrid1"));
+    m_reports->setAccessibleName(QStringLiteral("Отчеты по задаче"));
+    m_reports->setDataSet(ADOQuery1);
+    m_reports->setColumns({
+        {QStringLiteral("datt"), QStringLiteral("Дата выполнения"), 152, Qt::AlignCenter},
+        {QStringLiteral("opis"), QStringLiteral("Описание работы"), 528, Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("file_opis"), QStringLiteral("Тип документа"), 350, Qt::AlignLeft | Qt::AlignVCenter},
+    });
+    setTitleFont(m_reports, 13);
+    m_reports->setFixedHeight(151);
+    m_reports->setTitleSort(true);
+    m_reports->setRowColor([this](int row) { return ReportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
+    connectCommand(m_reports, &DataGrid::cellClicked, this, [this] { clickReport(); });
+}
+
+QWidget *YourTasksWindow::buildReportPanel()
+{
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("sPanel4"));
+    m_panel->setFixedHeight(150);
+    QFont labels = m_panel->font();
+    labels.setPixelSize(16);
+
+    auto *grid = new QGridLayout(m_panel);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(10);
+    const auto label = [&](const QString &text, int r) {
+        QLabel *l = caption(m_panel, text);
+        l->setFont(labels);
+        grid->addWidget(l, r, 0, Qt::AlignTop);
+        return l;
+    };
+
+    QLabel *memoLabel = label(QStringLiteral("Описание"), 0);
+    m_memo = new QPlainTextEdit(m_panel);
+    m_memo->setObjectName(QStringLiteral("sMemo1"));
+    m_memo->setAccessibleName(QStringLiteral("Описание"));
+    m_memo->setFixedSize(753, 57);
+    QFont memoFont = m_memo->font();
+    memoFont.setPixelSize(11);
+    m_memo->setFont(memoFont);
+    QPalette black = m_memo->palette();
+    black.setColor(QPalette::Text, Qt::black);
+    m_memo->setPalette(black);
+    memoLabel->setBuddy(m_memo);
+    grid->addWidget(m_memo, 0, 1, 1, 2);
+
+    QLabel *fileLabel = label(QStringLiteral("Файл"), 1);
+    auto *fileRow = new QHBoxLayout;
+    m_fileBox = new QLineEdit(m_panel);
+    m_fileBox->setObjectName(QStringLiteral("sEdit1"));
+    m_fileBox->setAccessibleName(QStringLiteral("Файл"));
+    m_fileBox->setReadOnly(true);
+    m_fileBox->setEnabled(false);
+    m_fileBox->setFixedWidth(705);
+    fileLabel->setBuddy(m_fileBox);
+    auto *pick = new QPushButton(QStringLiteral("..."), m_panel);
+    pick->setObjectName(QStringLiteral("sBitBtn7"));
+    pick->setAccessibleName(QStringLiteral("Выбрать файл отчета"));
+    pick->setFixedWidth(40);
+    fileRow->addWidget(m_fileBox);
+    fileRow->addWidget(pick);
+    fileRow->addStretch();
+    grid->addLayout(fileRow, 1, 1, 1, 2);
+
+    QLabel *typeLabel = label(QStringLiteral("Тип отчета"), 2);
+    m_type = new LookupComboBox(m_panel);
+    m_type->setObjectName(QStringLiteral("sDBLookupComboBox1"));
+    m_type->setAccessibleName(QStringLiteral("Тип отчета"));
+    m_type->bind(m_dm.DBfileO, QStringLiteral("file_opis"));
+    QPalette white = m_type->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Button, Qt::white);
+    m_type->setPalette(white);
+    m_type->setMinimumWidth(320);
+    typeLabel->setBuddy(m_type);
+    grid->addWidget(m_type, 2, 1, Qt::AlignLeft);
+
+    auto *attach = new QPushButton(QStringLiteral("Прикрепить отчет"), m_panel);
+    attach->setObjectName(QStringLiteral("sBitBtn6"));
+    attach->setAccessibleName(QStringLiteral("Прикрепить отчет"));
+    QFont attachFont = attach->font();
+    attachFont.setPixelSize(16);
+    attach->setFont(attachFont);
+    attach->setMinimumWidth(105);
+    attach->setFixedHeight(121);
+    grid->addWidget(attach, 0, 3, 3, 1, Qt::AlignRight | Qt::AlignTop);
+    grid->setColumnStretch(2, 1);
+
+    // The panel decides: the attach button is usable exactly while the panel is enabled.
+    m_panel->setEnabled(false);
+    connectCommand(pick, &QPushButton::clicked, this, [this] { pickFile(); });
+    connectCommand(attach, &QPushButton::clicked, this, [this] { attachReport(); });
+    return m_panel;
+}
+
+void YourTasksWindow::chooseTask()
+{
+    ADOQuery1->close();
+    ADOQuery1->setParam(QStringLiteral("p1"), m_dm.DBPrIsp->field(QStringLiteral("idd")));
+    ADOQuery1->open();
+    m_panel->setEnabled(ADOQuery1->isEmpty());
+}
+
+void YourTasksWindow::clickReport()
+{
+    const QVariant good = ADOQuery1->field(QStringLiteral("good"));
+    bool ok = false;
+    const int status = good.isNull() ? -1 : good.toInt(&ok);
+    if (!ok)
+        return;
+    if (status == 1)
+        Messages::info(this, QStringLiteral("Работа принята!"));
+    else if (status == 0)
+        Messages::info(this, QStringLiteral("Работа не проверена!"));
+    else if (status == 2)
+        Messages::info(this, QStringLiteral("Необходимо внести изменения!"));
+    if (status != 2)
+        return;
+    m_panel->setEnabled(true);
+    m_memo->setPlainText(ADOQuery1->field(QStringLiteral("opis")).toString());
+    m_type->setKey(ADOQuery1->field(QStringLiteral("id_file_opis")));
+}
+
+void YourTasksWindow::pickFile()
+{
+    if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty())
+        return;
+    const QString path = m_openDialog->selectedFiles().constFirst();
+    if (path.isEmpty())
+        return;
+    m_chosenFile = path;
+    m_fileBox->setText(QDir::toNativeSeparators(path));
+}
+
+void YourTasksWindow::attachReport()
+{
+    if (m_memo->toPlainText().isEmpty() || m_fileBox->text().isEmpty() || m_type->currentText().isEmpty()) {
+        Messages::info(this, QStringLiteral("Введены не все данные!"));
+        return;
+    }
+    if (ADOQuery1->isEmpty()) {
+        // The first report belongs to the task whose (empty) list is shown.
+        const QVariant task = ADOQuery1->param(QStringLiteral("p1"));
+        if (task.isNull())
+            throw Error(QStringLiteral("Не выбрана задача. Щёлкните задачу в списке."));
+        Command &insert = *m_dm.OtsIns;
+        insert.clearParams();
+        insert.setParam(QStringLiteral("p1"), task);
+        insert.setParam(QStringLiteral("p2"), CurrentUserId);
+        insert.setParam(QStringLiteral("p3"), dates::todayText());
+        insert.setParam(QStringLiteral("p5"), m_type->key());
+        insert.setParam(QStringLiteral("p6"), m_memo->toPlainText());
+        LoadDocumentIntoParams(this, insert, QStringLiteral("p4"), QStringLiteral("p7"), m_chosenFile);
+        insert.execute();
+    } else {
+        const QVariant ver = ADOQuery1->field(QStringLiteral("ver"));
+        bool ok = false;
+        const int previous = ver.isNull() ? 0 : ver.toInt(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("У выбранного отчета нет номера версии, поэтому следующую версию нельзя "
+                                       "пронумеровать. Ничего не записано."));
+        Command &insert = *ADOQuery2;
+        insert.clearParams();
+        insert.setParam(QStringLiteral("p1"), ADOQuery1->field(QStringLiteral("id_ispoln")));
+        insert.setParam(QStringLiteral("p2"), CurrentUserId);
+        insert.setParam(QStringLiteral("p3"), dates::todayText());
+        insert.setParam(QStringLiteral("p5"), m_type->key());
+        insert.setParam(QStringLiteral("p6"), m_memo->toPlainText());
+        LoadDocumentIntoParams(this, insert, QStringLiteral("p4"), QStringLiteral("p7"), m_chosenFile);
+        insert.setParam(QStringLiteral("p8"), previous + 1);
+        insert.execute();
+    }
+    m_memo->clear();
+    m_fileBox->clear();
+    m_panel->setEnabled(false);
+    m_dm.DBPrIsp->refresh();
+    ADOQuery1->close();
+    ADOQuery1->open();
+}
+
+void YourTasksWindow::downloadOrder()
+{
+    SaveDocumentToWorkingFolder(this, m_dm.db(),
+                                {m_dm.DBPrIsp, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
 }
 
 } // namespace lantira

@@ -3,11 +3,21 @@
 #include <QDialog>
 #include <QVariant>
 
+class QFileDialog;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
 namespace lantira {
 
+class Command;
+class DataGrid;
 class DataModule;
+class DataSet;
+class LookupComboBox;
 
-// Form7
+// Form7: the tasks assigned to the person logged in, the reports handed in for the clicked
+// task with their review status, and attaching a first report or a further version.
 class YourTasksWindow final : public QDialog
 {
     Q_OBJECT
@@ -15,8 +25,33 @@ class YourTasksWindow final : public QDialog
 public:
     explicit YourTasksWindow(DataModule &dm, QWidget *parent = nullptr);
 
+    void chooseTask();
+    void clickReport();
+    void pickFile();
+    void attachReport();
+    void downloadOrder();
+
+    DataSet *reports() const { return ADOQuery1; }
+
 private:
+    void buildTasksGrid();
+    QWidget *buildEventBox();
+    void buildReportsGrid();
+    QWidget *buildReportPanel();
+
     DataModule &m_dm;
+
+    DataSet *ADOQuery1 = nullptr;
+    Command *ADOQuery2 = nullptr;
+
+    DataGrid *m_tasks = nullptr;
+    DataGrid *m_reports = nullptr;
+    QWidget *m_panel = nullptr;
+    QPlainTextEdit *m_memo = nullptr;
+    QLineEdit *m_fileBox = nullptr;
+    LookupComboBox *m_type = nullptr;
+    QFileDialog *m_openDialog = nullptr;
+    QString m_chosenFile;
 };
 
 } // namespace lantira
