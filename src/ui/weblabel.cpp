@@ -4,99 +4,95 @@
 #include "messages.h"
 
 #include <QDesktopServices>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace lantira {
 
-namespace {
-constexpr int NormalPixels = 16;
-constexpr int HoveredPixels = 13;
-} // namespace
-
 WebLabel::WebLabel(QWidget *parent) : QLabel(parent)
 {
+    // The address is shown as typed, never interpreted as markup.
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Ссылка в Интернет"));
     QPalette p = palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 238));
     setPalette(p);
-    setHovered(false);
-    connectCommand(this, &WebLabel::clicked, this, [this] { openLink(); });
 }
 
 void WebLabel::setLink(const QString &link)
 {
     m_link = link;
     setText(link);
+    setToolTip(link);
     setAccessibleDescription(link);
 }
 
-QUrl WebLabel::openableUrl(const QString &link)
+bool WebLabel::isOpenable(const QUrl &url)
 {
-    const QString text = link.trimmed();
-    if (text.isEmpty())
-        return {};
-    const QUrl url = QUrl::fromUserInput(text);
     if (!url.isValid())
-        return {};
+        return false;
     const QString scheme = url.scheme().toLower();
-    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
-        return url;
-    if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
-        return url;
-    return {};
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-void WebLabel::openLink()
+void WebLabel::open()
 {
-    if (m_link.trimmed().isEmpty())
+    const QString link = m_link.trimmed();
+    if (link.isEmpty())
         return;
-    const QUrl url = openableUrl(m_link);
-    if (url.isEmpty()) {
-        Messages::info(this, QStringLiteral("Ссылка «%1» не открыта: открываются только адреса http, https и mailto.")
-                                 .arg(m_link));
+    const QUrl url(link, QUrl::StrictMode);
+    if (!isOpenable(url)) {
+        Messages::info(this, QStringLiteral("Ссылка «%1» не открыта: открываются только адреса, начинающиеся с "
+                                            "http://, https:// или mailto:.")
+                                 .arg(link));
         return;
     }
     if (!QDesktopServices::openUrl(url))
-        Messages::error(this, QStringLiteral("Не удалось открыть ссылку «%1».").arg(m_link));
+        Messages::info(this, QStringLiteral("Ссылку «%1» не удалось открыть: не найдена программа для неё.").arg(link));
 }
 
 void WebLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+        runGuarded(this, [this] { open(); });
 }
 
 void WebLabel::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit clicked();
+        runGuarded(this, [this] { open(); });
         return;
     }
     QLabel::keyPressEvent(event);
 }
 
+// Hovered, the link is written smaller and underlined, as a link the pointer can follow.
 void WebLabel::enterEvent(QEnterEvent *event)
 {
     QLabel::enterEvent(event);
-    setHovered(true);
+    if (m_hovered)
+        return;
+    m_hovered = true;
+    m_normalFont = font();
+    QFont f = m_normalFont;
+    f.setPixelSize(13);
+    f.setUnderline(true);
+    setFont(f);
 }
 
 void WebLabel::leaveEvent(QEvent *event)
 {
     QLabel::leaveEvent(event);
-    setHovered(false);
-}
-
-void WebLabel::setHovered(bool hovered)
-{
-    QFont f = font();
-    f.setPixelSize(hovered ? HoveredPixels : NormalPixels);
-    f.setUnderline(true);
-    setFont(f);
+    if (!m_hovered)
+        return;
+    m_hovered = false;
+    setFont(m_normalFont);
 }
 
 } // namespace lantira
