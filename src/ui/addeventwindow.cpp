@@ -1,16 +1,264 @@
 #include "addeventwindow.h"
 
+#include "data/database.h"
 #include "data/datamodule.h"
+#include "data/dates.h"
+#include "data/documents.h"
+#include "datagrid.h"
+#include "datebox.h"
+#include "documenttransfer.h"
+#include "fieldwidth.h"
+#include "guard.h"
+#include "imagelist.h"
+#include "lookupcombobox.h"
+#include "messages.h"
+#include "staginglist.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace lantira {
+
+namespace {
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
 
 AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("...:: Добавление мероприятия ::..."));
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+
+    m_section = new LookupComboBox(this);
+    m_section->setObjectName(QStringLiteral("sDBLookupComboBox1"));
+    m_section->setAccessibleName(QStringLiteral("Направление"));
+    m_section->bind(dm.DBRazdel, QStringLiteral("tip_name"));
+
+    m_name = new QPlainTextEdit(this);
+    m_name->setObjectName(QStringLiteral("sMemo1"));
+    m_name->setAccessibleName(QStringLiteral("Наименование"));
+    m_name->setTabChangesFocus(true);
+    m_name->setFixedHeight(65);
+
+    m_plan = new DateBox(this);
+    m_plan->setObjectName(QStringLiteral("sDateEdit1"));
+    m_plan->lineEdit()->setAccessibleName(QStringLiteral("Срок исполнения по плану"));
+    m_plan->setFixedWidth(177);
+
+    m_orderFile = new QLineEdit(this);
+    m_orderFile->setObjectName(QStringLiteral("sEdit1"));
+    m_orderFile->setAccessibleName(QStringLiteral("Скан приказа/распоряжения"));
+    m_orderFile->setReadOnly(true);
+    m_chooseOrder = new QPushButton(QStringLiteral("..."), this);
+    m_chooseOrder->setObjectName(QStringLiteral("sBitBtn1"));
+    m_chooseOrder->setAccessibleName(QStringLiteral("Выбрать файл приказа/распоряжения"));
+    m_chooseOrder->setFixedSize(33, 27);
+    m_chooseOrder->setAutoDefault(false);
+
+    m_link = new QLineEdit(this);
+    m_link->setObjectName(QStringLiteral("sEdit2"));
+    m_link->setAccessibleName(QStringLiteral("Ссылка на официальный сайт"));
+
+    m_supervisor = new LookupComboBox(this);
+    m_supervisor->setObjectName(QStringLiteral("sDBLookupComboBox2"));
+    m_supervisor->setAccessibleName(QStringLiteral("Курирующий проректор"));
+    m_supervisor->bind(dm.DBPror, QStringLiteral("fio"));
+
+    m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid1"), 904, QStringLiteral("sPanel1"), false});
+    m_staging->peopleGrid()->setFixedHeight(120);
+    m_staging->grid()->setFixedHeight(120);
+
+    m_openPanel = new QPushButton(this);
+    m_openPanel->setObjectName(QStringLiteral("sBitBtn4"));
+    m_openPanel->setIcon(ImageList::icon(ImageList::ArrowDown));
+    m_openPanel->setFixedSize(41, 25);
+    m_openPanel->setToolTip(QStringLiteral("Добавить задание выбранному сотруднику"));
+    m_openPanel->setAccessibleName(QStringLiteral("Добавить задание выбранному сотруднику"));
+    m_openPanel->setAutoDefault(false);
+
+    m_add = new QPushButton(ImageList::icon(ImageList::Check), QStringLiteral("Добавить"), this);
+    m_add->setObjectName(QStringLiteral("sBitBtn2"));
+    m_add->setAccessibleName(QStringLiteral("Добавить мероприятие"));
+    m_add->setIconSize(QSize(32, 32));
+    m_add->setFixedSize(153, 41);
+    m_add->setDefault(true);
+    m_cancel = new QPushButton(ImageList::icon(ImageList::Delete), QStringLiteral("Отменить"), this);
+    m_cancel->setObjectName(QStringLiteral("sBitBtn3"));
+    m_cancel->setAccessibleName(QStringLiteral("Отменить добавление мероприятия"));
+    m_cancel->setIconSize(QSize(32, 32));
+    m_cancel->setFixedSize(153, 41);
+    m_cancel->setAutoDefault(false);
+
+    m_openDialog = new QFileDialog(this);
+    m_openDialog->setObjectName(QStringLiteral("sOpenDialog1"));
+    m_openDialog->setWindowTitle(QStringLiteral("Скан приказа/распоряжения"));
+    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_openDialog->setFileMode(QFileDialog::ExistingFile);
+    m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    m_openDialog->setNameFilters({QStringLiteral("PDF (*.pdf)"), QStringLiteral("JPG (*.jpg)")});
+
+    auto *form = new QGridLayout;
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(6);
+    form->setColumnMinimumWidth(0, 144);
+    auto addRow = [form](int row, QLabel *caption, QWidget *field) {
+        form->addWidget(caption, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        form->addWidget(field, row, 1, 1, 2);
+        caption->setBuddy(field);
+    };
+    addRow(0, label(this, QStringLiteral("sLabel1"), QStringLiteral("Направление")), m_section);
+    addRow(1, label(this, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), m_name);
+    form->itemAtPosition(1, 0)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *planRow = new QHBoxLayout;
+    planRow->addWidget(m_plan);
+    planRow->addStretch();
+    auto *planLabel = label(this, QStringLiteral("sLabel3"), QStringLiteral("Срок исполнения по плану"));
+    planLabel->setBuddy(m_plan);
+    form->addWidget(planLabel, 2, 0);
+    form->addLayout(planRow, 2, 1, 1, 2);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->setSpacing(8);
+    fileRow->addWidget(m_orderFile, 1);
+    fileRow->addWidget(m_chooseOrder);
+    auto *fileLabel = label(this, QStringLiteral("sLabel4"), QStringLiteral("Скан приказа/ распоряжения"));
+    fileLabel->setBuddy(m_chooseOrder);
+    form->addWidget(fileLabel, 3, 0);
+    form->addLayout(fileRow, 3, 1, 1, 2);
+    addRow(4, label(this, QStringLiteral("sLabel5"), QStringLiteral("Ссылка на официальный сайт")), m_link);
+    addRow(5, label(this, QStringLiteral("sLabel7"), QStringLiteral("Курирующий проректор")), m_supervisor);
+    form->setColumnStretch(1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(204);
+    buttons->addWidget(m_add);
+    buttons->addStretch(111);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch(178);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 10);
+    layout->setSpacing(6);
+    layout->addLayout(form);
+    layout->addSpacing(8);
+    layout->addWidget(label(this, QStringLiteral("sLabel6"), QStringLiteral("Исполнитель(и)")));
+    layout->addWidget(m_staging->peopleGrid());
+    layout->addWidget(m_openPanel, 0, Qt::AlignHCenter);
+    layout->addWidget(m_staging->grid());
+    layout->addStretch();
+    layout->addLayout(buttons);
+    m_staging->placePanel(this, QPoint(151, 244));
+    resize(815, 648);
+
+    // The tab order of the window: the event's fields, its commands, then the staging list.
+    const QList<QWidget *> order{m_section, m_name, m_plan, m_supervisor, m_orderFile, m_chooseOrder, m_link,
+                                 m_add, m_cancel, m_staging->grid(), m_staging->peopleGrid(), m_openPanel,
+                                 m_staging->taskEdit(), m_staging->deadlineBox(), m_staging->addButton(),
+                                 m_staging->closeButton()};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connectCommand(m_chooseOrder, &QPushButton::clicked, this, [this] { chooseOrderFile(); });
+    connectCommand(m_add, &QPushButton::clicked, this, [this] { addEvent(); });
+    connectCommand(m_cancel, &QPushButton::clicked, this, [this] { discard(); });
+    connectCommand(m_openPanel, &QPushButton::clicked, this, [this] { m_staging->openPanel(); });
+    connectCommand(m_staging->peopleGrid(), &DataGrid::rowDoubleClicked, this, [this] { m_staging->openPanel(); });
 }
 
-void AddEventWindow::prepare(const QVariant &, int) {}
+void AddEventWindow::prepare(const QVariant &sectionKey, int supervisorId)
+{
+    m_section->setKey(sectionKey);
+    m_supervisor->setKey(supervisorId);
+    m_staging->clear();
+    m_plan->setDate(QDate::currentDate());
+}
+
+void AddEventWindow::chooseOrderFile()
+{
+    if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty())
+        return;
+    const QString path = m_openDialog->selectedFiles().constFirst();
+    if (!path.isEmpty())
+        m_orderFile->setText(path);
+}
+
+QString AddEventWindow::refusal() const
+{
+    const QString incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
+    if (m_name->toPlainText().isEmpty() || m_orderFile->text().isEmpty() || m_link->text().isEmpty()
+        || !dates::IsValidDateText(m_plan->text()))
+        return incomplete;
+    const struct
+    {
+        QString field;
+        QString value;
+        int limit;
+    } widths[] = {
+        {QStringLiteral("Наименование"), m_name->toPlainText(), NameWidth},
+        {QStringLiteral("Ссылка на официальный сайт"), m_link->text(), UrlWidth},
+        {QStringLiteral("Имя файла приказа/распоряжения"), documents::bareName(m_orderFile->text()), FileNameWidth},
+    };
+    for (const auto &w : widths)
+        if (QString r = widthRefusal(w.field, w.value, w.limit); !r.isEmpty())
+            return r;
+    return {};
+}
+
+void AddEventWindow::addEvent()
+{
+    if (const QString r = refusal(); !r.isEmpty()) {
+        Messages::info(this, r);
+        return;
+    }
+    Command &insert = *m_dm.ProgIns;
+    insert.clearParams();
+    insert.setParam(QStringLiteral("p1"), m_section->key());
+    insert.setParam(QStringLiteral("p2"), m_name->toPlainText());
+    insert.setParam(QStringLiteral("p3"), dates::toStorage(QDateTime(m_plan->date(), QTime(0, 0))));
+    insert.setParam(QStringLiteral("p4"), m_link->text());
+    insert.setParam(QStringLiteral("p5"), m_supervisor->key());
+    insert.setParam(QStringLiteral("p6"), dates::todayText());
+    LoadDocumentIntoParams(this, insert, QStringLiteral("p7"), QStringLiteral("p8"), m_orderFile->text());
+
+    // The event and its assignments are stored together or not at all; the key comes from the insert itself.
+    {
+        Transaction tx(m_dm.db());
+        const qint64 eventId = insert.execute();
+        m_staging->write(eventId);
+        tx.commit();
+    }
+
+    m_staging->clear();
+    m_orderFile->clear();
+    m_link->clear();
+    m_name->clear();
+    m_dm.DBProekti->requery();
+    accept();
+}
+
+void AddEventWindow::discard()
+{
+    m_staging->clear();
+    m_orderFile->clear();
+    m_link->clear();
+    m_name->clear();
+    reject();
+}
 
 } // namespace lantira

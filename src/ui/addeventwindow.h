@@ -3,24 +3,61 @@
 #include <QDialog>
 #include <QVariant>
 
+class QFileDialog;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
 namespace lantira {
 
 class DataModule;
+class DateBox;
+class LookupComboBox;
+class StagingList;
 
-// Form4
+// Form4: a new event with its order document and its first assignments.
 class AddEventWindow final : public QDialog
 {
     Q_OBJECT
 
 public:
+    // Widths of the proekti columns that this window fills with typed text.
+    static constexpr int NameWidth = 50;
+    static constexpr int UrlWidth = 250;
+    static constexpr int FileNameWidth = 150;
+
     explicit AddEventWindow(DataModule &dm, QWidget *parent = nullptr);
 
     // The main window's presets before each showing: section (null for none), supervisor,
-    // plan date = now, staging counter = 1.
+    // plan date = today, staging counter = 1.
     void prepare(const QVariant &sectionKey, int supervisorId);
 
+    StagingList *staging() const { return m_staging; }
+    QFileDialog *openDialog() const { return m_openDialog; }
+
+    // "...": the order file chosen in the open dialog; a cancelled dialog changes nothing.
+    void chooseOrderFile();
+    // "Добавить": checks the inputs, then writes the event and its staged assignments together.
+    void addEvent();
+    // "Отменить": forgets the staged entries and the typed name, file and link, and closes.
+    void discard();
+
 private:
+    QString refusal() const;
+
     DataModule &m_dm;
+    LookupComboBox *m_section = nullptr;
+    QPlainTextEdit *m_name = nullptr;
+    DateBox *m_plan = nullptr;
+    QLineEdit *m_orderFile = nullptr;
+    QPushButton *m_chooseOrder = nullptr;
+    QLineEdit *m_link = nullptr;
+    LookupComboBox *m_supervisor = nullptr;
+    StagingList *m_staging = nullptr;
+    QPushButton *m_openPanel = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QFileDialog *m_openDialog = nullptr;
 };
 
 } // namespace lantira

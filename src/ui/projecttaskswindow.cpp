@@ -1,16 +1,226 @@
 #include "projecttaskswindow.h"
 
 #include "data/datamodule.h"
+#include "data/error.h"
+#include "datagrid.h"
+#include "datalabel.h"
+#include "datebox.h"
+#include "documenttransfer.h"
+#include "guard.h"
+#include "imagelist.h"
+#include "staginglist.h"
+#include "weblabel.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace lantira {
+
+namespace {
+
+QLabel *label(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+DataLabel *dataLabel(QWidget *parent, const QString &name, DataSet *dataSet, const QString &field,
+                     const QString &accessibleName)
+{
+    auto *l = new DataLabel(parent);
+    l->setObjectName(name);
+    l->setAccessibleName(accessibleName);
+    l->bind(dataSet, field);
+    return l;
+}
+
+} // namespace
 
 ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Задачи по проекту"));
+    QFont f = font();
+    f.setPixelSize(13);
+    setFont(f);
+
+    // Without p1 the list is empty until the main window names the event.
+    m_assignments = new DataSet(
+        dm.db(), QStringLiteral("ADOQuery1"),
+        QStringLiteral("SELECT ispolniteli.id as id, ispolniteli.id_proekti as id_proekti, ispolniteli.id_users as "
+                       "id_users, ispolniteli.opis as opis, ispolniteli.dat as dat, users.id as \"users.id\", "
+                       "users.fio as fio, FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt\n"
+                       "FROM users INNER JOIN ispolniteli ON users.id = ispolniteli.id_users\n"
+                       "where id_proekti=:p1\n"
+                       "order by ispolniteli.id"),
+        this);
+    m_assignments->open();
+
+    // The event, as the main window's events grid has it current.
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("sPanel1"));
+    top->setFixedHeight(185);
+    QFont topFont = top->font();
+    topFont.setPixelSize(16);
+    top->setFont(topFont);
+    auto *heading = label(top, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    DataSet *events = dm.DBProekti;
+    auto *name = dataLabel(top, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
+    name->setWordWrap(true);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    name->setMinimumHeight(22);
+    auto *plan = dataLabel(top, QStringLiteral("sDBText2"), events, QStringLiteral("datt"),
+                           QStringLiteral("Дата окончания (по плану)"));
+    auto *done = dataLabel(top, QStringLiteral("sDBText3"), events, QStringLiteral("datt1"),
+                           QStringLiteral("Дата окончания (по факту)"));
+    m_download = new QPushButton(top);
+    m_download->setObjectName(QStringLiteral("sBitBtn4"));
+    m_download->setIcon(ImageList::icon(ImageList::ArrowRight));
+    m_download->setFixedSize(75, 25);
+    m_download->setToolTip(QStringLiteral("Скачать документ"));
+    m_download->setAccessibleName(QStringLiteral("Скачать документ"));
+    m_download->setAutoDefault(false);
+    m_web = new WebLabel(top);
+    m_web->setObjectName(QStringLiteral("sWebLabel1"));
+
+    auto *info = new QGridLayout(top);
+    info->setContentsMargins(16, 12, 16, 10);
+    info->setHorizontalSpacing(8);
+    info->setVerticalSpacing(10);
+    info->addWidget(heading, 0, 0, 1, 5);
+    info->addWidget(label(top, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), 1, 0, Qt::AlignTop);
+    info->addWidget(name, 1, 1, 1, 4);
+    info->addWidget(label(top, QStringLiteral("sLabel3"), QStringLiteral("Дата окончания (по плану)")), 2, 0);
+    info->addWidget(plan, 2, 1);
+    info->addWidget(label(top, QStringLiteral("sLabel6"), QStringLiteral("Дата окончания (по факту)")), 2, 2);
+    info->addWidget(done, 2, 3);
+    info->addWidget(label(top, QStringLiteral("sLabel4"), QStringLiteral("Приказ/распоряжение")), 3, 0);
+    info->addWidget(m_download, 3, 1, Qt::AlignLeft);
+    info->addWidget(label(top, QStringLiteral("sLabel5"), QStringLiteral("Ссылка в Интернет")), 3, 2);
+    info->addWidget(m_web, 3, 3, 1, 2);
+    info->setColumnMinimumWidth(1, 121);
+    info->setColumnMinimumWidth(3, 121);
+    info->setColumnStretch(4, 1);
+    info->setRowStretch(1, 1);
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("sDBGrid1"));
+    m_grid->setAccessibleName(QStringLiteral("Задачи по мероприятию"));
+    m_grid->setDataSet(m_assignments);
+    m_grid->setColumns({
+        {QStringLiteral("fio"), QStringLiteral("ФИО исполнителя"), 299},
+        {QStringLiteral("opis"), QStringLiteral("Описание задачи"), 459},
+        {QStringLiteral("datt"), QStringLiteral("Срок исполнения"), 148, Qt::AlignCenter},
+    });
+    QFont titles = m_grid->horizontalHeader()->font();
+    titles.setBold(true);
+    m_grid->horizontalHeader()->setFont(titles);
+    m_grid->setTitleSort(true);
+    m_grid->setFixedHeight(216);
+
+    auto *box = new QGroupBox(QStringLiteral("Добавление задачи"), this);
+    box->setObjectName(QStringLiteral("sGroupBox1"));
+    m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid2"), 300, QStringLiteral("sPanel2"), true});
+    m_staging->peopleGrid()->setParent(box);
+    m_staging->peopleGrid()->setFixedSize(337, 120);
+    m_staging->grid()->setParent(box);
+    m_staging->grid()->setFixedHeight(120);
+    m_openPanel = new QPushButton(box);
+    m_openPanel->setObjectName(QStringLiteral("sBitBtn1"));
+    m_openPanel->setIcon(ImageList::icon(ImageList::ArrowDown));
+    m_openPanel->setFixedSize(41, 25);
+    m_openPanel->setToolTip(QStringLiteral("Добавить задание выбранному сотруднику"));
+    m_openPanel->setAccessibleName(QStringLiteral("Добавить задание выбранному сотруднику"));
+    m_openPanel->setAutoDefault(false);
+    m_add = new QPushButton(ImageList::icon(ImageList::Add), QStringLiteral("Добавить"), box);
+    m_add->setObjectName(QStringLiteral("sBitBtn2"));
+    m_add->setAccessibleName(QStringLiteral("Добавить задачи по проекту"));
+    m_add->setIconSize(QSize(32, 32));
+    m_add->setFixedSize(104, 42);
+    m_add->setAutoDefault(false);
+    m_add->setEnabled(false);
+
+    auto *boxLayout = new QGridLayout(box);
+    boxLayout->setContentsMargins(16, 12, 10, 6);
+    boxLayout->setHorizontalSpacing(16);
+    boxLayout->setVerticalSpacing(3);
+    boxLayout->addWidget(m_staging->peopleGrid(), 0, 0);
+    boxLayout->addWidget(m_openPanel, 1, 0, Qt::AlignHCenter);
+    boxLayout->addWidget(m_staging->grid(), 2, 0, 1, 2);
+    boxLayout->addWidget(m_add, 2, 2, Qt::AlignBottom);
+    boxLayout->setColumnStretch(1, 1);
+    boxLayout->setRowStretch(2, 1);
+    m_staging->placePanel(box, QPoint(375, 30));
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("sStatusBar1"));
+    status->setFixedHeight(19);
+    status->setSizeGripEnabled(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(m_grid);
+    layout->addWidget(box, 1);
+    layout->addWidget(status);
+    resize(947, 725);
+
+    const QList<QWidget *> order{m_download, m_web, m_grid, m_staging->peopleGrid(), m_openPanel,
+                                 m_staging->taskEdit(), m_staging->deadlineBox(), m_staging->addButton(),
+                                 m_staging->closeButton(), m_staging->grid(), m_add};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    m_saveDialog = new QFileDialog(this);
+    m_saveDialog->setObjectName(QStringLiteral("sSaveDialog1"));
+    m_saveDialog->setWindowTitle(QStringLiteral("Сохранить документ"));
+    prepareSaveDialog(*m_saveDialog);
+
+    connectCommand(m_download, &QPushButton::clicked, this, [this] { downloadOrder(); });
+    connectCommand(m_openPanel, &QPushButton::clicked, this, [this] { m_staging->openPanel(); });
+    connectCommand(m_add, &QPushButton::clicked, this, [this] { addTasks(); });
+    connect(m_staging, &StagingList::entriesChanged, m_add, [this](int count) { m_add->setEnabled(count > 0); });
 }
 
-void ProjectTasksWindow::openForEvent(const QVariant &, const QString &) {}
+void ProjectTasksWindow::openForEvent(const QVariant &eventId, const QString &url)
+{
+    m_eventId = eventId;
+    m_assignments->close();
+    m_assignments->setParam(QStringLiteral("p1"), eventId);
+    m_assignments->open();
+    m_staging->clear();
+    m_web->setLink(url);
+}
+
+void ProjectTasksWindow::addTasks()
+{
+    if (m_eventId.isNull() || !m_eventId.isValid())
+        throw Error(QStringLiteral("Не выбрано мероприятие, к которому добавляются задачи."));
+    m_staging->write(m_eventId.toLongLong());
+    m_staging->clear();
+    m_assignments->close();
+    m_assignments->open();
+}
+
+void ProjectTasksWindow::downloadOrder()
+{
+    SaveDocumentAs(this, m_dm.db(), {m_dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
+                   *m_saveDialog);
+}
 
 } // namespace lantira

@@ -3,11 +3,18 @@
 #include <QDialog>
 #include <QVariant>
 
+class QFileDialog;
+class QPushButton;
+
 namespace lantira {
 
+class DataGrid;
 class DataModule;
+class DataSet;
+class StagingList;
+class WebLabel;
 
-// Form8
+// Form8: one event with its assignments, and a staging area for further ones.
 class ProjectTasksWindow final : public QDialog
 {
     Q_OBJECT
@@ -18,8 +25,26 @@ public:
     // Re-reads the assignments of the event, resets the staging counter to 1 and sets the web link.
     void openForEvent(const QVariant &eventId, const QString &url);
 
+    DataSet *assignments() const { return m_assignments; }
+    StagingList *staging() const { return m_staging; }
+    QFileDialog *saveDialog() const { return m_saveDialog; }
+
+    // "Добавить": writes the staged assignments for the window's event and re-reads the list.
+    void addTasks();
+    // Saves the event's order document to a file the user names.
+    void downloadOrder();
+
 private:
     DataModule &m_dm;
+    QVariant m_eventId;
+    DataSet *m_assignments = nullptr;
+    DataGrid *m_grid = nullptr;
+    WebLabel *m_web = nullptr;
+    QPushButton *m_download = nullptr;
+    StagingList *m_staging = nullptr;
+    QPushButton *m_openPanel = nullptr;
+    QPushButton *m_add = nullptr;
+    QFileDialog *m_saveDialog = nullptr;
 };
 
 } // namespace lantira

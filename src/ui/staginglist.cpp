@@ -1,0 +1,247 @@
+#include "staginglist.h"
+
+#include "data/command.h"
+#include "data/database.h"
+#include "data/datamodule.h"
+#include "data/dates.h"
+#include "data/error.h"
+#include "datagrid.h"
+#include "datebox.h"
+#include "fieldwidth.h"
+#include "guard.h"
+#include "imagelist.h"
+#include "messages.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace lantira {
+
+namespace {
+
+QPushButton *panelButton(QWidget *parent, const QString &name, const QString &caption, int picture,
+                         const QString &accessibleName)
+{
+    auto *b = new QPushButton(ImageList::icon(picture), caption, parent);
+    b->setObjectName(name);
+    b->setIconSize(QSize(32, 32));
+    b->setMinimumHeight(41);
+    b->setAutoDefault(false);
+    b->setAccessibleName(accessibleName);
+    return b;
+}
+
+} // namespace
+
+StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
+    : QObject(window), m_dm(dm), m_window(window), m_setup(setup)
+{
+    setObjectName(QStringLiteral("StagingList"));
+
+    m_people = new DataGrid(window);
+    m_people->setObjectName(setup.peopleGridName);
+    m_people->setAccessibleName(QStringLiteral("Сотрудники: выберите исполнителя"));
+    m_people->setDataSet(dm.DBUsers);
+    m_people->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), setup.fioWidth},
+                          {QStringLiteral("id"), QStringLiteral("id"), 64, Qt::AlignLeft | Qt::AlignVCenter, false}});
+    QFont bold = m_people->horizontalHeader()->font();
+    bold.setBold(true);
+    m_people->horizontalHeader()->setFont(bold);
+
+    m_grid = new QTableWidget(0, 4, window);
+    m_grid->setObjectName(QStringLiteral("StringGrid1"));
+    m_grid->setAccessibleName(QStringLiteral("Задания к добавлению"));
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("№ п/п"), QStringLiteral("ФИО"), QStringLiteral("Задание"),
+                                       QStringLiteral("Срок исполнения")});
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setTabKeyNavigation(false);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(24);
+    m_grid->horizontalHeader()->setFixedHeight(24);
+    m_grid->horizontalHeader()->setSectionsClickable(false);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    const int widths[] = {64, 242, 348, 122};
+    for (int c = 0; c < 4; ++c)
+        m_grid->setColumnWidth(c, widths[c]);
+
+    m_panel = new QFrame(window);
+    m_panel->setObjectName(setup.panelName);
+    m_panel->setAccessibleName(QStringLiteral("Добавление задания"));
+    m_panel->setFrameShape(QFrame::Panel);
+    m_panel->setFrameShadow(QFrame::Raised);
+    m_panel->setAutoFillBackground(true);
+    m_panel->setFixedSize(547, 201);
+    QFont panelFont = m_panel->font();
+    panelFont.setPixelSize(16);
+    m_panel->setFont(panelFont);
+
+    auto *taskLabel = new QLabel(QStringLiteral("Введите задание"), m_panel);
+    taskLabel->setObjectName(QStringLiteral("sLabel8"));
+    m_task = new QLineEdit(m_panel);
+    m_task->setObjectName(QStringLiteral("sEdit3"));
+    m_task->setAccessibleName(QStringLiteral("Введите задание"));
+    taskLabel->setBuddy(m_task);
+    m_task->installEventFilter(this);
+    auto *deadlineLabel = new QLabel(QStringLiteral("Укажите срок исполнения"), m_panel);
+    deadlineLabel->setObjectName(QStringLiteral("sLabel9"));
+    m_deadline = new DateBox(m_panel);
+    m_deadline->setObjectName(QStringLiteral("sDateEdit2"));
+    m_deadline->setTypingAllowed(false);
+    m_deadline->setFixedWidth(150);
+    m_deadline->lineEdit()->setAccessibleName(QStringLiteral("Укажите срок исполнения"));
+    deadlineLabel->setBuddy(m_deadline);
+    m_addButton = panelButton(m_panel, QStringLiteral("sBitBtn5"), QStringLiteral("Добавить"), ImageList::Check,
+                              QStringLiteral("Добавить задание в список"));
+    m_closeButton = panelButton(m_panel, QStringLiteral("sBitBtn6"), QStringLiteral("Отменить"), ImageList::Delete,
+                                QStringLiteral("Закрыть панель задания"));
+
+    auto *layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(4);
+    layout->addWidget(taskLabel);
+    layout->addWidget(m_task);
+    layout->addWidget(deadlineLabel);
+    layout->addWidget(m_deadline);
+    layout->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_addButton);
+    buttons->addSpacing(24);
+    buttons->addWidget(m_closeButton);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    m_panel->hide();
+
+    m_insert = new Command(dm.db(), QStringLiteral("ADOQuery2"),
+                           {QStringLiteral("insert into ispolniteli (id_proekti,id_users,opis,dat) VALUES "
+                                           "(:p1,:p2,:p3,:p4)")},
+                           window);
+
+    connectCommand(m_addButton, &QPushButton::clicked, window, [this] { addEntry(); });
+    connectCommand(m_closeButton, &QPushButton::clicked, window, [this] { closePanel(); });
+}
+
+void StagingList::placePanel(QWidget *host, const QPoint &position)
+{
+    m_panel->setParent(host);
+    m_panel->move(position);
+    m_panel->hide();
+}
+
+void StagingList::openPanel()
+{
+    m_deadline->setDate(QDate::currentDate());
+    if (m_setup.clearTaskOnOpen)
+        m_task->clear();
+    m_panel->show();
+    m_panel->raise();
+    m_task->setFocus();
+}
+
+void StagingList::addEntry()
+{
+    const QString task = m_task->text();
+    if (task.isEmpty()) {
+        closePanel();
+        return;
+    }
+    // Refused now, while the text can still be shortened, rather than by the database later.
+    if (const QString refusal = widthRefusal(QStringLiteral("Задание"), task, TaskWidth); !refusal.isEmpty()) {
+        Messages::info(m_window, refusal);
+        return;
+    }
+    if (!dates::IsValidDateText(m_deadline->text())) {
+        Messages::info(m_window, QStringLiteral("Укажите срок исполнения в календаре."));
+        return;
+    }
+    DataSet *people = m_dm.DBUsers;
+    const QVariant id = people->field(QStringLiteral("id"));
+    if (people->currentRow() < 0 || id.isNull()) {
+        Messages::info(m_window, QStringLiteral("Выберите исполнителя в списке сотрудников."));
+        return;
+    }
+    m_entries.append({id.toLongLong(), people->field(QStringLiteral("fio")).toString(), task, m_deadline->text()});
+    showEntries();
+    m_task->clear();
+    closePanel();
+}
+
+void StagingList::closePanel()
+{
+    const bool hadFocus = m_panel->isAncestorOf(QApplication::focusWidget());
+    m_panel->hide();
+    if (hadFocus)
+        m_people->setFocus();
+}
+
+void StagingList::write(qint64 eventId)
+{
+    Transaction tx(m_dm.db());
+    for (const StagedTask &e : std::as_const(m_entries)) {
+        m_insert->clearParams();
+        m_insert->setParam(QStringLiteral("p1"), eventId);
+        m_insert->setParam(QStringLiteral("p2"), e.userId);
+        m_insert->setParam(QStringLiteral("p3"), e.task);
+        m_insert->setParam(QStringLiteral("p4"), e.deadline);
+        m_insert->execute();
+    }
+    tx.commit();
+}
+
+void StagingList::clear()
+{
+    m_entries.clear();
+    showEntries();
+}
+
+void StagingList::showEntries()
+{
+    m_grid->setRowCount(int(m_entries.size()));
+    const QBrush fixed = m_grid->palette().button();
+    for (int r = 0; r < m_entries.size(); ++r) {
+        const StagedTask &e = m_entries.at(r);
+        const QString cells[] = {QString::number(e.userId), e.fio, e.task, e.deadline};
+        for (int c = 0; c < 4; ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setToolTip(cells[c]);
+            if (c == 0) {
+                item->setBackground(fixed);
+                item->setTextAlignment(Qt::AlignCenter);
+            }
+            m_grid->setItem(r, c, item);
+        }
+    }
+    if (!m_entries.isEmpty())
+        m_grid->scrollToBottom();
+    emit entriesChanged(int(m_entries.size()));
+}
+
+bool StagingList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the task box adds the entry (not the window's default command); Escape closes the panel.
+    if (watched == m_task && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            runGuarded(m_window, [this] { addEntry(); });
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            closePanel();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace lantira

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class QFrame;
+class QLineEdit;
+class QPoint;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+
+namespace lantira {
+
+class Command;
+class DataGrid;
+class DataModule;
+class DateBox;
+
+// One assignment waiting to be written: executor, task and deadline (dd.MM.yyyy).
+struct StagedTask
+{
+    qint64 userId = 0;
+    QString fio;
+    QString task;
+    QString deadline;
+};
+
+// The on-screen list in which a supervisor collects assignments before one command writes
+// them: the people grid, the add-task panel, the staging grid StringGrid1 and the insert
+// ADOQuery2. The grid shows exactly the entries that the next write() stores.
+class StagingList final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Widest task text that ispolniteli.opis holds.
+    static constexpr int TaskWidth = 150;
+
+    struct Setup
+    {
+        QString peopleGridName; // objectName of the people grid
+        int fioWidth = 300;     // width of its "ФИО" column
+        QString panelName;      // objectName of the add-task panel
+        bool clearTaskOnOpen = false; // whether opening the panel empties the task box
+    };
+
+    StagingList(DataModule &dm, QWidget *window, const Setup &setup);
+
+    DataGrid *peopleGrid() const { return m_people; }
+    QTableWidget *grid() const { return m_grid; }
+    QFrame *panel() const { return m_panel; }
+    QLineEdit *taskEdit() const { return m_task; }
+    DateBox *deadlineBox() const { return m_deadline; }
+    QPushButton *addButton() const { return m_addButton; }
+    QPushButton *closeButton() const { return m_closeButton; }
+
+    // The panel lies over the window's other controls, inside `host` at `position`.
+    void placePanel(QWidget *host, const QPoint &position);
+
+    // The deadline becomes today; the panel shows.
+    void openPanel();
+    // Stages the task for the people grid's current person and closes the panel; an empty
+    // task stages nothing and closes the panel.
+    void addEntry();
+    void closePanel();
+
+    const QVector<StagedTask> &entries() const { return m_entries; }
+    // One more than the number of staged entries: the position the next entry takes.
+    int StagedTaskCount() const { return int(m_entries.size()) + 1; }
+
+    // Writes one ispolniteli row per entry, in order, in one transaction (which joins the
+    // caller's, if one is open). The entries stay staged; clear() them once the caller's
+    // work is stored.
+    void write(qint64 eventId);
+    // Empties the list: StagedTaskCount is 1 again and the grid shows no entry.
+    void clear();
+
+signals:
+    void entriesChanged(int count);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showEntries();
+
+    DataModule &m_dm;
+    QWidget *m_window = nullptr;
+    Setup m_setup;
+    DataGrid *m_people = nullptr;
+    QTableWidget *m_grid = nullptr;
+    QFrame *m_panel = nullptr;
+    QLineEdit *m_task = nullptr;
+    DateBox *m_deadline = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    Command *m_insert = nullptr;
+    QVector<StagedTask> m_entries;
+};
+
+} // namespace lantira
