@@ -4,95 +4,99 @@
 #include "messages.h"
 
 #include <QDesktopServices>
-#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace lantira {
 
+namespace {
+constexpr int NormalPixels = 16;
+constexpr int HoveredPixels = 13;
+} // namespace
+
 WebLabel::WebLabel(QWidget *parent) : QLabel(parent)
 {
-    // The address is shown as typed, never interpreted as markup.
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Ссылка в Интернет"));
+    setFocusPolicy(Qt::TabFocus);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 238));
     setPalette(p);
+    setHovered(false);
+    connectCommand(this, &WebLabel::clicked, this, [this] { openLink(); });
 }
 
 void WebLabel::setLink(const QString &link)
 {
     m_link = link;
     setText(link);
-    setToolTip(link);
     setAccessibleDescription(link);
 }
 
-bool WebLabel::isOpenable(const QUrl &url)
+QUrl WebLabel::openableUrl(const QString &link)
 {
+    const QString text = link.trimmed();
+    if (text.isEmpty())
+        return {};
+    const QUrl url = QUrl::fromUserInput(text);
     if (!url.isValid())
-        return false;
+        return {};
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
+        return url;
+    if (scheme == QLatin1String("mailto") && !url.path().isEmpty())
+        return url;
+    return {};
 }
 
-void WebLabel::open()
+void WebLabel::openLink()
 {
-    const QString link = m_link.trimmed();
-    if (link.isEmpty())
+    if (m_link.trimmed().isEmpty())
         return;
-    const QUrl url(link, QUrl::StrictMode);
-    if (!isOpenable(url)) {
-        Messages::info(this, QStringLiteral("Ссылка «%1» не открыта: открываются только адреса, начинающиеся с "
-                                            "http://, https:// или mailto:.")
-                                 .arg(link));
+    const QUrl url = openableUrl(m_link);
+    if (url.isEmpty()) {
+        Messages::info(this, QStringLiteral("Ссылка «%1» не открыта: открываются только адреса http, https и mailto.")
+                                 .arg(m_link));
         return;
     }
     if (!QDesktopServices::openUrl(url))
-        Messages::info(this, QStringLiteral("Ссылку «%1» не удалось открыть: не найдена программа для неё.").arg(link));
+        Messages::error(this, QStringLiteral("Не удалось открыть ссылку «%1».").arg(m_link));
 }
 
 void WebLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        runGuarded(this, [this] { open(); });
+        emit clicked();
 }
 
 void WebLabel::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        runGuarded(this, [this] { open(); });
+        emit clicked();
         return;
     }
     QLabel::keyPressEvent(event);
 }
 
-// Hovered, the link is written smaller and underlined, as a link the pointer can follow.
 void WebLabel::enterEvent(QEnterEvent *event)
 {
     QLabel::enterEvent(event);
-    if (m_hovered)
-        return;
-    m_hovered = true;
-    m_normalFont = font();
-    QFont f = m_normalFont;
-    f.setPixelSize(13);
-    f.setUnderline(true);
-    setFont(f);
+    setHovered(true);
 }
 
 void WebLabel::leaveEvent(QEvent *event)
 {
     QLabel::leaveEvent(event);
-    if (!m_hovered)
-        return;
-    m_hovered = false;
-    setFont(m_normalFont);
+    setHovered(false);
+}
+
+void WebLabel::setHovered(bool hovered)
+{
+    QFont f = font();
+    f.setPixelSize(hovered ? HoveredPixels : NormalPixels);
+    f.setUnderline(true);
+    setFont(f);
 }
 
 } // namespace lantira

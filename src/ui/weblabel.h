@@ -5,24 +5,28 @@
 
 namespace lantira {
 
-// A web link: shows its address and opens it with the desktop's default handler.
-// Only http, https and mailto addresses are handed on; an empty address does nothing.
-class WebLabel final : public QLabel
+// A link label: shows an address and opens it with the desktop's default handler on a click
+// (or Enter/Space). Only web and mail addresses are handed over; anything else could start a
+// program or open a local file, so it is refused with a message.
+class WebLabel : public QLabel
 {
     Q_OBJECT
 
 public:
     explicit WebLabel(QWidget *parent = nullptr);
 
-    // Sets both the caption and the target.
+    // Both the caption and the address.
     void setLink(const QString &link);
     QString link() const { return m_link; }
 
-    // True for the schemes that are handed to the desktop.
-    static bool isOpenable(const QUrl &url);
+    // The address that a click would open; an empty QUrl when it must not be opened.
+    static QUrl openableUrl(const QString &link);
 
-    // Runs the click: opens the link, or tells why it is not opened.
-    void open();
+    // Opens the link (an empty link does nothing).
+    void openLink();
+
+signals:
+    void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -31,9 +35,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void setHovered(bool hovered);
+
     QString m_link;
-    QFont m_normalFont;
-    bool m_hovered = false;
 };
 
 } // namespace lantira
