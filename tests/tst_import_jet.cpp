@@ -1,0 +1,539 @@
+// Converting an old Jet res.dat: compared value by value with mdbtools' own mdb-export.
+#include "admin/textdates.h"
+#include "data/database.h"
+#include "data/datamodule.h"
+#include "data/documents.h"
+#include "data/passwords.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace lantira;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runAdmin(const QString &folder, const QStringList &arguments)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(qEnvironmentVariable("LANTIRA_BUILD_DIR") + QStringLiteral("/lantira-admin"), arguments);
+    p.closeWriteChannel();
+    p.waitForFinished(300000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString fixturePath()
+{
+    return QDir(qEnvironmentVariable("LANTIRA_SOURCE_DIR")).absoluteFilePath(QStringLiteral("../shared/fixtures/legacy-res.dat"));
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A cell as mdb-export writes it; it writes no value as an unquoted NULL.
+struct Cell
+{
+    QByteArray text;
+    bool quoted = false;
+    bool isNull() const { return !quoted && text == "NULL"; }
+};
+using Row = QList<Cell>;
+
+QList<Row> parseCsv(const QByteArray &csv)
+{
+    QList<Row> rows;
+    Row row;
+    Cell cell;
+    bool inQuotes = false;
+    bool any = false;
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const char c = csv.at(i);
+        if (inQuotes) {
+            if (c == '"' && i + 1 < csv.size() && csv.at(i + 1) == '"') {
+                cell.text += '"';
+                ++i;
+            } else if (c == '"') {
+                inQuotes = false;
+            } else {
+                cell.text += c;
+            }
+        } else if (c == '"') {
+            inQuotes = true;
+            cell.quoted = true;
+            any = true;
+        } else if (c == ',') {
+            row.append(cell);
+            cell = {};
+        } else if (c == '\n') {
+            row.append(cell);
+            rows.append(row);
+            row = {};
+            cell = {};
+            any = false;
+        } else {
+            cell.text += c;
+            any = true;
+        }
+    }
+    if (any || !row.isEmpty()) {
+        row.append(cell);
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The table as mdb-export reads it: header, then rows keyed by id.
+struct Exported
+{
+    QStringList header;
+    QMap<qint64, Row> rows;
+    Cell cell(qint64 id, const QString &column) const { return rows.value(id).value(header.indexOf(column)); }
+};
+
+Exported mdbExport(const QString &file, const QString &table)
+{
+    QProcess p;
+    p.start(QStringLiteral("mdb-export"), {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-0"), QStringLiteral("NULL"),
+                                           QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), file, table});
+    p.waitForFinished(120000);
+    const QList<Row> rows = parseCsv(p.readAllStandardOutput());
+    Exported e;
+    if (rows.isEmpty())
+        return e;
+    for (const Cell &c : rows.first())
+        e.header.append(QString::fromUtf8(c.text));
+    for (const Row &r : rows.mid(1))
+        e.rows.insert(r.value(0).text.toLongLong(), r);
+    return e;
+}
+
+QByteArray sha256(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+const QStringList &tables()
+{
+    static const QStringList names = {QStringLiteral("S_razdel"), QStringLiteral("s_file_opis"), QStringLiteral("users"),
+                                      QStringLiteral("proekti"), QStringLiteral("ispolniteli"), QStringLiteral("otcet")};
+    return names;
+}
+
+} // namespace
+
+class ImportJetTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyValueMatchesTheSource_data();
+    void everyValueMatchesTheSource();
+    void documentsMatchTheSource();
+    void noValueAndEmptyTextStayApart_data();
+    void noValueAndEmptyTextStayApart();
+    void oldPasswordsLogIn_data();
+    void oldPasswordsLogIn();
+    void theProgramOpensTheConvertedDatabase();
+    void newRowsGetKeysAboveTheImportedOnes_data();
+    void newRowsGetKeysAboveTheImportedOnes();
+    void reportAndProgressTellWhatWasDone();
+    void refusesWhatItCannotConvertAndWritesNothing_data();
+    void refusesWhatItCannotConvertAndWritesNothing();
+    void neverReplacesAnExistingDatabase();
+    void textDatesBecomeDayMonthYearWhenCertain_data();
+    void textDatesBecomeDayMonthYearWhenCertain();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_source;
+    Run m_run;
+    std::unique_ptr<Database> m_db;
+    QMap<QString, Exported> m_exported;
+};
+
+void ImportJetTest::initTestCase()
+{
+    if (!QFile::exists(fixturePath()))
+        QSKIP("The old-format fixture is not beside the checkout.");
+    if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
+        QSKIP("mdb-export (mdbtools) is not installed.");
+    m_source = m_dir.filePath(QStringLiteral("old.dat"));
+    QVERIFY(QFile::copy(fixturePath(), m_source));
+    m_run = runAdmin(m_dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+    QVERIFY2(m_run.exitCode == 0, qPrintable(m_run.err));
+    QCOMPARE(entries(m_dir.path()), (QStringList{QStringLiteral("old.dat"), QStringLiteral("res.dat")}));
+    m_db = std::make_unique<Database>(m_dir.filePath(QStringLiteral("res.dat")));
+    for (const QString &table : tables()) {
+        m_exported.insert(table, mdbExport(m_source, table));
+        QVERIFY2(!m_exported.value(table).rows.isEmpty(), qPrintable(table));
+    }
+}
+
+void ImportJetTest::everyValueMatchesTheSource_data()
+{
+    QTest::addColumn<QString>("table");
+    for (const QString &table : tables())
+        QTest::newRow(qPrintable(table)) << table;
+}
+
+void ImportJetTest::everyValueMatchesTheSource()
+{
+    QFETCH(QString, table);
+    const Exported source = m_exported.value(table);
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong(), qint64(source.rows.size()));
+
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
+    int compared = 0;
+    while (q.next()) {
+        const qint64 id = q.value(QStringLiteral("id")).toLongLong();
+        QVERIFY2(source.rows.contains(id), qPrintable(QStringLiteral("%1 id=%2").arg(table).arg(id)));
+        for (const QString &column : source.header) {
+            // Documents are compared by the documents module below; their own columns stay empty.
+            if (column == QLatin1String("prikaz") || column == QLatin1String("file1"))
+                continue;
+            const QString where = QStringLiteral("%1 id=%2 %3").arg(table).arg(id).arg(column);
+            QVERIFY2(q.record().indexOf(column) >= 0, qPrintable(where));
+            const Cell expected = source.cell(id, column);
+            const QVariant actual = q.value(column);
+            if (column == QLatin1String("pass")) {
+                if (expected.isNull()) {
+                    QVERIFY2(actual.isNull() || actual.toString().isEmpty(), qPrintable(where));
+                } else {
+                    QVERIFY2(actual.toString().startsWith(QLatin1String("$argon2id$")), qPrintable(where));
+                    QVERIFY2(passwords::matches(actual, QString::fromUtf8(expected.text)), qPrintable(where));
+                }
+            } else if (column == QLatin1String("progr_opis") || column == QLatin1String("otcet") || column == QLatin1String("reg_list")) {
+                QCOMPARE(actual.isNull(), expected.isNull());
+                QCOMPARE(actual.toByteArray(), QByteArray::fromHex(expected.text));
+            } else if (expected.isNull()) {
+                // mdb-export writes empty text like no value; which of the two it is, is checked below.
+                QVERIFY2(actual.isNull() || (actual.metaType().id() == QMetaType::QString && actual.toString().isEmpty()),
+                         qPrintable(where));
+            } else {
+                QVERIFY2(!actual.isNull(), qPrintable(where));
+                QCOMPARE(actual.toString(), QString::fromUtf8(expected.text));
+            }
+            ++compared;
+        }
+    }
+    QCOMPARE(compared, source.rows.size() * (source.header.size() - (table == QLatin1String("proekti") || table == QLatin1String("otcet") ? 1 : 0)));
+}
+
+void ImportJetTest::documentsMatchTheSource()
+{
+    struct Slot
+    {
+        QString table;
+        QString column;
+        DocumentSlot slot;
+    };
+    int zeroByte = 0;
+    qint64 largest = 0;
+    for (const Slot &s : {Slot{QStringLiteral("proekti"), QStringLiteral("prikaz"), DocumentSlot::EventOrder},
+                          Slot{QStringLiteral("otcet"), QStringLiteral("file1"), DocumentSlot::ReportFile}}) {
+        const Exported source = m_exported.value(s.table);
+        for (auto it = source.rows.cbegin(); it != source.rows.cend(); ++it) {
+            const Cell expected = source.cell(it.key(), s.column);
+            const QString where = QStringLiteral("%1 id=%2").arg(s.table).arg(it.key());
+            if (expected.isNull()) {
+                QCOMPARE(documents::size(*m_db, s.slot, it.key()), qint64(-1));
+                continue;
+            }
+            QBuffer stored;
+            stored.open(QIODevice::WriteOnly);
+            documents::read(*m_db, s.slot, it.key(), stored);
+            const QByteArray original = QByteArray::fromHex(expected.text);
+            QVERIFY2(sha256(stored.data()) == sha256(original), qPrintable(where));
+            QCOMPARE(documents::size(*m_db, s.slot, it.key()), qint64(original.size()));
+            zeroByte += original.isEmpty() ? 1 : 0;
+            largest = std::max(largest, qint64(original.size()));
+        }
+    }
+    // The fixture's edge cases are really there: zero-byte documents and one of megabytes.
+    QVERIFY(zeroByte >= 1);
+    QVERIFY(largest >= 3'000'000);
+}
+
+void ImportJetTest::noValueAndEmptyTextStayApart_data()
+{
+    // mdb-export cannot show these apart; the old file's row null masks do.
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QVariant>("expected");
+    const QVariant none;
+    const QVariant empty = QStringLiteral("");
+    QTest::newRow("event 5 has no link") << QStringLiteral("SELECT url FROM proekti WHERE id = 5") << none;
+    QTest::newRow("event 6 has an empty link") << QStringLiteral("SELECT url FROM proekti WHERE id = 6") << empty;
+    QTest::newRow("event 8 has no order file name") << QStringLiteral("SELECT prikaz_file FROM proekti WHERE id = 8") << none;
+    QTest::newRow("person 4 has no password") << QStringLiteral("SELECT pass FROM users WHERE id = 4") << none;
+    QTest::newRow("person 7 has an empty password") << QStringLiteral("SELECT pass FROM users WHERE id = 7") << empty;
+    QTest::newRow("a report without ver keeps none") << QStringLiteral("SELECT ver FROM otcet WHERE id = 2") << none;
+    QTest::newRow("a report without good keeps none") << QStringLiteral("SELECT good FROM otcet WHERE id = 7") << none;
+    QTest::newRow("event 2's order has zero bytes") << QStringLiteral("SELECT length(bytes) FROM proekti_prikaz WHERE id = 2")
+                                                    << QVariant(0);
+    QTest::newRow("a line break is kept") << QStringLiteral("SELECT instr(name, char(10)) > 0 FROM proekti WHERE id = 3")
+                                          << QVariant(1);
+    QTest::newRow("a 50-character name is whole") << QStringLiteral("SELECT length(name) FROM proekti WHERE id = 4") << QVariant(50);
+}
+
+void ImportJetTest::noValueAndEmptyTextStayApart()
+{
+    QFETCH(QString, statement);
+    QFETCH(QVariant, expected);
+    const QVariant actual = m_db->scalar(statement);
+    QCOMPARE(actual.isNull(), expected.isNull());
+    if (!expected.isNull())
+        QCOMPARE(actual.toString(), expected.toString());
+}
+
+void ImportJetTest::oldPasswordsLogIn_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("mixed case") << 1 << QStringLiteral("Pror#2020") << true;
+    QTest::newRow("other letter case") << 1 << QStringLiteral("pror#2020") << false;
+    QTest::newRow("inner blank, Cyrillic") << 3 << QStringLiteral("Вася 1") << true;
+    QTest::newRow("trailing blank added") << 3 << QStringLiteral("Вася 1 ") << false;
+    QTest::newRow("no password: empty box") << 4 << QString() << true;
+    QTest::newRow("no password: anything else") << 4 << QStringLiteral("x") << false;
+    QTest::newRow("empty password: empty box") << 7 << QString() << true;
+}
+
+void ImportJetTest::oldPasswordsLogIn()
+{
+    QFETCH(int, id);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    // Through the login list the program shows.
+    DataModule module(m_dir.filePath(QStringLiteral("res.dat")));
+    QVERIFY(module.DBUsers->locate(QStringLiteral("id"), id));
+    QCOMPARE(passwords::matches(module.DBUsers->field(QStringLiteral("pass")), typed), accepted);
+}
+
+void ImportJetTest::theProgramOpensTheConvertedDatabase()
+{
+    DataModule module(m_dir.filePath(QStringLiteral("res.dat")));
+    const Exported users = m_exported.value(QStringLiteral("users"));
+    const Exported events = m_exported.value(QStringLiteral("proekti"));
+    int loginable = 0;
+    for (const Row &r : users.rows)
+        loginable += r.value(users.header.indexOf(QStringLiteral("mon"))).text == "1" ? 1 : 0;
+    QCOMPARE(module.DBUsers->recordCount(), loginable);
+    // The further users column comes along in users.*.
+    QVERIFY(module.DBUsers->hasField(QStringLiteral("dolgn")));
+    // An event whose supervisor names nobody stays out of the list, as before.
+    int withSupervisor = 0;
+    for (const Row &r : events.rows)
+        withSupervisor += users.rows.contains(r.value(events.header.indexOf(QStringLiteral("id_prorektor"))).text.toLongLong()) ? 1 : 0;
+    QVERIFY(withSupervisor < events.rows.size());
+    QCOMPARE(module.DBProekti->recordCount(), withSupervisor);
+    QVERIFY(module.DBProekti->locate(QStringLiteral("id"), 1));
+    QCOMPARE(module.DBProekti->field(QStringLiteral("datt")).toString(), QStringLiteral("08.02.2020"));
+}
+
+void ImportJetTest::newRowsGetKeysAboveTheImportedOnes_data()
+{
+    QTest::addColumn<QString>("table");
+    for (const QString &table : tables())
+        QTest::newRow(qPrintable(table)) << table;
+}
+
+void ImportJetTest::newRowsGetKeysAboveTheImportedOnes()
+{
+    QFETCH(QString, table);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("res.dat"));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("res.dat")), copy));
+    Database db(copy);
+    const qint64 highest = m_exported.value(table).rows.lastKey();
+    // Even after the highest imported row is gone, its key is not given again.
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(table), {{QStringLiteral("id"), highest}});
+    const qint64 fresh = db.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)).lastInsertId().toLongLong();
+    QVERIFY2(fresh > highest, qPrintable(QStringLiteral("%1 > %2").arg(fresh).arg(highest)));
+}
+
+void ImportJetTest::reportAndProgressTellWhatWasDone()
+{
+    qint64 documents = 0;
+    qint64 bytes = 0;
+    for (const auto &[table, column] : {std::pair{QStringLiteral("proekti"), QStringLiteral("prikaz")},
+                                        std::pair{QStringLiteral("otcet"), QStringLiteral("file1")}}) {
+        const Exported e = m_exported.value(table);
+        for (auto it = e.rows.cbegin(); it != e.rows.cend(); ++it) {
+            const Cell c = e.cell(it.key(), column);
+            if (!c.isNull()) {
+                ++documents;
+                bytes += c.text.size() / 2;
+            }
+        }
+    }
+    for (const QString &table : tables()) {
+        const int rows = int(m_exported.value(table).rows.size());
+        QVERIFY2(m_run.out.contains(QRegularExpression(QStringLiteral("\\b%1\\s*: %2\n").arg(table).arg(rows))), qPrintable(table));
+        QVERIFY2(m_run.err.contains(QStringLiteral("%1: %2 из %2 строк").arg(table).arg(rows)), qPrintable(m_run.err));
+    }
+    QVERIFY2(m_run.out.contains(QStringLiteral("Документов: %1, всего %2 байт.").arg(documents).arg(bytes)), qPrintable(m_run.out));
+    QVERIFY(m_run.out.contains(QStringLiteral("users перенесены: dolgn")));
+
+    // Dangling references, counted independently from what mdb-export reads.
+    const auto keys = [&](const QString &table) { return QSet<qint64>(m_exported[table].rows.keyBegin(), m_exported[table].rows.keyEnd()); };
+    const auto dangling = [&](const QString &table, const QString &column, const QString &target) {
+        const Exported e = m_exported.value(table);
+        const QSet<qint64> targets = keys(target);
+        int n = 0;
+        for (auto it = e.rows.cbegin(); it != e.rows.cend(); ++it) {
+            const Cell c = e.cell(it.key(), column);
+            n += !c.isNull() && !targets.contains(c.text.toLongLong()) ? 1 : 0;
+        }
+        return n;
+    };
+    int total = 0;
+    for (const auto &[table, column, target] :
+         {std::tuple{QStringLiteral("proekti"), QStringLiteral("id_tip"), QStringLiteral("S_razdel")},
+          std::tuple{QStringLiteral("proekti"), QStringLiteral("id_prorektor"), QStringLiteral("users")},
+          std::tuple{QStringLiteral("ispolniteli"), QStringLiteral("id_proekti"), QStringLiteral("proekti")},
+          std::tuple{QStringLiteral("ispolniteli"), QStringLiteral("id_users"), QStringLiteral("users")},
+          std::tuple{QStringLiteral("otcet"), QStringLiteral("id_ispoln"), QStringLiteral("ispolniteli")},
+          std::tuple{QStringLiteral("otcet"), QStringLiteral("id_users"), QStringLiteral("users")},
+          std::tuple{QStringLiteral("otcet"), QStringLiteral("id_file_opis"), QStringLiteral("s_file_opis")},
+          std::tuple{QStringLiteral("otcet"), QStringLiteral("id_proekti"), QStringLiteral("proekti")}}) {
+        const int n = dangling(table, column, target);
+        total += n;
+        const QString line = QStringLiteral("  %1.%2 → %3.id: %4\n").arg(table, column, target).arg(n);
+        QVERIFY2(m_run.out.contains(line), qPrintable(line + m_run.out));
+    }
+    QVERIFY(total >= 2);
+    // A password never reaches the terminal.
+    const Exported users = m_exported.value(QStringLiteral("users"));
+    for (const Row &r : users.rows) {
+        const Cell pass = r.value(users.header.indexOf(QStringLiteral("pass")));
+        if (!pass.isNull() && pass.text.size() > 2)
+            QVERIFY(!m_run.out.contains(QString::fromUtf8(pass.text)) && !m_run.err.contains(QString::fromUtf8(pass.text)));
+    }
+}
+
+void ImportJetTest::refusesWhatItCannotConvertAndWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("find");    // bytes of the fixture to change...
+    QTest::addColumn<QByteArray>("replace"); // ...into these; an empty find: `replace` is the whole file
+    QTest::addColumn<QString>("message");
+    const auto utf16 = [](const char *s) {
+        const QString text = QString::fromLatin1(s);
+        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    const auto ints = [](std::initializer_list<qint32> values) {
+        QByteArray b;
+        for (qint32 v : values)
+            b.append(reinterpret_cast<const char *>(&v), 4); // little-endian, as Jet stores them
+        return b;
+    };
+    QTest::newRow("missing file") << QByteArray("-") << QByteArray() << QStringLiteral("не найден");
+    QTest::newRow("empty file") << QByteArray() << QByteArray() << QStringLiteral("не является базой данных Microsoft Jet");
+    QTest::newRow("text file") << QByteArray() << QByteArray("id;name\n1;x\n").repeated(500)
+                               << QStringLiteral("не является базой данных Microsoft Jet");
+    QTest::newRow("a table is missing") << utf16("ispolniteli") << utf16("ispolnitelX") << QStringLiteral("нет таблиц: ispolniteli");
+    QTest::newRow("a column is missing") << utf16("dat_isp_plan") << utf16("dat_isp_plaX")
+                                         << QStringLiteral("нет столбцов: proekti.dat_isp_plan");
+    // The last report repeats the key of the one before: found only at the very end.
+    QTest::newRow("a key repeats") << ints({43, 34, 6}) << ints({42, 34, 6}) << QStringLiteral("42");
+}
+
+void ImportJetTest::refusesWhatItCannotConvertAndWritesNothing()
+{
+    QFETCH(QByteArray, find);
+    QFETCH(QByteArray, replace);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    if (find != "-") {
+        QByteArray bytes = replace;
+        if (!find.isEmpty()) {
+            QFile fixture(fixturePath());
+            QVERIFY(fixture.open(QIODevice::ReadOnly));
+            bytes = fixture.readAll();
+            QCOMPARE(bytes.count(find), 1);
+            bytes.replace(find, replace);
+        }
+        QFile old(dir.filePath(QStringLiteral("old.dat")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(bytes);
+    }
+    const QStringList before = entries(dir.path());
+    const Run r = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat"), QStringLiteral("--database"),
+                                     QStringLiteral("new.dat")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(entries(dir.path()), before);
+}
+
+void ImportJetTest::neverReplacesAnExistingDatabase()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(fixturePath(), dir.filePath(QStringLiteral("old.dat"))));
+    QFile existing(dir.filePath(QStringLiteral("res.dat")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+    const Run r = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.err.contains(QStringLiteral("уже существует")));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("keep me"));
+}
+
+void ImportJetTest::textDatesBecomeDayMonthYearWhenCertain_data()
+{
+    using lantira::admin::TextDate;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("outcome");
+    const int kept = int(TextDate::Outcome::Kept);
+    const int converted = int(TextDate::Outcome::Converted);
+    const int unclear = int(TextDate::Outcome::Unclear);
+    QTest::newRow("already right") << "31.01.2020" << "31.01.2020" << kept;
+    QTest::newRow("empty") << "" << "" << kept;
+    QTest::newRow("short day and month") << "1.2.2020" << "01.02.2020" << converted;
+    QTest::newRow("blanks around") << " 31.01.2020 " << "31.01.2020" << converted;
+    QTest::newRow("with a time of day") << "31.01.2020 0:00:00" << "31.01.2020" << converted;
+    QTest::newRow("ISO") << "2020-01-31" << "31.01.2020" << converted;
+    QTest::newRow("ISO date-time") << "2020-01-31T10:15:00" << "31.01.2020" << converted;
+    QTest::newRow("day first, certain") << "31/01/2020" << "31.01.2020" << converted;
+    QTest::newRow("month first, certain") << "01/31/2020" << "31.01.2020" << converted;
+    QTest::newRow("same either way") << "05-05-2020" << "05.05.2020" << converted;
+    QTest::newRow("could be two days") << "02/03/2020" << "02/03/2020" << unclear;
+    QTest::newRow("two-digit year") << "31.01.20" << "31.01.20" << unclear;
+    QTest::newRow("no such day") << "31.02.2020" << "31.02.2020" << unclear;
+    QTest::newRow("words") << "в течение года" << "в течение года" << unclear;
+}
+
+void ImportJetTest::textDatesBecomeDayMonthYearWhenCertain()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QFETCH(int, outcome);
+    const admin::TextDate date = admin::normalizeTextDate(text);
+    QCOMPARE(date.value, value);
+    QCOMPARE(int(date.outcome), outcome);
+}
+
+QTEST_GUILESS_MAIN(ImportJetTest)
+#include "tst_import_jet.moc"
