@@ -167,6 +167,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(
         if (m_dataSet)
             followDataSet(m_dataSet->currentRow());
     });
+    // A wrapped text needs another height once its column is wider or narrower.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { scheduleFitRows(); });
 }
 
 DataGrid::~DataGrid() = default;
@@ -231,8 +233,18 @@ void DataGrid::setWrapRows(bool on)
 
 void DataGrid::fitRows()
 {
+    m_fitPending = false;
     if (m_wrapRows)
         resizeRowsToContents();
+}
+
+void DataGrid::scheduleFitRows()
+{
+    // A splitter drag resizes columns many times in a row; measure once afterwards.
+    if (!m_wrapRows || m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, &DataGrid::fitRows, Qt::QueuedConnection);
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

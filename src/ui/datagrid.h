@@ -59,6 +59,7 @@ protected:
 private:
     void followDataSet(int row);
     void fitRows();
+    void scheduleFitRows();
 
     DataSet *m_dataSet = nullptr;
     GridModel *m_model = nullptr;
@@ -66,6 +67,7 @@ private:
     RowColor m_rowColor;
     bool m_syncing = false;
     bool m_wrapRows = false;
+    bool m_fitPending = false;
     QMetaObject::Connection m_titleSort;
 };
 

@@ -38,6 +38,15 @@ qint64 rowKey(const DocumentSource &source)
     return key.toLongLong();
 }
 
+bool hasCurrentRow(QWidget *parent, const DocumentSource &source)
+{
+    if (source.dataSet && source.dataSet->currentRow() >= 0)
+        return true;
+    // Without a row there is no document; an empty file would pass for one.
+    Messages::info(parent, QStringLiteral("Нет документа для сохранения: не выбрана строка."));
+    return false;
+}
+
 void writeDocumentTo(QWidget *parent, Database &db, const DocumentSource &source, qint64 key, const QString &target)
 {
     QSaveFile file(target);
@@ -124,6 +133,9 @@ void prepareSaveDialog(QFileDialog &dialog)
 
 void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog)
 {
+    if (!hasCurrentRow(parent, source))
+        return;
+    const qint64 key = rowKey(source);
     const QVariant stored = source.dataSet->field(source.nameField);
     const QString initial = stored.isNull() ? QString() : documents::bareName(stored.toString());
     prepareSaveDialog(dialog);
@@ -134,21 +146,31 @@ void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
         return;
     const QString target = dialog.selectedFiles().constFirst();
     if (target.isEmpty() || QFileInfo(target).isDir())
-        throw Error(QStringLiteral("Не указано имя файла."));
-    writeDocumentTo(parent, db, source, rowKey(source), target);
+        throw Error(QStringLiteral("Не указано имя файла. Ничего не записано."));
+    writeDocumentTo(parent, db, source, key, target);
 }
 
 void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
 {
+    if (!hasCurrentRow(parent, source))
+        return;
     const QVariant stored = source.dataSet->field(source.nameField);
-    if (stored.isNull())
-        throw Error(QStringLiteral("У документа нет имени файла, поэтому его нельзя сохранить в рабочую папку."));
+    if (stored.isNull() || stored.toString().trimmed().isEmpty()) {
+        Messages::info(parent, QStringLiteral("У документа нет имени файла, поэтому его нельзя сохранить в рабочую папку. "
+                                              "Ничего не записано."));
+        return;
+    }
     // A stored name never leads outside the working folder.
     const QString name = documents::bareName(stored.toString()).trimmed();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        throw Error(QStringLiteral("Имя файла документа «%1» не подходит для сохранения.").arg(stored.toString()));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        Messages::info(parent, QStringLiteral("Имя файла документа «%1» не подходит для сохранения. Ничего не записано.")
+                                   .arg(stored.toString()));
+        return;
+    }
     const qint64 key = rowKey(source);
     const QString target = QDir::current().filePath(name);
+    if (QFileInfo(target).isDir())
+        throw Error(QStringLiteral("В рабочей папке есть папка «%1»; документ с этим именем не записан.").arg(name));
     if (QFileInfo::exists(target)
         && !Messages::question(parent, QStringLiteral("Файл «%1» уже есть в рабочей папке. Заменить его?").arg(name)))
         return;
