@@ -454,7 +454,7 @@ void ImportJetTest::refusesWhatItCannotConvertAndWritesNothing_data()
     QTest::newRow("a column is missing") << utf16("dat_isp_plan") << utf16("dat_isp_plaX")
                                          << QStringLiteral("нет столбцов: proekti.dat_isp_plan");
     // The last report repeats the key of the one before: found only at the very end.
-    QTest::newRow("a key repeats") << ints({43, 34, 6}) << ints({42, 34, 6}) << QStringLiteral("42");
+    QTest::newRow("a key repeats") << ints({43, 34, 6}) << ints({42, 34, 6}) << QStringLiteral("id=42 встречается в таблице дважды");
 }
 
 void ImportJetTest::refusesWhatItCannotConvertAndWritesNothing()

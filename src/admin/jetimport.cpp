@@ -226,6 +226,11 @@ private:
         const QString table = QLatin1String(spec.name);
         if (key.isNull())
             throw Error(QStringLiteral("у строки нет ключа id; такую строку нельзя перенести."));
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = :id").arg(table), {{QStringLiteral("id"), key}})
+                .toInt()
+            > 0)
+            throw Error(QStringLiteral("ключ id=%1 встречается в таблице дважды; ссылки на него были бы неоднозначны.")
+                            .arg(key.toString()));
         QVariantMap params;
         struct PendingDocument
         {
@@ -396,17 +401,21 @@ JetImportReport importJet(const QString &oldPath, const QString &newPath, const 
                         .arg(oldName, problems.join(QStringLiteral("; "))));
 
     Importer importer(report, progress);
-    buildNewDatabase(newPath, [&](Database &db) {
-        for (const OpenTable &t : tables) {
-            for (int index : t.extras) {
-                const JetColumn &c = t.jet->columns().at(index);
-                db.exec(QStringLiteral("ALTER TABLE users ADD COLUMN %1 %2").arg(quoted(c.name), sqlTypeOf(c)));
+    try {
+        buildNewDatabase(newPath, [&](Database &db) {
+            for (const OpenTable &t : tables) {
+                for (int index : t.extras) {
+                    const JetColumn &c = t.jet->columns().at(index);
+                    db.exec(QStringLiteral("ALTER TABLE users ADD COLUMN %1 %2").arg(quoted(c.name), sqlTypeOf(c)));
+                }
             }
-        }
-        for (OpenTable &t : tables)
-            importer.copy(db, t);
-        report.dangling = countDanglingReferences(db);
-    });
+            for (OpenTable &t : tables)
+                importer.copy(db, t);
+            report.dangling = countDanglingReferences(db);
+        });
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("%1 Новая база данных «%2» не создана.").arg(e.message(), newPath));
+    }
     return report;
 }
 
