@@ -1,0 +1,257 @@
+// The task staging list: what it shows, what a commit writes, and what empties it.
+#include "data/datamodule.h"
+#include "support/workspace.h"
+#include "ui/addeventwindow.h"
+#include "ui/datagrid.h"
+#include "ui/datebox.h"
+#include "ui/messages.h"
+#include "ui/projecttaskswindow.h"
+#include "ui/staginglist.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace lantira;
+
+namespace {
+
+struct MessageLog
+{
+    MessageLog()
+    {
+        Messages::setResponder([this](const Messages::Shown &shown) {
+            texts << shown.text;
+            return true;
+        });
+    }
+    ~MessageLog() { Messages::clearResponder(); }
+    Q_DISABLE_COPY_MOVE(MessageLog)
+    QStringList texts;
+};
+
+// Three people who may be chosen as executors (listed by name: Алексеев, Борисов, Васильев).
+struct People
+{
+    test::Workspace ws;
+    qint64 boss = ws.addUser(QStringLiteral("Васильев В.В."), 1);
+    qint64 first = ws.addUser(QStringLiteral("Алексеев А.А."));
+    qint64 second = ws.addUser(QStringLiteral("Борисов Б.Б."));
+    qint64 section = ws.addSection(QStringLiteral("Наука"));
+    qint64 event = ws.addEvent(section, QStringLiteral("Конференция"), boss);
+
+    QList<QVariantList> assignments()
+    {
+        QSqlQuery q = ws.db().exec(QStringLiteral("SELECT id_proekti, id_users, opis, dat FROM ispolniteli ORDER BY id"));
+        QList<QVariantList> rows;
+        while (q.next())
+            rows.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2), q.value(3)});
+        return rows;
+    }
+};
+
+// Typed key by key; QTest::keyClicks takes Latin-1 only.
+void type(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Stages one entry as a user does: a click on the person, the panel, the task, the deadline, "Добавить".
+void stage(StagingList &list, int personRow, const QString &task, const QDate &deadline = QDate(2020, 1, 31))
+{
+    DataGrid *people = list.peopleGrid();
+    QTest::mouseClick(people->viewport(), Qt::LeftButton, {},
+                      people->visualRect(people->model()->index(personRow, 0)).center());
+    list.openPanel();
+    QVERIFY(list.panel()->isVisible());
+    type(list.taskEdit(), task);
+    list.deadlineBox()->setDate(deadline);
+    QTest::mouseClick(list.addButton(), Qt::LeftButton);
+}
+
+QStringList rowTexts(QTableWidget *grid, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        cells << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+    return cells;
+}
+
+} // namespace
+
+class StagingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headerAndEmptyList()
+    {
+        People p;
+        DataModule dm;
+        ProjectTasksWindow w(dm);
+        auto *list = w.findChild<StagingList *>();
+        QTableWidget *grid = list->grid();
+        QCOMPARE(grid->objectName(), QStringLiteral("StringGrid1"));
+        QStringList titles;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            titles << grid->horizontalHeaderItem(c)->text();
+        QCOMPARE(titles, (QStringList{QStringLiteral("№ п/п"), QStringLiteral("ФИО"), QStringLiteral("Задание"),
+                                      QStringLiteral("Срок исполнения")}));
+        QCOMPARE(grid->rowCount(), 0);
+        QCOMPARE(list->StagedTaskCount(), 1);
+        QVERIFY(!list->panel()->isVisible());
+    }
+
+    // Each entry: person row, task. The grid lists exactly the staged entries and the commit writes them in order.
+    void commitWritesEveryStagedEntry_data()
+    {
+        QTest::addColumn<QList<int>>("personRows");
+        QTest::newRow("one entry") << QList<int>{0};
+        QTest::newRow("two entries for one person") << QList<int>{1, 1};
+        QTest::newRow("fifteen entries") << QList<int>{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2};
+    }
+    void commitWritesEveryStagedEntry()
+    {
+        QFETCH(QList<int>, personRows);
+        People p;
+        DataModule dm;
+        ProjectTasksWindow w(dm);
+        StagingList &list = *w.findChild<StagingList *>();
+        w.show();
+        const qint64 ids[] = {p.first, p.second, p.boss};
+        const QString names[] = {QStringLiteral("Алексеев А.А."), QStringLiteral("Борисов Б.Б."), QStringLiteral("Васильев В.В.")};
+        for (int i = 0; i < personRows.size(); ++i)
+            stage(list, personRows[i], QStringLiteral("Задание %1").arg(i + 1), QDate(2020, 1, 31).addDays(i));
+
+        QCOMPARE(list.StagedTaskCount(), personRows.size() + 1);
+        QCOMPARE(list.grid()->rowCount(), personRows.size());
+        const int last = int(personRows.size()) - 1;
+        QCOMPARE(rowTexts(list.grid(), last),
+                 (QStringList{QString::number(ids[personRows[last]]), names[personRows[last]],
+                              QStringLiteral("Задание %1").arg(last + 1), QDate(2020, 1, 31).addDays(last).toString(QStringLiteral("dd.MM.yyyy"))}));
+
+        list.write(p.event);
+        const QList<QVariantList> rows = p.assignments();
+        QCOMPARE(rows.size(), personRows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i], (QVariantList{p.event, ids[personRows[i]], QStringLiteral("Задание %1").arg(i + 1),
+                                            QDate(2020, 1, 31).addDays(i).toString(QStringLiteral("dd.MM.yyyy"))}));
+        QCOMPARE(rows.first().at(3), QVariant(QStringLiteral("31.01.2020")));
+    }
+
+    // "Добавить" on the panel: what it stages, and when it keeps the panel open to let the text be mended.
+    void panelAdd_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<int>("staged");
+        QTest::addColumn<bool>("panelOpen");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty task") << QString() << 0 << false << QString();
+        QTest::newRow("spaces are a task") << QStringLiteral("   ") << 1 << false << QString();
+        QTest::newRow("150 characters") << QString(150, QChar(u'ж')) << 1 << false << QString();
+        QTest::newRow("151 characters") << QString(151, QChar(u'ж')) << 0 << true
+                                        << QStringLiteral("Поле «Задание» может содержать не более 150 символов, а введено 151. "
+                                                          "Сократите его; ничего не записано.");
+    }
+    void panelAdd()
+    {
+        QFETCH(QString, task);
+        QFETCH(int, staged);
+        QFETCH(bool, panelOpen);
+        QFETCH(QString, message);
+        People p;
+        DataModule dm;
+        MessageLog log;
+        ProjectTasksWindow w(dm);
+        StagingList &list = *w.findChild<StagingList *>();
+        w.show();
+        list.openPanel();
+        list.taskEdit()->setText(task);
+        QTest::mouseClick(list.addButton(), Qt::LeftButton);
+        QCOMPARE(list.entries().size(), staged);
+        QCOMPARE(list.StagedTaskCount(), staged + 1);
+        QCOMPARE(list.grid()->rowCount(), staged);
+        QCOMPARE(list.panel()->isVisible(), panelOpen);
+        QCOMPARE(log.texts, message.isEmpty() ? QStringList() : QStringList{message});
+        // A refused text stays for mending; a staged one is gone from the box.
+        QCOMPARE(list.taskEdit()->text(), panelOpen ? task : QString());
+    }
+
+    // After a commit the grid is empty, and a new entry is the only one the next commit writes.
+    void commitEmptiesTheList()
+    {
+        People p;
+        DataModule dm;
+        ProjectTasksWindow w(dm);
+        QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), p.event));
+        w.openForEvent(p.event, QString());
+        w.show();
+        auto *list = w.findChild<StagingList *>();
+        for (int i = 0; i < 3; ++i)
+            stage(*list, i, QStringLiteral("Задание %1").arg(i));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
+        QCOMPARE(p.assignments().size(), 3);
+        QCOMPARE(list->grid()->rowCount(), 0);
+        QCOMPARE(list->StagedTaskCount(), 1);
+
+        stage(*list, 1, QStringLiteral("Ещё одно"));
+        QCOMPARE(list->grid()->rowCount(), 1);
+        QCOMPARE(rowTexts(list->grid(), 0),
+                 (QStringList{QString::number(p.second), QStringLiteral("Борисов Б.Б."), QStringLiteral("Ещё одно"),
+                              QStringLiteral("31.01.2020")}));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
+        const QList<QVariantList> rows = p.assignments();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.last().at(2), QVariant(QStringLiteral("Ещё одно")));
+    }
+
+    // What a window does that puts the counter back to 1 also empties the grid: nothing stale stays.
+    void counterResetEmptiesTheList_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("add-event window opened again") << 0;
+        QTest::newRow("add-event window cancelled") << 1;
+        QTest::newRow("project tasks window opened for another event") << 2;
+    }
+    void counterResetEmptiesTheList()
+    {
+        QFETCH(int, how);
+        People p;
+        const qint64 other = p.ws.addEvent(p.section, QStringLiteral("Выставка"), p.boss);
+        DataModule dm;
+        AddEventWindow form4(dm);
+        ProjectTasksWindow form8(dm);
+        QDialog *window = how == 2 ? static_cast<QDialog *>(&form8) : &form4;
+        auto *list = window->findChild<StagingList *>();
+        if (how == 2)
+            form8.openForEvent(p.event, QString());
+        else
+            form4.prepare(p.section, int(p.boss));
+        window->show();
+        stage(*list, 0, QStringLiteral("Забытое задание"));
+        stage(*list, 1, QStringLiteral("Второе"));
+        QCOMPARE(list->StagedTaskCount(), 3);
+
+        if (how == 0) {
+            form4.hide();
+            form4.prepare(p.section, int(p.boss));
+        } else if (how == 1) {
+            QTest::mouseClick(form4.findChild<QPushButton *>(QStringLiteral("sBitBtn3")), Qt::LeftButton);
+            QVERIFY(!form4.isVisible());
+        } else {
+            form8.hide();
+            form8.openForEvent(other, QString());
+        }
+        QCOMPARE(list->StagedTaskCount(), 1);
+        QCOMPARE(list->grid()->rowCount(), 0);
+        list->write(other);
+        QCOMPARE(p.assignments().size(), 0);
+    }
+};
+
+QTEST_MAIN(StagingTest)
+#include "tst_staging.moc"
