@@ -1,0 +1,239 @@
+// Start-up and login: the sequence, its failures and exit codes, the password check and the layouts.
+#include "app/loginstate.h"
+#include "app/program.h"
+#include "data/datamodule.h"
+#include "support/workspace.h"
+#include "ui/loginwindow.h"
+#include "ui/lookupcombobox.h"
+#include "ui/mainwindow.h"
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace lantira;
+
+namespace {
+
+// Types any text, Cyrillic included, as key presses.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+struct Outcome
+{
+    int exitCode = -1;
+    QList<Messages::Shown> messages;
+    bool mainShown = false;
+    bool supervisorLayout = false;
+    bool workAreaVisible = false;
+    bool addEnabled = false;
+    QVariant tasksParam;
+};
+
+// Runs the whole program against the workspace's res.dat, logging in as `who` with `typed`.
+Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
+{
+    Outcome out;
+    Messages::setResponder([&](const Messages::Shown &m) {
+        out.messages << m;
+        return true;
+    });
+    Program program;
+    program.setOnLoginShown(atLogin);
+    program.setOnMainWindowShown([&](Program &p) {
+        out.mainShown = true;
+        out.supervisorLayout = p.mainWindow()->isSupervisorLayout();
+        out.workAreaVisible = p.mainWindow()->findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible();
+        out.addEnabled = p.mainWindow()->findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled();
+        out.tasksParam = p.dataModule()->DBPrIsp->param(QStringLiteral("p1"));
+        p.mainWindow()->close();
+    });
+    out.exitCode = program.run();
+    Messages::clearResponder();
+    return out;
+}
+
+std::function<void(LoginWindow &)> loginAs(const QVariant &key, const QString &typed)
+{
+    return [key, typed](LoginWindow &w) {
+        if (!key.isNull())
+            w.nameList()->setKey(key);
+        typeText(w.passwordBox(), typed);
+        QTest::mouseClick(w.loginButton(), Qt::LeftButton);
+    };
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startupFailuresEndWithCodeOne_data();
+    void startupFailuresEndWithCodeOne();
+    void passwordCheck_data();
+    void passwordCheck();
+    void leavingEndsQuietly();
+    void loginListShowsOnlyActivePeopleInNameOrder();
+    void nameListKeyboard();
+};
+
+void StartupTest::startupFailuresEndWithCodeOne_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("missing") << QByteArray() << false << QStringLiteral("не найден");
+    QTest::newRow("garbage") << QByteArray("this is not a database at all, just some text\n").repeated(40) << true
+                             << QStringLiteral("не является базой данных");
+    QByteArray jet(4096, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    QTest::newRow("old Jet file") << jet << true << QStringLiteral("lantira-admin import-jet");
+}
+
+void StartupTest::startupFailuresEndWithCodeOne()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, present);
+    QFETCH(QString, says);
+    test::Workspace ws;
+    QFile::remove(ws.databasePath());
+    if (present)
+        ws.writeFile(QStringLiteral("res.dat"), content);
+    bool loginShown = false;
+    const Outcome out = runProgram([&](LoginWindow &w) {
+        loginShown = true;
+        w.reject();
+    });
+    QCOMPARE(out.exitCode, 1);
+    QVERIFY(!loginShown);
+    QCOMPARE(out.messages.size(), 1);
+    QCOMPARE(out.messages.first().kind, Messages::Kind::StartupError);
+    QCOMPARE(out.messages.first().caption, QStringLiteral("Application Error"));
+    QVERIFY2(out.messages.first().text.contains(says), qPrintable(out.messages.first().text));
+    QVERIFY(out.messages.first().text.contains(QStringLiteral("res.dat")));
+    // The program never creates the file it did not find.
+    QCOMPARE(QFile::exists(ws.databasePath()), present);
+}
+
+void StartupTest::passwordCheck_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("pror");
+    QTest::addColumn<bool>("chooseName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("supervisor");
+    const QVariant none(QMetaType::fromType<QString>());
+    QTest::newRow("right password, supervisor") << QVariant("Секрет 1") << QVariant(1) << true << "Секрет 1" << true << true;
+    QTest::newRow("right password, executor") << QVariant("Секрет 1") << QVariant(0) << true << "Секрет 1" << true << false;
+    QTest::newRow("pror 2 is an executor") << QVariant("x") << QVariant(2) << true << "x" << true << false;
+    QTest::newRow("pror without value is an executor") << QVariant("x") << QVariant(QMetaType::fromType<int>()) << true << "x" << true << false;
+    QTest::newRow("other letter case") << QVariant("Секрет 1") << QVariant(1) << true << "секрет 1" << false << false;
+    QTest::newRow("trailing blank") << QVariant("Секрет 1") << QVariant(1) << true << "Секрет 1 " << false << false;
+    QTest::newRow("empty pass, empty box") << QVariant("") << QVariant(1) << true << "" << true << true;
+    QTest::newRow("no pass, empty box") << none << QVariant(1) << true << "" << true << true;
+    QTest::newRow("no pass, something typed") << none << QVariant(1) << true << "a" << false << false;
+    QTest::newRow("no name chosen") << QVariant("") << QVariant(1) << false << "" << false << false;
+}
+
+void StartupTest::passwordCheck()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, pror);
+    QFETCH(bool, chooseName);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(bool, supervisor);
+    test::Workspace ws;
+    ws.addUser(QStringLiteral("Другой"), 1, 1, QStringLiteral("другой"));
+    const qint64 me = ws.addUser(QStringLiteral("Иванова"), pror, 1, stored);
+    const Outcome out = runProgram(loginAs(chooseName ? QVariant(me) : QVariant(), typed));
+    QCOMPARE(out.exitCode, 0);
+    QCOMPARE(out.messages.size(), 1);
+    QCOMPARE(out.messages.first().kind, Messages::Kind::Information);
+    QCOMPARE(out.messages.first().text,
+             accepted ? QStringLiteral("Добро пожаловать в систему!") : QStringLiteral("Вы ввели неправильный пароль!"));
+    QCOMPARE(LoginAccepted, accepted);
+    QCOMPARE(out.mainShown, accepted);
+    if (!accepted)
+        return;
+    QCOMPARE(CurrentUserId, int(me));
+    QCOMPARE(out.supervisorLayout, supervisor);
+    QCOMPARE(out.workAreaVisible, supervisor);
+    QCOMPARE(out.addEnabled, supervisor);
+    if (!supervisor)
+        QCOMPARE(out.tasksParam.toLongLong(), me);
+}
+
+void StartupTest::leavingEndsQuietly()
+{
+    test::Workspace ws;
+    const qint64 me = ws.addUser(QStringLiteral("Иванова"), 1, 1, QStringLiteral("p"));
+    for (bool useButton : {true, false}) {
+        const Outcome out = runProgram([&](LoginWindow &w) {
+            w.nameList()->setKey(me);
+            typeText(w.passwordBox(), QStringLiteral("p"));
+            if (useButton)
+                QTest::mouseClick(w.leaveButton(), Qt::LeftButton);
+            else
+                w.close();
+        });
+        QCOMPARE(out.exitCode, 0);
+        QVERIFY(out.messages.isEmpty());
+        QVERIFY(!out.mainShown);
+        QVERIFY(!LoginAccepted);
+    }
+}
+
+void StartupTest::loginListShowsOnlyActivePeopleInNameOrder()
+{
+    test::Workspace ws;
+    ws.addUser(QStringLiteral("яковлев"), 0, 1);
+    ws.addUser(QStringLiteral("Борисов"), 1, 0); // a supervisor who may not log in
+    ws.addUser(QStringLiteral("Алексеева"), 0, 1);
+    ws.addUser(QStringLiteral("Ёлкин"), 0, 2);
+    DataModule dm;
+    LoginWindow w(dm);
+    QStringList names;
+    for (int i = 0; i < w.nameList()->count(); ++i)
+        names << w.nameList()->itemText(i);
+    QCOMPARE(names, QStringList({QStringLiteral("Алексеева"), QStringLiteral("яковлев")}));
+    QCOMPARE(w.nameList()->currentIndex(), -1);
+    QVERIFY(w.chosenKey().isNull());
+}
+
+void StartupTest::nameListKeyboard()
+{
+    test::Workspace ws;
+    const qint64 a = ws.addUser(QStringLiteral("Алексеева"), 0, 1);
+    const qint64 s1 = ws.addUser(QStringLiteral("Сидоров"), 0, 1);
+    const qint64 s2 = ws.addUser(QStringLiteral("Смирнова"), 0, 1);
+    DataModule dm;
+    LoginWindow w(dm);
+    w.show();
+    LookupComboBox *list = w.nameList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(w.chosenKey().toLongLong(), a);
+    typeText(list, QStringLiteral("см"));
+    QCOMPARE(w.chosenKey().toLongLong(), s2);
+    // The letters accumulate: "с" alone would stop at Сидоров.
+    QTest::keyClick(list, Qt::Key_Backspace);
+    typeText(list, QStringLiteral("с"));
+    QCOMPARE(w.chosenKey().toLongLong(), s1);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(w.chosenKey().toLongLong(), s2);
+    // Choosing a name makes it the current row of the people list.
+    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), s2);
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
