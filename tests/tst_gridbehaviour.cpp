@@ -1,0 +1,193 @@
+// Title-click sorting and report-status colours shared by every grid.
+
+#include "data/datamodule.h"
+#include "support/workspace.h"
+#include "ui/datagrid.h"
+#include "ui/gridbehaviour.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+using namespace lantira;
+
+namespace {
+
+QStringList column(DataSet &ds, const QString &field)
+{
+    QStringList values;
+    for (int row = 0; row < ds.recordCount(); ++row)
+        values << ds.value(row, field).toString();
+    return values;
+}
+
+void clickTitle(DataGrid &grid, int section)
+{
+    QHeaderView *header = grid.horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+}
+
+} // namespace
+
+class GridBehaviourTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toggleLooksOnlyAtTheDirection_data();
+    void toggleLooksOnlyAtTheDirection();
+    void titleClicksAlternateAndSortTheRows();
+    void textDatesSortByDate_data();
+    void textDatesSortByDate();
+    void reopeningDropsTheSort();
+    void reportStatusColours_data();
+    void reportStatusColours();
+    void emptyListReadsNoStatus();
+};
+
+void GridBehaviourTest::toggleLooksOnlyAtTheDirection_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("no sort yet") << "" << "name" << "name DESC";
+    QTest::newRow("one character") << "C" << "name" << "name DESC";
+    QTest::newRow("two characters") << "SC" << "name" << "name DESC";
+    QTest::newRow("exactly ESC") << "ESC" << "name" << "name ASC";
+    QTest::newRow("descending") << "name DESC" << "name" << "name ASC";
+    QTest::newRow("ascending") << "name ASC" << "name" << "name DESC";
+    QTest::newRow("lower-case desc") << "name desc" << "name" << "name DESC";
+    QTest::newRow("mixed-case Desc") << "name DEsc" << "name" << "name DESC";
+    QTest::newRow("other column after DESC") << "fio DESC" << "opis" << "opis ASC";
+    QTest::newRow("other column after ASC") << "fio ASC" << "opis" << "opis DESC";
+}
+
+void GridBehaviourTest::toggleLooksOnlyAtTheDirection()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, field);
+    QFETCH(QString, next);
+    QCOMPARE(nextTitleSort(current, field), next);
+}
+
+void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
+{
+    test::Workspace ws;
+    const qint64 section = ws.addSection(QStringLiteral("Раздел"));
+    const qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
+    ws.addEvent(section, QStringLiteral("Бета"), boss, QStringLiteral("2026-01-02 00:00:00"));
+    ws.addEvent(section, QStringLiteral("Альфа"), boss, QStringLiteral("2026-01-03 00:00:00"));
+    ws.addEvent(section, QStringLiteral("Гамма"), boss, QStringLiteral("2026-01-01 00:00:00"));
+    DataModule dm;
+    DataGrid grid;
+    grid.setDataSet(dm.DBProekti);
+    grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")},
+                     {QStringLiteral("datt"), QStringLiteral("Дата")}});
+    grid.setTitleSort(true);
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    clickTitle(grid, 0);
+    QCOMPARE(dm.DBProekti->sort(), QStringLiteral("name DESC"));
+    QCOMPARE(column(*dm.DBProekti, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
+    clickTitle(grid, 0);
+    QCOMPARE(dm.DBProekti->sort(), QStringLiteral("name ASC"));
+    QCOMPARE(column(*dm.DBProekti, QStringLiteral("name")), (QStringList{"Альфа", "Бета", "Гамма"}));
+    clickTitle(grid, 0);
+    QCOMPARE(dm.DBProekti->sort(), QStringLiteral("name DESC"));
+    // After a descending sort another column sorts ascending.
+    clickTitle(grid, 1);
+    QCOMPARE(dm.DBProekti->sort(), QStringLiteral("datt ASC"));
+    QCOMPARE(column(*dm.DBProekti, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
+    // The grid shows the data set's rows in their new order.
+    QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("Гамма"));
+}
+
+void GridBehaviourTest::textDatesSortByDate_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("ascending") << "datt ASC" << QStringList{"31.01.2020", "01.12.2020", "15.03.2021"};
+    QTest::newRow("descending") << "datt DESC" << QStringList{"15.03.2021", "01.12.2020", "31.01.2020"};
+    QTest::newRow("actual date ascending") << "datt1 ASC" << QStringList{"31.01.2020", "01.12.2020", "15.03.2021"};
+}
+
+void GridBehaviourTest::textDatesSortByDate()
+{
+    QFETCH(QString, sort);
+    QFETCH(QStringList, order);
+    test::Workspace ws;
+    const qint64 section = ws.addSection(QStringLiteral("Раздел"));
+    const qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
+    // Inserted so that the characters' order differs from the dates' order.
+    ws.addEvent(section, QStringLiteral("A"), boss, QStringLiteral("2020-12-01 00:00:00"), QStringLiteral("01.12.2020"));
+    ws.addEvent(section, QStringLiteral("B"), boss, QStringLiteral("2021-03-15 00:00:00"), QStringLiteral("15.03.2021"));
+    ws.addEvent(section, QStringLiteral("C"), boss, QStringLiteral("2020-01-31 00:00:00"), QStringLiteral("31.01.2020"));
+    DataModule dm;
+    dm.DBProekti->setSort(sort);
+    QCOMPARE(dm.DBProekti->sort(), sort);
+    QCOMPARE(column(*dm.DBProekti, sort.section(QLatin1Char(' '), 0, 0)), order);
+}
+
+void GridBehaviourTest::reopeningDropsTheSort()
+{
+    test::Workspace ws;
+    const qint64 section = ws.addSection(QStringLiteral("Раздел"));
+    const qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
+    ws.addEvent(section, QStringLiteral("Поздний"), boss, QStringLiteral("2026-05-01 00:00:00"));
+    ws.addEvent(section, QStringLiteral("Ранний"), boss, QStringLiteral("2026-01-01 00:00:00"));
+    DataModule dm;
+    DataSet &events = *dm.DBProekti;
+    ToggleTitleSort(events, QStringLiteral("datt"));
+    ToggleTitleSort(events, QStringLiteral("datt"));
+    QCOMPARE(events.sort(), QStringLiteral("datt ASC"));
+    QCOMPARE(column(events, QStringLiteral("name")), (QStringList{"Ранний", "Поздний"}));
+
+    events.requery();
+    QVERIFY(events.sort().isEmpty());
+    // The statement's own order: latest planned completion first.
+    QCOMPARE(column(events, QStringLiteral("name")), (QStringList{"Поздний", "Ранний"}));
+    ToggleTitleSort(events, QStringLiteral("name"));
+    QCOMPARE(events.sort(), QStringLiteral("name DESC"));
+}
+
+void GridBehaviourTest::reportStatusColours_data()
+{
+    QTest::addColumn<QVariant>("good");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("not checked (0)") << QVariant(0) << QColor(255, 255, 255);
+    QTest::newRow("accepted (1)") << QVariant(1) << QColor(0, 255, 0);
+    QTest::newRow("rejected (2)") << QVariant(2) << QColor(255, 0, 0);
+    QTest::newRow("unknown (3)") << QVariant(3) << QColor(255, 255, 255);
+    QTest::newRow("no value") << QVariant(QMetaType::fromType<int>()) << QColor(255, 255, 255);
+    QTest::newRow("as stored (64-bit 1)") << QVariant(qlonglong(1)) << QColor(0, 255, 0);
+}
+
+void GridBehaviourTest::reportStatusColours()
+{
+    QFETCH(QVariant, good);
+    QFETCH(QColor, colour);
+    QCOMPARE(ReportStatusColor(good), colour);
+}
+
+void GridBehaviourTest::emptyListReadsNoStatus()
+{
+    test::Workspace ws;
+    DataModule dm;
+    DataGrid grid;
+    grid.setDataSet(dm.DBProekti);
+    grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")}});
+    int reads = 0;
+    grid.setRowColor([&reads](int) {
+        ++reads;
+        return QColor(0, 255, 0);
+    });
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(!grid.rowColor(0).isValid());
+    QCOMPARE(reads, 0);
+}
+
+QTEST_MAIN(GridBehaviourTest)
+#include "tst_gridbehaviour.moc"
