@@ -1,5 +1,6 @@
 #include "app/program.h"
 #include "app/skins.h"
+#include "ui/uiresources.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Лантира"));
     QApplication::setApplicationDisplayName(QStringLiteral("Лантира"));
+    lantira::ensureResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lantira.png")));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 

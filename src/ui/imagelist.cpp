@@ -1,5 +1,7 @@
 #include "imagelist.h"
 
+#include "uiresources.h"
+
 #include <QPainter>
 
 namespace lantira::ImageList {
@@ -16,6 +18,7 @@ QStringList names()
 
 QPixmap pixmap(int index)
 {
+    ensureResources();
     if (index < 0 || index >= Count)
         return {};
     QPixmap picture(QStringLiteral(":/icons/%1.png").arg(names().at(index)));

@@ -7,6 +7,7 @@
 #include "guard.h"
 #include "lookupcombobox.h"
 #include "messages.h"
+#include "uiresources.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@ namespace lantira {
 LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
 {
+    ensureResources();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("...::: Лантира :::..."));
     QFont f = font();
