@@ -1,0 +1,378 @@
+// The project card: judging reports, deleting rejected ones, marking the event done,
+// downloading a report's document and opening the event's link.
+#include "data/datamodule.h"
+#include "data/dates.h"
+#include "support/workspace.h"
+#include "ui/datagrid.h"
+#include "ui/messages.h"
+#include "ui/projectcardwindow.h"
+#include "ui/weblabel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+
+using namespace lantira;
+
+namespace {
+
+const QColor Lime(0, 255, 0);
+const QColor Red(255, 0, 0);
+const QColor White(255, 255, 255);
+const QString Done = QStringLiteral("Мероприятие завершено. Изменения запрещены.");
+const QString CannotDelete = QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый.");
+
+// Records every message box and answers questions with `answer`.
+struct MessageLog
+{
+    explicit MessageLog(bool answer = true)
+    {
+        Messages::setResponder([this, answer](const Messages::Shown &shown) {
+            shown.kind == Messages::Kind::Question ? questions << shown.text : texts << shown.text;
+            return answer;
+        });
+    }
+    ~MessageLog() { Messages::clearResponder(); }
+    Q_DISABLE_COPY_MOVE(MessageLog)
+    QStringList texts;
+    QStringList questions;
+};
+
+// One event of one section with one executor's task; reports are added per test.
+struct Event
+{
+    test::Workspace ws;
+    qint64 boss = ws.addUser(QStringLiteral("Петров П.П."), 1);
+    qint64 executor = ws.addUser(QStringLiteral("Иванов И.И."));
+    qint64 section = ws.addSection(QStringLiteral("Наука"));
+    qint64 type = ws.addDocType(QStringLiteral("Протокол"));
+    qint64 id = ws.addEvent(section, QStringLiteral("Конференция"), boss);
+    qint64 task = ws.addTask(id, executor, QStringLiteral("Подготовить программу"));
+
+    qint64 report(const QVariant &good, int ver = 1, const QByteArray &bytes = {})
+    {
+        return ws.addReport(task, executor, good, ver, bytes, QStringLiteral("report.pdf"), type);
+    }
+    QVariant good(qint64 report)
+    {
+        return ws.db().scalar(QStringLiteral("SELECT good FROM otcet WHERE id=:i"), {{QStringLiteral("i"), report}});
+    }
+    QVariant doneDate()
+    {
+        return ws.db().scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), id}});
+    }
+};
+
+// Opens the card the way the main window does: the event current, then openForEvent.
+void openCard(DataModule &dm, ProjectCardWindow &card, qint64 eventId, const QString &url = QStringLiteral("https://example.org/"))
+{
+    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), eventId));
+    card.openForEvent(eventId, url);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+}
+
+QAction *action(ProjectCardWindow &card, const char *name)
+{
+    return card.findChild<QAction *>(QString::fromLatin1(name));
+}
+
+QColor rowColor(ProjectCardWindow &card, int row)
+{
+    auto *grid = card.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
+    return grid->model()->index(row, 0).data(Qt::BackgroundRole).value<QColor>();
+}
+
+// Receives the links handed to the desktop instead of a browser.
+class LinkCatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    LinkCatcher()
+    {
+        for (const char *scheme : {"http", "https", "mailto", "file", "ftp", "javascript"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~LinkCatcher() override
+    {
+        for (const char *scheme : {"http", "https", "mailto", "file", "ftp", "javascript"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    Q_INVOKABLE void open(const QUrl &url) { opened << url; }
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+class ProjectCardTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void judgingKeepsRowAndShowsColour();
+    void judgingIsRefusedOnceDone_data();
+    void judgingIsRefusedOnceDone();
+    void deleteOnlyRejectedAfterYes_data();
+    void deleteOnlyRejectedAfterYes();
+    void markDoneAsksAndNeverOverwrites_data();
+    void markDoneAsksAndNeverOverwrites();
+    void reportDownloadsByteForByte();
+    void linkOpensOnlyWebAndMail_data();
+    void linkOpensOnlyWebAndMail();
+};
+
+void ProjectCardTest::judgingKeepsRowAndShowsColour()
+{
+    Event e;
+    const qint64 oldest = e.report(0);
+    const qint64 middle = e.report(0);
+    const qint64 newest = e.report(QVariant());
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    DataSet *reports = card.reports();
+    QCOMPARE(reports->recordCount(), 3);
+    QCOMPARE(reports->value(0, QStringLiteral("id_3")).toLongLong(), newest);
+    QCOMPARE(rowColor(card, 0), White);
+
+    // A sort set by the supervisor survives the judging, and so does the current row.
+    reports->setSort(QStringLiteral("id_3 ASC"));
+    reports->setCurrentRow(1);
+    QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), middle);
+    MessageLog log;
+    const struct
+    {
+        const char *item;
+        int good;
+        QColor colour;
+    } steps[] = {{"N2", 2, Red}, {"N1", 1, Lime}, {"N2", 2, Red}};
+    for (const auto &step : steps) {
+        action(card, step.item)->trigger();
+        QCOMPARE(e.good(middle).toInt(), step.good);
+        QCOMPARE(reports->currentRow(), 1);
+        QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), middle);
+        QCOMPARE(reports->sort(), QStringLiteral("id_3 ASC"));
+        QCOMPARE(rowColor(card, 1), step.colour);
+        QCOMPARE(rowColor(card, 0), White);
+    }
+    QCOMPARE(e.good(oldest).toInt(), 0);
+    QVERIFY(e.good(newest).isNull());
+    QVERIFY(log.texts.isEmpty());
+}
+
+void ProjectCardTest::judgingIsRefusedOnceDone_data()
+{
+    QTest::addColumn<bool>("doneBeforeOpening");
+    QTest::newRow("done before the card opened") << true;
+    QTest::newRow("marked done in this card") << false;
+}
+
+void ProjectCardTest::judgingIsRefusedOnceDone()
+{
+    QFETCH(bool, doneBeforeOpening);
+    Event e;
+    if (doneBeforeOpening)
+        e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"), {{QStringLiteral("i"), e.id}});
+    const qint64 report = e.report(0);
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    MessageLog log(true);
+    if (!doneBeforeOpening) {
+        card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
+        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text(), dates::todayText());
+    }
+    action(card, "N1")->trigger();
+    action(card, "N2")->trigger();
+    QCOMPARE(log.texts, QStringList({Done, Done}));
+    QCOMPARE(e.good(report).toInt(), 0);
+}
+
+void ProjectCardTest::deleteOnlyRejectedAfterYes_data()
+{
+    QTest::addColumn<QVariant>("good");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("rejected, Yes") << QVariant(2) << true << true << true << QStringList();
+    QTest::newRow("rejected, No") << QVariant(2) << false << true << false << QStringList();
+    QTest::newRow("accepted") << QVariant(1) << true << false << false << QStringList{CannotDelete};
+    QTest::newRow("not checked") << QVariant(0) << true << false << false << QStringList{CannotDelete};
+    QTest::newRow("no status") << QVariant() << true << false << false << QStringList{CannotDelete};
+}
+
+void ProjectCardTest::deleteOnlyRejectedAfterYes()
+{
+    QFETCH(QVariant, good);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, deleted);
+    QFETCH(QStringList, messages);
+    Event e;
+    // Deleting does not look at the event's completion.
+    e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"), {{QStringLiteral("i"), e.id}});
+    const qint64 older = e.report(0);
+    const qint64 target = e.report(good);
+    const qint64 newest = e.report(0);
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    DataSet *reports = card.reports();
+    QAction *remove = action(card, "E1");
+    QVERIFY(remove->isEnabled());
+    reports->setSort(QStringLiteral("id_3 ASC"));
+    QVERIFY(reports->locate(QStringLiteral("id_3"), target));
+
+    MessageLog log(answer);
+    remove->trigger();
+    QCOMPARE(log.questions.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(log.questions.first(), QStringLiteral("Вы уверены, что хотите удалить?"));
+    QCOMPARE(log.texts, messages);
+    const bool stored = e.ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet WHERE id=:i"), {{QStringLiteral("i"), target}}).toInt() == 1;
+    QCOMPARE(stored, !deleted);
+    QCOMPARE(reports->recordCount(), deleted ? 2 : 3);
+    if (deleted) {
+        // Re-read: newest first, unsorted, the first row current.
+        QCOMPARE(reports->sort(), QString());
+        QCOMPARE(reports->currentRow(), 0);
+        QCOMPARE(reports->value(0, QStringLiteral("id_3")).toLongLong(), newest);
+        QCOMPARE(reports->value(1, QStringLiteral("id_3")).toLongLong(), older);
+    } else {
+        QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), target);
+    }
+}
+
+void ProjectCardTest::markDoneAsksAndNeverOverwrites_data()
+{
+    QTest::addColumn<int>("reports");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("doneElsewhere");
+    QTest::addColumn<QString>("stored");
+    const QString today = dates::todayText();
+    QTest::newRow("with reports, Yes") << 2 << true << QString() << today;
+    QTest::newRow("without reports, Yes") << 0 << true << QString() << today;
+    QTest::newRow("No") << 1 << false << QString() << QString();
+    QTest::newRow("done by another copy meanwhile") << 1 << true << QStringLiteral("01.02.2026") << QStringLiteral("01.02.2026");
+}
+
+void ProjectCardTest::markDoneAsksAndNeverOverwrites()
+{
+    QFETCH(int, reports);
+    QFETCH(bool, answer);
+    QFETCH(QString, doneElsewhere);
+    QFETCH(QString, stored);
+    Event e;
+    const qint64 other = e.ws.addEvent(e.section, QStringLiteral("Другое"), e.boss);
+    for (int i = 0; i < reports; ++i)
+        e.report(0);
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    auto *done = card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"));
+    QVERIFY(done->isVisible());
+    QVERIFY(done->isEnabled());
+    if (!doneElsewhere.isEmpty())
+        e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=:d WHERE id=:i"),
+                       {{QStringLiteral("d"), doneElsewhere}, {QStringLiteral("i"), e.id}});
+
+    MessageLog log(answer);
+    done->click();
+    QCOMPARE(log.questions.size(), 1);
+    QCOMPARE(e.doneDate().toString(), stored);
+    QVERIFY(e.ws.db().scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), other}}).isNull());
+    // The card and the main list show what is stored; once done, the command is gone.
+    QCOMPARE(dm.DBProekti->field(QStringLiteral("id")).toLongLong(), e.id);
+    QCOMPARE(dm.DBProekti->field(QStringLiteral("datt1")).toString(), stored);
+    QCOMPARE(card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text(), stored);
+    QCOMPARE(done->isEnabled(), stored.isEmpty());
+    if (!stored.isEmpty()) {
+        done->click();
+        QCOMPARE(log.questions.size(), 1);
+    }
+}
+
+void ProjectCardTest::reportDownloadsByteForByte()
+{
+    Event e;
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    QRandomGenerator gen(5);
+    for (char &b : bytes)
+        b = char(gen.bounded(256));
+    bytes[5] = '\0';
+    const qint64 report = e.report(0, 1, bytes);
+    e.report(0, 1, QByteArrayLiteral("other"));
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    QVERIFY(card.reports()->locate(QStringLiteral("id_3"), report));
+
+    auto *grid = card.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
+    const QString target = e.ws.filePath(QStringLiteral("saved/копия.pdf"));
+    QVERIFY(QDir(e.ws.path()).mkpath(QStringLiteral("saved")));
+    QString offeredName;
+    QString offeredFilter;
+    QTimer::singleShot(0, &card, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        offeredName = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        offeredFilter = dialog->selectedNameFilter();
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    MessageLog log;
+    const QRect cell = grid->visualRect(grid->model()->index(card.reports()->currentRow(), 3));
+    // What a mouse sends for a double click: press, release, double click, release.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(log.texts.isEmpty());
+    QCOMPARE(offeredName, QStringLiteral("report.pdf"));
+    QCOMPARE(offeredFilter, QStringLiteral("Документ (*.pdf)"));
+    QCOMPARE(test::Workspace::readFile(target), bytes);
+}
+
+void ProjectCardTest::linkOpensOnlyWebAndMail_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("https") << "https://example.org/a?b=1" << "https://example.org/a?b=1" << false;
+    QTest::newRow("http") << "http://example.org/" << "http://example.org/" << false;
+    QTest::newRow("mailto") << "mailto:info@example.org" << "mailto:info@example.org" << false;
+    QTest::newRow("empty") << "" << "" << false;
+    QTest::newRow("local file") << "file:///etc/passwd" << "" << true;
+    QTest::newRow("path") << "/usr/bin/xterm" << "" << true;
+    QTest::newRow("ftp") << "ftp://example.org/x" << "" << true;
+    QTest::newRow("script") << "javascript:alert(1)" << "" << true;
+}
+
+void ProjectCardTest::linkOpensOnlyWebAndMail()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, opened);
+    QFETCH(bool, refused);
+    Event e;
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id, link);
+    auto *label = card.findChild<WebLabel *>(QStringLiteral("sWebLabel1"));
+    QCOMPARE(label->text(), link);
+    LinkCatcher catcher;
+    MessageLog log;
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(catcher.opened.size(), opened.isEmpty() ? 0 : 1);
+    if (!opened.isEmpty())
+        QCOMPARE(catcher.opened.first(), QUrl(opened));
+    QCOMPARE(log.texts.size(), refused ? 1 : 0);
+}
+
+QTEST_MAIN(ProjectCardTest)
+#include "tst_projectcard.moc"

@@ -1,0 +1,443 @@
+// The your-tasks window: the report panel's states, the status messages, attaching a first
+// report or a further version, refusals, and downloading the event's order.
+#include "app/loginstate.h"
+#include "data/datamodule.h"
+#include "data/dates.h"
+#include "data/documents.h"
+#include "support/workspace.h"
+#include "ui/datagrid.h"
+#include "ui/lookupcombobox.h"
+#include "ui/messages.h"
+#include "ui/yourtaskswindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace lantira;
+
+namespace {
+
+const QString Missing = QStringLiteral("Введены не все данные!");
+
+struct Shown
+{
+    Messages::Kind kind;
+    QString text;
+};
+
+// Records every message box and answers questions with `answer`.
+struct MessageLog
+{
+    explicit MessageLog(bool answer = true)
+    {
+        Messages::setResponder([this, answer](const Messages::Shown &shown) {
+            all.append({shown.kind, shown.text});
+            return answer;
+        });
+    }
+    ~MessageLog() { Messages::clearResponder(); }
+    Q_DISABLE_COPY_MOVE(MessageLog)
+    QStringList texts(Messages::Kind kind) const
+    {
+        QStringList t;
+        for (const Shown &s : all)
+            if (s.kind == kind)
+                t << s.text;
+        return t;
+    }
+    QList<Shown> all;
+};
+
+// One executor with two tasks of one event: the first without reports, the second for reports.
+struct Tasks
+{
+    test::Workspace ws;
+    qint64 boss = ws.addUser(QStringLiteral("Петров П.П."), 1);
+    qint64 me = ws.addUser(QStringLiteral("Иванов И.И."));
+    qint64 section = ws.addSection(QStringLiteral("Наука"));
+    qint64 act = ws.addDocType(QStringLiteral("Акт"));
+    qint64 protocol = ws.addDocType(QStringLiteral("Протокол"));
+    qint64 event = ws.addEvent(section, QStringLiteral("Конференция"), boss, QStringLiteral("2026-03-01 00:00:00"), QVariant(),
+                               QStringLiteral("https://example.org/"), QByteArrayLiteral("%PDF order\0bytes"),
+                               QStringLiteral("приказ.pdf"));
+    qint64 bare = ws.addTask(event, me, QStringLiteral("Без отчетов"));
+    qint64 reported = ws.addTask(event, me, QStringLiteral("С отчетами"));
+
+    qint64 report(const QVariant &good, const QVariant &ver, const QString &text = QStringLiteral("Отчёт"), qint64 author = 0)
+    {
+        return ws.addReport(reported, author ? author : me, good, ver, QByteArrayLiteral("old"), QStringLiteral("old.pdf"),
+                            protocol, QStringLiteral("20.02.2020"), text);
+    }
+    int reportCount() { return ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(); }
+    QVariantMap newest()
+    {
+        QSqlQuery q = ws.db().exec(QStringLiteral("SELECT * FROM otcet ORDER BY id DESC LIMIT 1"));
+        QVariantMap row;
+        if (q.next())
+            for (const char *c : {"id", "id_ispoln", "id_users", "dat", "id_file_opis", "opis", "file_name", "ver", "good"})
+                row.insert(QString::fromLatin1(c), q.value(QString::fromLatin1(c)));
+        return row;
+    }
+    QByteArray bytes(qint64 report)
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        documents::read(ws.db(), DocumentSlot::ReportFile, report, out);
+        return out.data();
+    }
+};
+
+// The window as the main window shows it: the task list read for the person logged in.
+struct Window
+{
+    explicit Window(qint64 user)
+    {
+        CurrentUserId = int(user);
+        dm.DBPrIsp->close();
+        dm.DBPrIsp->setParam(QStringLiteral("p1"), CurrentUserId);
+        dm.DBPrIsp->open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+    template<typename T>
+    T *get(const char *name)
+    {
+        return w.findChild<T *>(QString::fromLatin1(name));
+    }
+    DataGrid *tasks() { return get<DataGrid>("sDBGrid2"); }
+    DataGrid *reports() { return get<DataGrid>("sDBGrid1"); }
+    QWidget *panel() { return get<QWidget>("sPanel4"); }
+    QPushButton *attach() { return get<QPushButton>("sBitBtn6"); }
+    QPlainTextEdit *memo() { return get<QPlainTextEdit>("sMemo1"); }
+    QLineEdit *fileBox() { return get<QLineEdit>("sEdit1"); }
+    LookupComboBox *type() { return get<LookupComboBox>("sDBLookupComboBox1"); }
+
+    static void click(DataGrid *grid, int row)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+    }
+    // "..." and the open dialog, answered with `path`.
+    void pick(const QString &path)
+    {
+        QTimer::singleShot(0, &w, [path] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        get<QPushButton>("sBitBtn7")->click();
+    }
+    void fill(const QString &text, const QString &path, const QVariant &typeKey)
+    {
+        memo()->setPlainText(text);
+        if (!path.isEmpty())
+            pick(path);
+        type()->setKey(typeKey);
+    }
+
+    DataModule dm;
+    YourTasksWindow w{dm};
+};
+
+} // namespace
+
+class YourTasksTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void panelFollowsTheClicks();
+    void reportClickShowsItsStatus_data();
+    void reportClickShowsItsStatus();
+    void firstReportOfATask_data();
+    void firstReportOfATask();
+    void furtherVersionFollowsTheSelectedReport_data();
+    void furtherVersionFollowsTheSelectedReport();
+    void missingInputWritesNothing_data();
+    void missingInputWritesNothing();
+    void failedAttachWritesNothing_data();
+    void failedAttachWritesNothing();
+    void orderDownloadsIntoTheWorkingFolder_data();
+    void orderDownloadsIntoTheWorkingFolder();
+};
+
+void YourTasksTest::panelFollowsTheClicks()
+{
+    Tasks t;
+    t.report(2, 1, QStringLiteral("Первый вариант"));
+    t.report(1, 2, QStringLiteral("Второй вариант"));
+    Window win(t.me);
+    DataSet *reports = win.w.reports();
+    QCOMPARE(reports->recordCount(), 0);
+
+    MessageLog log;
+    const struct
+    {
+        const char *what;
+        std::function<void()> act;
+        int listed;
+        bool enabled;
+        QString message;
+        QString memo;
+    } steps[] = {
+        {"at start", [] {}, 0, false, {}, {}},
+        {"task without reports", [&] { Window::click(win.tasks(), 0); }, 0, true, {}, {}},
+        {"task with reports", [&] { Window::click(win.tasks(), 1); }, 2, false, {}, {}},
+        {"rejected report", [&] { Window::click(win.reports(), 1); }, 2, true, QStringLiteral("Необходимо внести изменения!"),
+         QStringLiteral("Первый вариант")},
+        {"accepted after rejected", [&] { Window::click(win.reports(), 0); }, 2, true, QStringLiteral("Работа принята!"),
+         QStringLiteral("Первый вариант")},
+        // Keyboard movement shows another task but re-reads nothing.
+        {"keyboard up",
+         [&] {
+             win.tasks()->setFocus();
+             QTest::keyClick(win.tasks(), Qt::Key_Up);
+             QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("Без отчетов"));
+         },
+         2, true, {}, QStringLiteral("Первый вариант")},
+    };
+    for (const auto &step : steps) {
+        log.all.clear();
+        step.act();
+        QVERIFY2(reports->recordCount() == step.listed, step.what);
+        QVERIFY2(win.panel()->isEnabled() == step.enabled, step.what);
+        QVERIFY2(win.attach()->isEnabled() == step.enabled, step.what);
+        QCOMPARE(log.texts(Messages::Kind::Information), step.message.isEmpty() ? QStringList() : QStringList{step.message});
+        QCOMPARE(win.memo()->toPlainText(), step.memo);
+    }
+    QCOMPARE(win.type()->currentText(), QStringLiteral("Протокол"));
+}
+
+void YourTasksTest::reportClickShowsItsStatus_data()
+{
+    QTest::addColumn<QVariant>("good");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("accepted") << QVariant(1) << "Работа принята!";
+    QTest::newRow("not checked") << QVariant(0) << "Работа не проверена!";
+    QTest::newRow("rejected") << QVariant(2) << "Необходимо внести изменения!";
+    QTest::newRow("no status") << QVariant() << "";
+    QTest::newRow("unknown status") << QVariant(3) << "";
+}
+
+void YourTasksTest::reportClickShowsItsStatus()
+{
+    QFETCH(QVariant, good);
+    QFETCH(QString, message);
+    Tasks t;
+    t.report(good, 1);
+    Window win(t.me);
+    Window::click(win.tasks(), 1);
+    const QColor colour = win.reports()->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>();
+    QCOMPARE(colour, good == QVariant(1) ? QColor(0, 255, 0) : good == QVariant(2) ? QColor(255, 0, 0) : QColor(255, 255, 255));
+    MessageLog log;
+    Window::click(win.reports(), 0);
+    QCOMPARE(log.texts(Messages::Kind::Information), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(win.panel()->isEnabled(), good == QVariant(2));
+}
+
+void YourTasksTest::firstReportOfATask_data()
+{
+    QTest::addColumn<bool>("keyboardAfterClick");
+    QTest::newRow("clicked task") << false;
+    // The list and the panel still belong to the clicked task, and so does the report.
+    QTest::newRow("keyboard moved on after the click") << true;
+}
+
+void YourTasksTest::firstReportOfATask()
+{
+    QFETCH(bool, keyboardAfterClick);
+    Tasks t;
+    Window win(t.me);
+    Window::click(win.tasks(), 0);
+    if (keyboardAfterClick) {
+        win.tasks()->setFocus();
+        QTest::keyClick(win.tasks(), Qt::Key_Down);
+        QCOMPARE(win.dm.DBPrIsp->field(QStringLiteral("idd")).toLongLong(), t.reported);
+    }
+    const QByteArray bytes("%PDF-1.4\0\x01\x02 report", 19);
+    const QString file = t.ws.writeFile(QStringLiteral("отчёт о работе.pdf"), bytes);
+    win.fill(QStringLiteral("Программа подготовлена"), file, t.act);
+    QCOMPARE(win.fileBox()->text(), QDir::toNativeSeparators(file));
+
+    MessageLog log;
+    win.attach()->click();
+    QVERIFY(log.all.isEmpty());
+    const QVariantMap row = t.newest();
+    QCOMPARE(row.value(QStringLiteral("id_ispoln")).toLongLong(), t.bare);
+    QCOMPARE(row.value(QStringLiteral("id_users")).toLongLong(), t.me);
+    QCOMPARE(row.value(QStringLiteral("dat")).toString(), dates::todayText());
+    QCOMPARE(row.value(QStringLiteral("id_file_opis")).toLongLong(), t.act);
+    QCOMPARE(row.value(QStringLiteral("opis")).toString(), QStringLiteral("Программа подготовлена"));
+    QCOMPARE(row.value(QStringLiteral("file_name")).toString(), QStringLiteral("отчёт о работе.pdf"));
+    QCOMPARE(row.value(QStringLiteral("ver")).toInt(), 1);
+    QCOMPARE(row.value(QStringLiteral("good")).toInt(), 0);
+    QCOMPARE(t.bytes(row.value(QStringLiteral("id")).toLongLong()), bytes);
+
+    DataSet *reports = win.w.reports();
+    QCOMPARE(reports->recordCount(), 1);
+    QCOMPARE(reports->value(0, QStringLiteral("datt")).toString(), dates::todayText());
+    QVERIFY(win.memo()->toPlainText().isEmpty());
+    QVERIFY(win.fileBox()->text().isEmpty());
+    QVERIFY(!win.panel()->isEnabled());
+    QVERIFY(!win.attach()->isEnabled());
+    QCOMPARE(win.type()->key().toLongLong(), t.act);
+}
+
+void YourTasksTest::furtherVersionFollowsTheSelectedReport_data()
+{
+    QTest::addColumn<int>("clickedRow");
+    QTest::addColumn<int>("version");
+    // Listed newest first: version 3 (not checked), version 2 (rejected), version 1 (rejected).
+    QTest::newRow("older rejected report") << 2 << 2;
+    QTest::newRow("newest rejected report") << 1 << 3;
+}
+
+void YourTasksTest::furtherVersionFollowsTheSelectedReport()
+{
+    QFETCH(int, clickedRow);
+    QFETCH(int, version);
+    Tasks t;
+    // Earlier versions handed in by someone else on an earlier day.
+    t.report(2, 1, QStringLiteral("Вариант 1"), t.boss);
+    t.report(2, 2, QStringLiteral("Вариант 2"), t.boss);
+    t.report(0, 3, QStringLiteral("Вариант 3"), t.boss);
+    Window win(t.me);
+    Window::click(win.tasks(), 1);
+    MessageLog log;
+    Window::click(win.reports(), clickedRow);
+    QVERIFY(win.attach()->isEnabled());
+    QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Вариант %1").arg(version - 1));
+    const QString file = t.ws.writeFile(QStringLiteral("v.docx"), QByteArrayLiteral("new version"));
+    win.fill(QStringLiteral("Исправлено"), file, t.act);
+    win.attach()->click();
+    QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
+
+    const QVariantMap row = t.newest();
+    QCOMPARE(row.value(QStringLiteral("ver")).toInt(), version);
+    QCOMPARE(row.value(QStringLiteral("id_ispoln")).toLongLong(), t.reported);
+    QCOMPARE(row.value(QStringLiteral("id_users")).toLongLong(), t.me);
+    QCOMPARE(row.value(QStringLiteral("dat")).toString(), dates::todayText());
+    QCOMPARE(row.value(QStringLiteral("good")).toInt(), 0);
+    QCOMPARE(row.value(QStringLiteral("file_name")).toString(), QStringLiteral("v.docx"));
+    QCOMPARE(t.bytes(row.value(QStringLiteral("id")).toLongLong()), QByteArrayLiteral("new version"));
+    QCOMPARE(t.reportCount(), 4);
+    QCOMPARE(win.w.reports()->value(0, QStringLiteral("id")), row.value(QStringLiteral("id")));
+    QVERIFY(!win.panel()->isEnabled());
+}
+
+void YourTasksTest::missingInputWritesNothing_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<bool>("type");
+    QTest::newRow("no description") << "" << true << true;
+    QTest::newRow("no file") << "Сделано" << false << true;
+    QTest::newRow("no report type") << "Сделано" << true << false;
+}
+
+void YourTasksTest::missingInputWritesNothing()
+{
+    QFETCH(QString, memo);
+    QFETCH(bool, file);
+    QFETCH(bool, type);
+    Tasks t;
+    Window win(t.me);
+    Window::click(win.tasks(), 0);
+    const QString path = file ? t.ws.writeFile(QStringLiteral("a.pdf"), "a") : QString();
+    win.fill(memo, path, type ? QVariant(t.act) : QVariant());
+    MessageLog log;
+    win.attach()->click();
+    QCOMPARE(log.texts(Messages::Kind::Information), QStringList{Missing});
+    QCOMPARE(t.reportCount(), 0);
+    QVERIFY(win.panel()->isEnabled());
+    QCOMPARE(win.memo()->toPlainText(), memo);
+    QCOMPARE(win.fileBox()->text().isEmpty(), !file);
+}
+
+void YourTasksTest::failedAttachWritesNothing_data()
+{
+    QTest::addColumn<bool>("oversized");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("document larger than the database holds") << true << "1000000000";
+    QTest::newRow("selected report without a version") << false << "номера версии";
+}
+
+void YourTasksTest::failedAttachWritesNothing()
+{
+    QFETCH(bool, oversized);
+    QFETCH(QString, reason);
+    Tasks t;
+    if (!oversized)
+        t.report(2, QVariant());
+    const int before = t.reportCount();
+    Window win(t.me);
+    MessageLog log;
+    QString path = t.ws.writeFile(QStringLiteral("doc.pdf"), "small");
+    if (oversized) {
+        Window::click(win.tasks(), 0);
+        // Sparse: takes no disk space.
+        QFile big(t.ws.filePath(QStringLiteral("big.iso")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(documents::MaxSize + 1));
+        big.close();
+        path = big.fileName();
+    } else {
+        Window::click(win.tasks(), 1);
+        Window::click(win.reports(), 0);
+    }
+    win.fill(QStringLiteral("Сделано"), path, t.act);
+    log.all.clear();
+    win.attach()->click();
+    const QStringList errors = log.texts(Messages::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(reason), qPrintable(errors.first()));
+    QCOMPARE(t.reportCount(), before);
+    QVERIFY(win.panel()->isEnabled());
+    QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Сделано"));
+    QCOMPARE(win.fileBox()->text(), QDir::toNativeSeparators(path));
+}
+
+void YourTasksTest::orderDownloadsIntoTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("new file") << "приказ.pdf" << QByteArray() << true << "приказ.pdf" << true;
+    QTest::newRow("existing file, No") << "приказ.pdf" << QByteArray("mine") << false << "приказ.pdf" << false;
+    QTest::newRow("existing file, Yes") << "приказ.pdf" << QByteArray("mine") << true << "приказ.pdf" << true;
+    QTest::newRow("folders in the stored name") << "../../tmp/приказ.pdf" << QByteArray() << true << "приказ.pdf" << true;
+}
+
+void YourTasksTest::orderDownloadsIntoTheWorkingFolder()
+{
+    QFETCH(QString, storedName);
+    QFETCH(QByteArray, existing);
+    QFETCH(bool, answer);
+    QFETCH(QString, written);
+    QFETCH(bool, replaced);
+    Tasks t;
+    const QByteArray order("%PDF order\0bytes", 16);
+    t.ws.db().exec(QStringLiteral("UPDATE proekti SET prikaz_file=:n"), {{QStringLiteral("n"), storedName}});
+    if (!existing.isNull())
+        t.ws.writeFile(written, existing);
+    Window win(t.me);
+    MessageLog log(answer);
+    win.get<QPushButton>("sBitBtn4")->click();
+    QCOMPARE(log.texts(Messages::Kind::Question).size(), existing.isNull() ? 0 : 1);
+    QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
+    QCOMPARE(test::Workspace::readFile(t.ws.filePath(written)), replaced ? order : existing);
+}
+
+QTEST_MAIN(YourTasksTest)
+#include "tst_yourtasks.moc"
