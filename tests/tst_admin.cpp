@@ -107,9 +107,12 @@ void AdminTest::initCreatesAnEmptyDatabaseAndNeverReplacesAFile()
     QCOMPARE(digest(dir.filePath(QStringLiteral("res.dat"))), before);
 
     // --database names another file; a folder that does not exist is a failure, not a crash.
-    QCOMPARE(runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("other.dat"), QStringLiteral("init")}).exitCode, 0);
+    QCOMPARE(runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("other.dat"), QStringLiteral("init")})
+                 .exitCode,
+             0);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("other.dat"))));
-    const Run nowhere = runAdmin(dir.path(), {QStringLiteral("--database=no/such/folder/res.dat"), QStringLiteral("init")});
+    const Run nowhere
+        = runAdmin(dir.path(), {QStringLiteral("--database=no/such/folder/res.dat"), QStringLiteral("init")});
     QCOMPARE(nowhere.exitCode, 1);
     QVERIFY(!nowhere.err.isEmpty());
 }
@@ -129,7 +132,8 @@ void AdminTest::wrongUsageExitsWithTwo_data()
         << QStringList{QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("first")};
     QTest::newRow("user without subcommand") << QStringList{QStringLiteral("user")};
     QTest::newRow("section add without a name") << QStringList{QStringLiteral("section"), QStringLiteral("add")};
-    QTest::newRow("doctype remove") << QStringList{QStringLiteral("doctype"), QStringLiteral("remove"), QStringLiteral("1")};
+    QTest::newRow("doctype remove") << QStringList{QStringLiteral("doctype"), QStringLiteral("remove"),
+                                                   QStringLiteral("1")};
     QTest::newRow("import-jet without a file") << QStringList{QStringLiteral("import-jet")};
 }
 
@@ -149,9 +153,9 @@ void AdminTest::helpListsEveryCommand()
     QTemporaryDir dir;
     const Run r = runAdmin(dir.path(), {QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
-    for (const char *command : {"--database", "init", "demo [--password", "user add --fio", "--supervisor", "--inactive",
-                                "user passwd", "user list", "section add", "section list", "doctype add",
-                                "doctype list", "check", "import-jet"})
+    for (const char *command :
+         {"--database", "init", "demo [--password", "user add --fio", "--supervisor", "--inactive", "user passwd",
+          "user list", "section add", "section list", "doctype add", "doctype list", "check", "import-jet"})
         QVERIFY2(r.out.contains(QLatin1String(command)), command);
     QVERIFY(entries(dir.path()).isEmpty());
 }
@@ -168,14 +172,16 @@ void AdminTest::userAddTakesThePasswordFromTheFirstLine_data()
     QTest::newRow("blanks kept, later lines ignored")
         << QStringList{} << QByteArray(" Пароль с пробелами \nвторая строка\n")
         << QVariant(QStringLiteral(" Пароль с пробелами ")) << QStringLiteral("Пароль с пробелами") << 1 << 0;
-    QTest::newRow("supervisor, letter case counts") << QStringList{QStringLiteral("--supervisor")} << QByteArray("Pror#2020\n")
-                                                    << QVariant(QStringLiteral("Pror#2020")) << QStringLiteral("pror#2020") << 1 << 1;
-    QTest::newRow("inactive, Windows line break") << QStringList{QStringLiteral("--inactive")} << QByteArray("abc\r\n")
-                                                  << QVariant(QStringLiteral("abc")) << QStringLiteral("abc\r") << 0 << 0;
+    QTest::newRow("supervisor, letter case counts")
+        << QStringList{QStringLiteral("--supervisor")} << QByteArray("Pror#2020\n")
+        << QVariant(QStringLiteral("Pror#2020")) << QStringLiteral("pror#2020") << 1 << 1;
+    QTest::newRow("inactive, Windows line break")
+        << QStringList{QStringLiteral("--inactive")} << QByteArray("abc\r\n") << QVariant(QStringLiteral("abc"))
+        << QStringLiteral("abc\r") << 0 << 0;
     QTest::newRow("no final line break") << QStringList{} << QByteArray("abc") << QVariant(QStringLiteral("abc"))
                                          << QStringLiteral("ab") << 1 << 0;
-    QTest::newRow("empty line: no password") << QStringList{} << QByteArray("\nignored\n") << QVariant() << QStringLiteral("ignored")
-                                             << 1 << 0;
+    QTest::newRow("empty line: no password")
+        << QStringList{} << QByteArray("\nignored\n") << QVariant() << QStringLiteral("ignored") << 1 << 0;
 }
 
 void AdminTest::userAddTakesThePasswordFromTheFirstLine()
@@ -189,7 +195,9 @@ void AdminTest::userAddTakesThePasswordFromTheFirstLine()
 
     test::Workspace ws;
     const QString fio = QStringLiteral("О'Брайен Анна");
-    const Run r = runAdmin(ws.path(), QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"), fio} + flags, input);
+    const Run r = runAdmin(
+        ws.path(), QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"), fio} + flags,
+        input);
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
 
@@ -215,13 +223,15 @@ void AdminTest::userAddTakesThePasswordFromTheFirstLine()
 void AdminTest::userAddWithoutInputStoresNothing()
 {
     test::Workspace ws;
-    const Run r = runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"), QStringLiteral("Х")});
+    const Run r = runAdmin(
+        ws.path(), {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"), QStringLiteral("Х")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.contains(QStringLiteral("Пароль не получен")));
     QCOMPARE(count(ws.db(), QStringLiteral("SELECT count(*) FROM users")), 0);
 
-    const Run tooLong = runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"), QString(101, QChar(0x0416))},
-                              "x\n");
+    const Run tooLong = runAdmin(
+        ws.path(),
+        {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"), QString(101, QChar(0x0416))}, "x\n");
     QCOMPARE(tooLong.exitCode, 1);
     QVERIFY2(tooLong.err.contains(QStringLiteral("100")), qPrintable(tooLong.err));
     QCOMPARE(count(ws.db(), QStringLiteral("SELECT count(*) FROM users")), 0);
@@ -242,14 +252,18 @@ void AdminTest::userPasswdReplacesOrRemovesThePassword()
         return ws.db().scalar(QStringLiteral("SELECT pass FROM users WHERE id = :id"), {{QStringLiteral("id"), id}});
     };
 
-    QCOMPARE(runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id)}, "new one \n").exitCode, 0);
+    QCOMPARE(runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id)}, "new one \n")
+                 .exitCode,
+             0);
     QVERIFY(passwords::matches(stored(), QStringLiteral("new one ")));
     QVERIFY(!passwords::matches(stored(), QStringLiteral("old")));
 
-    QCOMPARE(runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id)}, "\n").exitCode, 0);
+    QCOMPARE(
+        runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id)}, "\n").exitCode, 0);
     QVERIFY(stored().isNull());
 
-    const Run missing = runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id + 1)}, "x\n");
+    const Run missing
+        = runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id + 1)}, "x\n");
     QCOMPARE(missing.exitCode, 1);
     QVERIFY(missing.err.contains(QString::number(id + 1)));
 }
@@ -278,7 +292,8 @@ void AdminTest::sectionsAndDocumentTypes_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::newRow("section") << QStringLiteral("section") << QStringLiteral("S_razdel") << QStringLiteral("tip_name");
-    QTest::newRow("doctype") << QStringLiteral("doctype") << QStringLiteral("s_file_opis") << QStringLiteral("file_opis");
+    QTest::newRow("doctype") << QStringLiteral("doctype") << QStringLiteral("s_file_opis")
+                             << QStringLiteral("file_opis");
 }
 
 void AdminTest::sectionsAndDocumentTypes()
@@ -287,7 +302,8 @@ void AdminTest::sectionsAndDocumentTypes()
     QFETCH(QString, table);
     QFETCH(QString, column);
     test::Workspace ws;
-    for (const QString &name : {QStringLiteral("Учебная работа"), QStringLiteral("акт «О'Брайена»"), QStringLiteral("Бюджет")})
+    for (const QString &name :
+         {QStringLiteral("Учебная работа"), QStringLiteral("акт «О'Брайена»"), QStringLiteral("Бюджет")})
         QCOMPARE(runAdmin(ws.path(), {command, QStringLiteral("add"), name}).exitCode, 0);
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = 2").arg(column, table)).toString(),
              QStringLiteral("акт «О'Брайена»"));
@@ -296,7 +312,8 @@ void AdminTest::sectionsAndDocumentTypes()
     QCOMPARE(list.exitCode, 0);
     // In the order of the Russian alphabet, case ignored, as the program's lists show them.
     QCOMPARE(list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1),
-             (QStringList{QStringLiteral("2\tакт «О'Брайена»"), QStringLiteral("3\tБюджет"), QStringLiteral("1\tУчебная работа")}));
+             (QStringList{QStringLiteral("2\tакт «О'Брайена»"), QStringLiteral("3\tБюджет"),
+                          QStringLiteral("1\tУчебная работа")}));
 
     QCOMPARE(runAdmin(ws.path(), {command, QStringLiteral("add"), QStringLiteral("  ")}).exitCode, 1);
     QCOMPARE(runAdmin(ws.path(), {command, QStringLiteral("add"), QString(256, QLatin1Char('x'))}).exitCode, 1);
@@ -332,7 +349,8 @@ void AdminTest::checkCountsDanglingReferences()
         {QStringLiteral("otcet.id_file_opis → s_file_opis.id"), 1},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        QVERIFY2(r.out.contains(QStringLiteral("  %1: %2\n").arg(it.key()).arg(it.value())), qPrintable(it.key() + r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("  %1: %2\n").arg(it.key()).arg(it.value())),
+                 qPrintable(it.key() + r.out));
 }
 
 void AdminTest::checkRefusesWhatIsNotADatabase()
@@ -345,7 +363,10 @@ void AdminTest::checkRefusesWhatIsNotADatabase()
     const Run r = runAdmin(dir.path(), {QStringLiteral("check")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.contains(QStringLiteral("не является базой данных")));
-    QCOMPARE(runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("missing.dat"), QStringLiteral("check")}).exitCode, 1);
+    QCOMPARE(
+        runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("missing.dat"), QStringLiteral("check")})
+            .exitCode,
+        1);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("res.dat")});
 }
 
@@ -370,13 +391,16 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
     QVERIFY(count(db, QStringLiteral("SELECT count(DISTINCT id_users) FROM ispolniteli")) >= 3);
     QVERIFY(count(db, QStringLiteral("SELECT count(*) FROM proekti WHERE instr(name, char(10)) > 0")) >= 1);
     for (const char *status : {"good = 0", "good = 1", "good = 2", "good IS NULL"})
-        QVERIFY2(count(db, QStringLiteral("SELECT count(*) FROM otcet WHERE %1").arg(QLatin1String(status))) >= 1, status);
+        QVERIFY2(count(db, QStringLiteral("SELECT count(*) FROM otcet WHERE %1").arg(QLatin1String(status))) >= 1,
+                 status);
     // A rejected report is followed, in its task, by a newer one numbered one higher.
-    QVERIFY(count(db, QStringLiteral("SELECT count(*) FROM otcet r JOIN otcet n ON n.id_ispoln = r.id_ispoln "
-                                     "AND n.id > r.id AND n.ver = r.ver + 1 WHERE r.good = 2"))
+    QVERIFY(count(db,
+                  QStringLiteral("SELECT count(*) FROM otcet r JOIN otcet n ON n.id_ispoln = r.id_ispoln "
+                                 "AND n.id > r.id AND n.ver = r.ver + 1 WHERE r.good = 2"))
             >= 1);
-    QVERIFY(count(db, QStringLiteral("SELECT count(*) FROM otcet WHERE id_ispoln NOT IN (SELECT id FROM ispolniteli) "
-                                     "OR id_file_opis NOT IN (SELECT id FROM s_file_opis)"))
+    QVERIFY(count(db,
+                  QStringLiteral("SELECT count(*) FROM otcet WHERE id_ispoln NOT IN (SELECT id FROM ispolniteli) "
+                                 "OR id_file_opis NOT IN (SELECT id FROM s_file_opis)"))
             == 0);
 
     QSqlQuery done = db.exec(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE dat_isp_fact IS NOT NULL"));
@@ -433,8 +457,9 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
 void AdminTest::demoWithAGivenPassword()
 {
     QTemporaryDir dir;
-    const Run r = runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("demo.dat"), QStringLiteral("demo"),
-                                     QStringLiteral("--password"), QStringLiteral("Секрет 1")});
+    const Run r = runAdmin(dir.path(),
+                           {QStringLiteral("--database"), QStringLiteral("demo.dat"), QStringLiteral("demo"),
+                            QStringLiteral("--password"), QStringLiteral("Секрет 1")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.contains(QStringLiteral("Пароль у всех: Секрет 1\n")));
     Database db(dir.filePath(QStringLiteral("demo.dat")));

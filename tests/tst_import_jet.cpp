@@ -43,7 +43,8 @@ Run runAdmin(const QString &folder, const QStringList &arguments)
 
 QString fixturePath()
 {
-    return QDir(qEnvironmentVariable("LANTIRA_SOURCE_DIR")).absoluteFilePath(QStringLiteral("../shared/fixtures/legacy-res.dat"));
+    return QDir(qEnvironmentVariable("LANTIRA_SOURCE_DIR"))
+        .absoluteFilePath(QStringLiteral("../shared/fixtures/legacy-res.dat"));
 }
 
 QStringList entries(const QString &folder)
@@ -114,8 +115,9 @@ struct Exported
 Exported mdbExport(const QString &file, const QString &table)
 {
     QProcess p;
-    p.start(QStringLiteral("mdb-export"), {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-0"), QStringLiteral("NULL"),
-                                           QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), file, table});
+    p.start(QStringLiteral("mdb-export"),
+            {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-0"), QStringLiteral("NULL"),
+             QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), file, table});
     p.waitForFinished(120000);
     const QList<Row> rows = parseCsv(p.readAllStandardOutput());
     Exported e;
@@ -128,12 +130,16 @@ Exported mdbExport(const QString &file, const QString &table)
     return e;
 }
 
-QByteArray sha256(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
 
 const QStringList &tables()
 {
-    static const QStringList names = {QStringLiteral("S_razdel"), QStringLiteral("s_file_opis"), QStringLiteral("users"),
-                                      QStringLiteral("proekti"), QStringLiteral("ispolniteli"), QStringLiteral("otcet")};
+    static const QStringList names
+        = {QStringLiteral("S_razdel"), QStringLiteral("s_file_opis"), QStringLiteral("users"),
+           QStringLiteral("proekti"),  QStringLiteral("ispolniteli"), QStringLiteral("otcet")};
     return names;
 }
 
@@ -199,7 +205,8 @@ void ImportJetTest::everyValueMatchesTheSource()
 {
     QFETCH(QString, table);
     const Exported source = m_exported.value(table);
-    QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong(), qint64(source.rows.size()));
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong(),
+             qint64(source.rows.size()));
 
     QSqlQuery q = m_db->exec(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
     int compared = 0;
@@ -221,12 +228,14 @@ void ImportJetTest::everyValueMatchesTheSource()
                     QVERIFY2(actual.toString().startsWith(QLatin1String("$argon2id$")), qPrintable(where));
                     QVERIFY2(passwords::matches(actual, QString::fromUtf8(expected.text)), qPrintable(where));
                 }
-            } else if (column == QLatin1String("progr_opis") || column == QLatin1String("otcet") || column == QLatin1String("reg_list")) {
+            } else if (column == QLatin1String("progr_opis") || column == QLatin1String("otcet")
+                       || column == QLatin1String("reg_list")) {
                 QCOMPARE(actual.isNull(), expected.isNull());
                 QCOMPARE(actual.toByteArray(), QByteArray::fromHex(expected.text));
             } else if (expected.isNull()) {
                 // mdb-export writes empty text like no value; which of the two it is, is checked below.
-                QVERIFY2(actual.isNull() || (actual.metaType().id() == QMetaType::QString && actual.toString().isEmpty()),
+                QVERIFY2(actual.isNull()
+                             || (actual.metaType().id() == QMetaType::QString && actual.toString().isEmpty()),
                          qPrintable(where));
             } else {
                 QVERIFY2(!actual.isNull(), qPrintable(where));
@@ -235,7 +244,10 @@ void ImportJetTest::everyValueMatchesTheSource()
             ++compared;
         }
     }
-    QCOMPARE(compared, source.rows.size() * (source.header.size() - (table == QLatin1String("proekti") || table == QLatin1String("otcet") ? 1 : 0)));
+    QCOMPARE(
+        compared,
+        source.rows.size()
+            * (source.header.size() - (table == QLatin1String("proekti") || table == QLatin1String("otcet") ? 1 : 0)));
 }
 
 void ImportJetTest::documentsMatchTheSource()
@@ -282,16 +294,18 @@ void ImportJetTest::noValueAndEmptyTextStayApart_data()
     const QVariant empty = QStringLiteral("");
     QTest::newRow("event 5 has no link") << QStringLiteral("SELECT url FROM proekti WHERE id = 5") << none;
     QTest::newRow("event 6 has an empty link") << QStringLiteral("SELECT url FROM proekti WHERE id = 6") << empty;
-    QTest::newRow("event 8 has no order file name") << QStringLiteral("SELECT prikaz_file FROM proekti WHERE id = 8") << none;
+    QTest::newRow("event 8 has no order file name")
+        << QStringLiteral("SELECT prikaz_file FROM proekti WHERE id = 8") << none;
     QTest::newRow("person 4 has no password") << QStringLiteral("SELECT pass FROM users WHERE id = 4") << none;
     QTest::newRow("person 7 has an empty password") << QStringLiteral("SELECT pass FROM users WHERE id = 7") << empty;
     QTest::newRow("a report without ver keeps none") << QStringLiteral("SELECT ver FROM otcet WHERE id = 2") << none;
     QTest::newRow("a report without good keeps none") << QStringLiteral("SELECT good FROM otcet WHERE id = 7") << none;
-    QTest::newRow("event 2's order has zero bytes") << QStringLiteral("SELECT length(bytes) FROM proekti_prikaz WHERE id = 2")
-                                                    << QVariant(0);
-    QTest::newRow("a line break is kept") << QStringLiteral("SELECT instr(name, char(10)) > 0 FROM proekti WHERE id = 3")
-                                          << QVariant(1);
-    QTest::newRow("a 50-character name is whole") << QStringLiteral("SELECT length(name) FROM proekti WHERE id = 4") << QVariant(50);
+    QTest::newRow("event 2's order has zero bytes")
+        << QStringLiteral("SELECT length(bytes) FROM proekti_prikaz WHERE id = 2") << QVariant(0);
+    QTest::newRow("a line break is kept")
+        << QStringLiteral("SELECT instr(name, char(10)) > 0 FROM proekti WHERE id = 3") << QVariant(1);
+    QTest::newRow("a 50-character name is whole")
+        << QStringLiteral("SELECT length(name) FROM proekti WHERE id = 4") << QVariant(50);
 }
 
 void ImportJetTest::noValueAndEmptyTextStayApart()
@@ -343,7 +357,10 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
     // An event whose supervisor names nobody stays out of the list, as before.
     int withSupervisor = 0;
     for (const Row &r : events.rows)
-        withSupervisor += users.rows.contains(r.value(events.header.indexOf(QStringLiteral("id_prorektor"))).text.toLongLong()) ? 1 : 0;
+        withSupervisor
+            += users.rows.contains(r.value(events.header.indexOf(QStringLiteral("id_prorektor"))).text.toLongLong())
+            ? 1
+            : 0;
     QVERIFY(withSupervisor < events.rows.size());
     QCOMPARE(module.DBProekti->recordCount(), withSupervisor);
     QVERIFY(module.DBProekti->locate(QStringLiteral("id"), 1));
@@ -367,7 +384,8 @@ void ImportJetTest::newRowsGetKeysAboveTheImportedOnes()
     const qint64 highest = m_exported.value(table).rows.lastKey();
     // Even after the highest imported row is gone, its key is not given again.
     db.exec(QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(table), {{QStringLiteral("id"), highest}});
-    const qint64 fresh = db.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)).lastInsertId().toLongLong();
+    const qint64 fresh
+        = db.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)).lastInsertId().toLongLong();
     QVERIFY2(fresh > highest, qPrintable(QStringLiteral("%1 > %2").arg(fresh).arg(highest)));
 }
 
@@ -388,14 +406,18 @@ void ImportJetTest::reportAndProgressTellWhatWasDone()
     }
     for (const QString &table : tables()) {
         const int rows = int(m_exported.value(table).rows.size());
-        QVERIFY2(m_run.out.contains(QRegularExpression(QStringLiteral("\\b%1\\s*: %2\n").arg(table).arg(rows))), qPrintable(table));
+        QVERIFY2(m_run.out.contains(QRegularExpression(QStringLiteral("\\b%1\\s*: %2\n").arg(table).arg(rows))),
+                 qPrintable(table));
         QVERIFY2(m_run.err.contains(QStringLiteral("%1: %2 из %2 строк").arg(table).arg(rows)), qPrintable(m_run.err));
     }
-    QVERIFY2(m_run.out.contains(QStringLiteral("Документов: %1, всего %2 байт.").arg(documents).arg(bytes)), qPrintable(m_run.out));
+    QVERIFY2(m_run.out.contains(QStringLiteral("Документов: %1, всего %2 байт.").arg(documents).arg(bytes)),
+             qPrintable(m_run.out));
     QVERIFY(m_run.out.contains(QStringLiteral("users перенесены: dolgn")));
 
     // Dangling references, counted independently from what mdb-export reads.
-    const auto keys = [&](const QString &table) { return QSet<qint64>(m_exported[table].rows.keyBegin(), m_exported[table].rows.keyEnd()); };
+    const auto keys = [&](const QString &table) {
+        return QSet<qint64>(m_exported[table].rows.keyBegin(), m_exported[table].rows.keyEnd());
+    };
     const auto dangling = [&](const QString &table, const QString &column, const QString &target) {
         const Exported e = m_exported.value(table);
         const QSet<qint64> targets = keys(target);
@@ -427,13 +449,14 @@ void ImportJetTest::reportAndProgressTellWhatWasDone()
     for (const Row &r : users.rows) {
         const Cell pass = r.value(users.header.indexOf(QStringLiteral("pass")));
         if (!pass.isNull() && pass.text.size() > 2)
-            QVERIFY(!m_run.out.contains(QString::fromUtf8(pass.text)) && !m_run.err.contains(QString::fromUtf8(pass.text)));
+            QVERIFY(!m_run.out.contains(QString::fromUtf8(pass.text))
+                    && !m_run.err.contains(QString::fromUtf8(pass.text)));
     }
 }
 
 void ImportJetTest::refusesWhatItCannotConvertAndWritesNothing_data()
 {
-    QTest::addColumn<QByteArray>("find");    // bytes of the fixture to change...
+    QTest::addColumn<QByteArray>("find"); // bytes of the fixture to change...
     QTest::addColumn<QByteArray>("replace"); // ...into these; an empty find: `replace` is the whole file
     QTest::addColumn<QString>("message");
     const auto utf16 = [](const char *s) {
@@ -447,14 +470,17 @@ void ImportJetTest::refusesWhatItCannotConvertAndWritesNothing_data()
         return b;
     };
     QTest::newRow("missing file") << QByteArray("-") << QByteArray() << QStringLiteral("не найден");
-    QTest::newRow("empty file") << QByteArray() << QByteArray() << QStringLiteral("не является базой данных Microsoft Jet");
+    QTest::newRow("empty file") << QByteArray() << QByteArray()
+                                << QStringLiteral("не является базой данных Microsoft Jet");
     QTest::newRow("text file") << QByteArray() << QByteArray("id;name\n1;x\n").repeated(500)
                                << QStringLiteral("не является базой данных Microsoft Jet");
-    QTest::newRow("a table is missing") << utf16("ispolniteli") << utf16("ispolnitelX") << QStringLiteral("нет таблиц: ispolniteli");
+    QTest::newRow("a table is missing") << utf16("ispolniteli") << utf16("ispolnitelX")
+                                        << QStringLiteral("нет таблиц: ispolniteli");
     QTest::newRow("a column is missing") << utf16("dat_isp_plan") << utf16("dat_isp_plaX")
                                          << QStringLiteral("нет столбцов: proekti.dat_isp_plan");
     // The last report repeats the key of the one before: found only at the very end.
-    QTest::newRow("a key repeats") << ints({43, 34, 6}) << ints({42, 34, 6}) << QStringLiteral("id=42 встречается в таблице дважды");
+    QTest::newRow("a key repeats") << ints({43, 34, 6}) << ints({42, 34, 6})
+                                   << QStringLiteral("id=42 встречается в таблице дважды");
 }
 
 void ImportJetTest::refusesWhatItCannotConvertAndWritesNothing()
@@ -477,8 +503,9 @@ void ImportJetTest::refusesWhatItCannotConvertAndWritesNothing()
         old.write(bytes);
     }
     const QStringList before = entries(dir.path());
-    const Run r = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat"), QStringLiteral("--database"),
-                                     QStringLiteral("new.dat")});
+    const Run r = runAdmin(dir.path(),
+                           {QStringLiteral("import-jet"), QStringLiteral("old.dat"), QStringLiteral("--database"),
+                            QStringLiteral("new.dat")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
@@ -509,20 +536,34 @@ void ImportJetTest::textDatesBecomeDayMonthYearWhenCertain_data()
     const int kept = int(TextDate::Outcome::Kept);
     const int converted = int(TextDate::Outcome::Converted);
     const int unclear = int(TextDate::Outcome::Unclear);
-    QTest::newRow("already right") << "31.01.2020" << "31.01.2020" << kept;
-    QTest::newRow("empty") << "" << "" << kept;
-    QTest::newRow("short day and month") << "1.2.2020" << "01.02.2020" << converted;
-    QTest::newRow("blanks around") << " 31.01.2020 " << "31.01.2020" << converted;
-    QTest::newRow("with a time of day") << "31.01.2020 0:00:00" << "31.01.2020" << converted;
-    QTest::newRow("ISO") << "2020-01-31" << "31.01.2020" << converted;
-    QTest::newRow("ISO date-time") << "2020-01-31T10:15:00" << "31.01.2020" << converted;
-    QTest::newRow("day first, certain") << "31/01/2020" << "31.01.2020" << converted;
-    QTest::newRow("month first, certain") << "01/31/2020" << "31.01.2020" << converted;
-    QTest::newRow("same either way") << "05-05-2020" << "05.05.2020" << converted;
-    QTest::newRow("could be two days") << "02/03/2020" << "02/03/2020" << unclear;
-    QTest::newRow("two-digit year") << "31.01.20" << "31.01.20" << unclear;
-    QTest::newRow("no such day") << "31.02.2020" << "31.02.2020" << unclear;
-    QTest::newRow("words") << "в течение года" << "в течение года" << unclear;
+    QTest::newRow("already right") << "31.01.2020"
+                                   << "31.01.2020" << kept;
+    QTest::newRow("empty") << ""
+                           << "" << kept;
+    QTest::newRow("short day and month") << "1.2.2020"
+                                         << "01.02.2020" << converted;
+    QTest::newRow("blanks around") << " 31.01.2020 "
+                                   << "31.01.2020" << converted;
+    QTest::newRow("with a time of day") << "31.01.2020 0:00:00"
+                                        << "31.01.2020" << converted;
+    QTest::newRow("ISO") << "2020-01-31"
+                         << "31.01.2020" << converted;
+    QTest::newRow("ISO date-time") << "2020-01-31T10:15:00"
+                                   << "31.01.2020" << converted;
+    QTest::newRow("day first, certain") << "31/01/2020"
+                                        << "31.01.2020" << converted;
+    QTest::newRow("month first, certain") << "01/31/2020"
+                                          << "31.01.2020" << converted;
+    QTest::newRow("same either way") << "05-05-2020"
+                                     << "05.05.2020" << converted;
+    QTest::newRow("could be two days") << "02/03/2020"
+                                       << "02/03/2020" << unclear;
+    QTest::newRow("two-digit year") << "31.01.20"
+                                    << "31.01.20" << unclear;
+    QTest::newRow("no such day") << "31.02.2020"
+                                 << "31.02.2020" << unclear;
+    QTest::newRow("words") << "в течение года"
+                           << "в течение года" << unclear;
 }
 
 void ImportJetTest::textDatesBecomeDayMonthYearWhenCertain()

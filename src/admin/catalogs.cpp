@@ -80,7 +80,8 @@ QList<NamedRow> sections(Database &db)
 qint64 addDocType(Database &db, const QString &name)
 {
     requireName(name, QStringLiteral("Название типа документа"));
-    return db.exec(QStringLiteral("INSERT INTO s_file_opis (file_opis) VALUES (:name)"), {{QStringLiteral("name"), name}})
+    return db
+        .exec(QStringLiteral("INSERT INTO s_file_opis (file_opis) VALUES (:name)"), {{QStringLiteral("name"), name}})
         .lastInsertId()
         .toLongLong();
 }

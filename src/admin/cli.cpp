@@ -29,14 +29,17 @@ namespace {
 class UsageError final : public std::runtime_error
 {
 public:
-    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
     QString message() const { return m_message; }
 
 private:
     QString m_message;
 };
 
-std::ostream &operator<<(std::ostream &stream, const QString &text) { return stream << text.toStdString(); }
+std::ostream &operator<<(std::ostream &stream, const QString &text)
+{
+    return stream << text.toStdString();
+}
 
 struct Arguments
 {
@@ -95,7 +98,10 @@ QString oneLine(const QString &text)
     return t.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
 }
 
-QString orEmpty(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+QString orEmpty(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
 
 // The first line of standard input without its line break; blanks are kept.
 QString readPassword(Console &console)
@@ -129,14 +135,16 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
     const QString sub = words.value(0);
     const QStringList rest = words.mid(1);
     if (sub == QLatin1String("add")) {
-        const Arguments a = parse(rest, {QStringLiteral("--fio")}, {QStringLiteral("--supervisor"), QStringLiteral("--inactive")});
+        const Arguments a
+            = parse(rest, {QStringLiteral("--fio")}, {QStringLiteral("--supervisor"), QStringLiteral("--inactive")});
         expectPositional(a, 0, QStringLiteral("user add --fio ФИО [--supervisor] [--inactive]"));
         if (!a.values.contains(QStringLiteral("--fio")))
             throw UsageError(QStringLiteral("Команде user add нужен параметр --fio ФИО."));
         Database db(path);
         const QString password = readPassword(console);
-        const qint64 id = addPerson(db, a.values.value(QStringLiteral("--fio")), a.flags.contains(QStringLiteral("--supervisor")),
-                                    a.flags.contains(QStringLiteral("--inactive")), password);
+        const qint64 id
+            = addPerson(db, a.values.value(QStringLiteral("--fio")), a.flags.contains(QStringLiteral("--supervisor")),
+                        a.flags.contains(QStringLiteral("--inactive")), password);
         console.out << QStringLiteral("Добавлен человек с номером %1%2.\n")
                            .arg(id)
                            .arg(password.isEmpty() ? QStringLiteral(" (без пароля)") : QString());

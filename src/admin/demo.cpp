@@ -44,7 +44,7 @@ QByteArray pdf(const QString &title)
     for (qsizetype offset : offsets)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+        + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
@@ -56,7 +56,10 @@ void storeDocument(Database &db, DocumentSlot slot, qint64 id, const QByteArray 
     documents::write(db, slot, id, buffer, bytes.size());
 }
 
-QVariant noValue() { return QVariant(QMetaType::fromType<int>()); }
+QVariant noValue()
+{
+    return QVariant(QMetaType::fromType<int>());
+}
 
 } // namespace
 
@@ -128,19 +131,19 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
     for (const EventSpec &e : eventSpecs) {
         ++number;
         const QVariant done = e.doneIn ? QVariant(day(*e.doneIn)) : QVariant(QMetaType::fromType<QString>());
-        const qint64 id =
-            db.exec(QStringLiteral("INSERT INTO proekti (id_tip, name, dat_isp_plan, prikaz_file, url, id_prorektor, "
-                                   "dat_isp_fact, dat) VALUES (:tip, :name, :plan, :file, :url, :sup, :done, :dat)"),
-                    {{QStringLiteral("tip"), section.at(e.section)},
-                     {QStringLiteral("name"), QString::fromUtf8(e.name)},
-                     {QStringLiteral("plan"), dates::toStorage(QDateTime(today.addDays(e.planIn), QTime(0, 0)))},
-                     {QStringLiteral("file"), QStringLiteral("prikaz_%1.pdf").arg(number)},
-                     {QStringLiteral("url"), QStringLiteral("https://example.org/events/%1").arg(number)},
-                     {QStringLiteral("sup"), person.at(e.supervisor)},
-                     {QStringLiteral("done"), done},
-                     {QStringLiteral("dat"), day(e.planIn - 90)}})
-                .lastInsertId()
-                .toLongLong();
+        const qint64 id
+            = db.exec(QStringLiteral("INSERT INTO proekti (id_tip, name, dat_isp_plan, prikaz_file, url, id_prorektor, "
+                                     "dat_isp_fact, dat) VALUES (:tip, :name, :plan, :file, :url, :sup, :done, :dat)"),
+                      {{QStringLiteral("tip"), section.at(e.section)},
+                       {QStringLiteral("name"), QString::fromUtf8(e.name)},
+                       {QStringLiteral("plan"), dates::toStorage(QDateTime(today.addDays(e.planIn), QTime(0, 0)))},
+                       {QStringLiteral("file"), QStringLiteral("prikaz_%1.pdf").arg(number)},
+                       {QStringLiteral("url"), QStringLiteral("https://example.org/events/%1").arg(number)},
+                       {QStringLiteral("sup"), person.at(e.supervisor)},
+                       {QStringLiteral("done"), done},
+                       {QStringLiteral("dat"), day(e.planIn - 90)}})
+                  .lastInsertId()
+                  .toLongLong();
         storeDocument(db, DocumentSlot::EventOrder, id, pdf(QStringLiteral("Order No %1").arg(number)));
         event.append(id);
     }
@@ -153,13 +156,20 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         int dueIn;
     };
     const TaskSpec taskSpecs[] = {
-        {0, 2, "Подготовить задания", -60},       {0, 3, "Провести олимпиаду", -45},
-        {1, 2, "Собрать тезисы докладов", 5},     {1, 4, "Сверстать сборник", 15},
-        {1, 1, "Пригласить пленарных докладчиков", 10}, {2, 3, "Подготовить экскурсию", 30},
-        {2, 4, "Напечатать буклеты", 25},         {3, 2, "Составить программу визита", 40},
-        {3, 0, "Провести встречу с ректором", 50}, {4, 3, "Составить смету", 30},
-        {5, 4, "Заказать награды", -20},          {5, 5, "Подготовить стадион", -15},
-        {6, 2, "Набрать слушателей", 100},        {7, 3, "Собрать отчёты кафедр", 120},
+        {0, 2, "Подготовить задания", -60},
+        {0, 3, "Провести олимпиаду", -45},
+        {1, 2, "Собрать тезисы докладов", 5},
+        {1, 4, "Сверстать сборник", 15},
+        {1, 1, "Пригласить пленарных докладчиков", 10},
+        {2, 3, "Подготовить экскурсию", 30},
+        {2, 4, "Напечатать буклеты", 25},
+        {3, 2, "Составить программу визита", 40},
+        {3, 0, "Провести встречу с ректором", 50},
+        {4, 3, "Составить смету", 30},
+        {5, 4, "Заказать награды", -20},
+        {5, 5, "Подготовить стадион", -15},
+        {6, 2, "Набрать слушателей", 100},
+        {7, 3, "Собрать отчёты кафедр", 120},
     };
     QList<qint64> task;
     for (const TaskSpec &t : taskSpecs)
@@ -196,21 +206,22 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
     for (const ReportSpec &r : reportSpecs) {
         const TaskSpec &t = taskSpecs[r.task];
         const QString file = QStringLiteral("otchet_%1_v%2.pdf").arg(task.at(r.task)).arg(r.ver);
-        const qint64 id =
-            db.exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver, "
-                                   "good, id_proekti) VALUES (:t, :u, :d, :k, :o, :f, :v, :g, :e)"),
-                    {{QStringLiteral("t"), task.at(r.task)},
-                     {QStringLiteral("u"), person.at(t.person)},
-                     {QStringLiteral("d"), day(r.handedIn)},
-                     {QStringLiteral("k"), docType.at(r.type)},
-                     {QStringLiteral("o"), QString::fromUtf8(r.text)},
-                     {QStringLiteral("f"), file},
-                     {QStringLiteral("v"), r.ver},
-                     {QStringLiteral("g"), r.good},
-                     {QStringLiteral("e"), event.at(t.event)}})
-                .lastInsertId()
-                .toLongLong();
-        storeDocument(db, DocumentSlot::ReportFile, id, pdf(QStringLiteral("Report %1, version %2").arg(task.at(r.task)).arg(r.ver)));
+        const qint64 id
+            = db.exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver, "
+                                     "good, id_proekti) VALUES (:t, :u, :d, :k, :o, :f, :v, :g, :e)"),
+                      {{QStringLiteral("t"), task.at(r.task)},
+                       {QStringLiteral("u"), person.at(t.person)},
+                       {QStringLiteral("d"), day(r.handedIn)},
+                       {QStringLiteral("k"), docType.at(r.type)},
+                       {QStringLiteral("o"), QString::fromUtf8(r.text)},
+                       {QStringLiteral("f"), file},
+                       {QStringLiteral("v"), r.ver},
+                       {QStringLiteral("g"), r.good},
+                       {QStringLiteral("e"), event.at(t.event)}})
+                  .lastInsertId()
+                  .toLongLong();
+        storeDocument(db, DocumentSlot::ReportFile, id,
+                      pdf(QStringLiteral("Report %1, version %2").arg(task.at(r.task)).arg(r.ver)));
     }
     tx.commit();
     return logins;

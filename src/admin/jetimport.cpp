@@ -44,7 +44,10 @@ const std::vector<TableSpec> &tableSpecs()
         {"S_razdel", {{"id", Field::Key}, {"tip_name", Field::Text}}, std::nullopt},
         {"s_file_opis", {{"id", Field::Key}, {"file_opis", Field::Text}}, std::nullopt},
         {"users",
-         {{"id", Field::Key}, {"fio", Field::Text}, {"mon", Field::Integer}, {"pror", Field::Integer},
+         {{"id", Field::Key},
+          {"fio", Field::Text},
+          {"mon", Field::Integer},
+          {"pror", Field::Integer},
           {"pass", Field::Password}},
          std::nullopt},
         {"proekti",
@@ -63,7 +66,10 @@ const std::vector<TableSpec> &tableSpecs()
           {"dat", Field::TextDate}},
          DocumentSlot::EventOrder},
         {"ispolniteli",
-         {{"id", Field::Key}, {"id_proekti", Field::Integer}, {"id_users", Field::Integer}, {"opis", Field::Text},
+         {{"id", Field::Key},
+          {"id_proekti", Field::Integer},
+          {"id_users", Field::Integer},
+          {"opis", Field::Text},
           {"dat", Field::TextDate}},
          std::nullopt},
         {"otcet",
@@ -129,7 +135,10 @@ bool isSafeColumnName(const QString &name)
     return pattern.match(name).hasMatch() && !name.endsWith(QLatin1Char(' '));
 }
 
-QString quoted(const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
 
 QString sqlTypeOf(const JetColumn &c)
 {
@@ -183,7 +192,7 @@ QByteArray readWhole(JetTable &table, int column)
 class Importer
 {
 public:
-    Importer(JetImportReport &report, const ImportProgress &progress) : m_report(report), m_progress(progress) {}
+    Importer(JetImportReport &report, const ImportProgress &progress) : m_report(report), m_progress(progress) { }
 
     void copy(Database &db, OpenTable &t)
     {
@@ -197,8 +206,8 @@ public:
             names.append(quoted(t.jet->columns().at(index).name));
         for (int i = 0; i < names.size(); ++i)
             markers.append(QStringLiteral(":v%1").arg(i));
-        const QString insert =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table, names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
 
         const qint64 total = t.jet->rowCount();
         qint64 done = 0;
@@ -226,7 +235,8 @@ private:
         const QString table = QLatin1String(spec.name);
         if (key.isNull())
             throw Error(QStringLiteral("у строки нет ключа id; такую строку нельзя перенести."));
-        if (db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = :id").arg(table), {{QStringLiteral("id"), key}})
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = :id").arg(table),
+                      {{QStringLiteral("id"), key}})
                 .toInt()
             > 0)
             throw Error(QStringLiteral("ключ id=%1 встречается в таблице дважды; ссылки на него были бы неоднозначны.")
@@ -309,8 +319,9 @@ private:
             const QString param = QStringLiteral("v%1").arg(spec.columns.size() + i);
             const JetKind kind = t.jet->columns().at(src).kind;
             if (kind == JetKind::LongBinary)
-                params.insert(param, t.jet->binarySize(src) < 0 ? QVariant(QMetaType::fromType<QByteArray>())
-                                                                : QVariant(readWhole(*t.jet, src)));
+                params.insert(param,
+                              t.jet->binarySize(src) < 0 ? QVariant(QMetaType::fromType<QByteArray>())
+                                                         : QVariant(readWhole(*t.jet, src)));
             else
                 params.insert(param, t.jet->value(src));
         }
@@ -369,7 +380,8 @@ JetImportReport importJet(const QString &oldPath, const QString &newPath, const 
             }
             known[size_t(index)] = true;
             if (!accepts(c.field, columns.at(index).kind))
-                wrongTypes.append(QStringLiteral("%1 (%2, а нужен %3)").arg(full, columns.at(index).typeName, expectedType(c.field)));
+                wrongTypes.append(
+                    QStringLiteral("%1 (%2, а нужен %3)").arg(full, columns.at(index).typeName, expectedType(c.field)));
         }
         for (int i = 0; i < columns.size(); ++i) {
             if (known[size_t(i)])
@@ -434,15 +446,18 @@ QString formatReport(const JetImportReport &report)
     lines << QStringLiteral("Паролей заменено хешами argon2id: %1 (пароли без значения и пустые оставлены как были).")
                  .arg(report.passwordsHashed);
     if (!report.extraUserColumns.isEmpty())
-        lines << QStringLiteral("Дополнительные столбцы users перенесены: %1.").arg(report.extraUserColumns.join(QStringLiteral(", ")));
+        lines << QStringLiteral("Дополнительные столбцы users перенесены: %1.")
+                     .arg(report.extraUserColumns.join(QStringLiteral(", ")));
     if (!report.skippedColumns.isEmpty())
         lines << QStringLiteral("Столбцы, которых программа не знает, не перенесены: %1.")
                      .arg(report.skippedColumns.join(QStringLiteral(", ")));
-    lines << QStringLiteral("Плановых дат (proekti.dat_isp_plan) перенесено как дата и время: %1.").arg(report.plannedDates);
+    lines << QStringLiteral("Плановых дат (proekti.dat_isp_plan) перенесено как дата и время: %1.")
+                 .arg(report.plannedDates);
     lines << QStringLiteral("Текстовых дат приведено к виду дд.ММ.гггг: %1.").arg(report.convertedDates.size());
     for (const auto &n : report.convertedDates)
         lines << QStringLiteral("  %1: «%2» → «%3»").arg(n.where, n.from, n.to);
-    lines << QStringLiteral("Дат оставлено как есть (не дата или неоднозначная запись): %1.").arg(report.keptDates.size());
+    lines << QStringLiteral("Дат оставлено как есть (не дата или неоднозначная запись): %1.")
+                 .arg(report.keptDates.size());
     for (const auto &n : report.keptDates)
         lines << QStringLiteral("  %1: «%2»").arg(n.where, n.from);
     lines << QStringLiteral("Ссылки на несуществующие строки (сохранены как есть; такие строки не видны в списках):");

@@ -58,21 +58,36 @@ JetKind kindOf(int type)
 QString typeNameOf(int type)
 {
     switch (type) {
-    case MDB_BOOL: return QStringLiteral("логический");
-    case MDB_BYTE: return QStringLiteral("байт");
-    case MDB_INT: return QStringLiteral("целое");
-    case MDB_LONGINT: return QStringLiteral("длинное целое");
-    case MDB_MONEY: return QStringLiteral("денежный");
-    case MDB_FLOAT: return QStringLiteral("одинарное с плавающей точкой");
-    case MDB_DOUBLE: return QStringLiteral("двойное с плавающей точкой");
-    case MDB_DATETIME: return QStringLiteral("дата/время");
-    case MDB_BINARY: return QStringLiteral("двоичный");
-    case MDB_TEXT: return QStringLiteral("текстовый");
-    case MDB_OLE: return QStringLiteral("поле объекта OLE");
-    case MDB_MEMO: return QStringLiteral("MEMO");
-    case MDB_REPID: return QStringLiteral("код репликации");
-    case MDB_NUMERIC: return QStringLiteral("действительное");
-    default: return QStringLiteral("тип %1").arg(type);
+    case MDB_BOOL:
+        return QStringLiteral("логический");
+    case MDB_BYTE:
+        return QStringLiteral("байт");
+    case MDB_INT:
+        return QStringLiteral("целое");
+    case MDB_LONGINT:
+        return QStringLiteral("длинное целое");
+    case MDB_MONEY:
+        return QStringLiteral("денежный");
+    case MDB_FLOAT:
+        return QStringLiteral("одинарное с плавающей точкой");
+    case MDB_DOUBLE:
+        return QStringLiteral("двойное с плавающей точкой");
+    case MDB_DATETIME:
+        return QStringLiteral("дата/время");
+    case MDB_BINARY:
+        return QStringLiteral("двоичный");
+    case MDB_TEXT:
+        return QStringLiteral("текстовый");
+    case MDB_OLE:
+        return QStringLiteral("поле объекта OLE");
+    case MDB_MEMO:
+        return QStringLiteral("MEMO");
+    case MDB_REPID:
+        return QStringLiteral("код репликации");
+    case MDB_NUMERIC:
+        return QStringLiteral("действительное");
+    default:
+        return QStringLiteral("тип %1").arg(type);
     }
 }
 
@@ -121,7 +136,7 @@ protected:
 private:
     bool fetch()
     {
-        auto *ole = const_cast<char *>(m_header.constData());
+        char *ole = m_header.data();
         const size_t n = m_started ? mdb_ole_read_next(m_mdb, m_col, ole) : mdb_ole_read(m_mdb, m_col, ole, BindSize);
         m_started = true;
         if (n == 0 || m_received + qint64(n) > m_size) {
@@ -190,11 +205,11 @@ JetFile::JetFile(const QString &path) : d(std::make_unique<Private>())
                                    "переносить нечего.")
                         .arg(name));
     const bool jet = head.size() >= 0x20 && head.left(4) == QByteArray("\x00\x01\x00\x00", 4)
-                     && (head.mid(4, 16) == QByteArray("Standard Jet DB\0", 16)
-                         || head.mid(4, 16) == QByteArray("Standard ACE DB\0", 16));
+        && (head.mid(4, 16) == QByteArray("Standard Jet DB\0", 16)
+            || head.mid(4, 16) == QByteArray("Standard ACE DB\0", 16));
     if (!jet)
-        throw Error(QStringLiteral("Файл «%1» не является базой данных Microsoft Jet (res.dat прежней программы).")
-                        .arg(name));
+        throw Error(
+            QStringLiteral("Файл «%1» не является базой данных Microsoft Jet (res.dat прежней программы).").arg(name));
     const int version = static_cast<unsigned char>(head.at(0x14));
     const qint64 pageSize = version == MDB_VER_JET3 ? 2048 : 4096;
     if (file.size() < 2 * pageSize || file.size() % pageSize != 0)
@@ -274,13 +289,19 @@ std::unique_ptr<JetTable> JetFile::table(const QString &name)
     return std::unique_ptr<JetTable>(new JetTable(std::move(p)));
 }
 
-JetTable::JetTable(std::unique_ptr<Private> p) : d(std::move(p)) {}
+JetTable::JetTable(std::unique_ptr<Private> p) : d(std::move(p)) { }
 
 JetTable::~JetTable() = default;
 
-QString JetTable::name() const { return d->name; }
+QString JetTable::name() const
+{
+    return d->name;
+}
 
-const QList<JetColumn> &JetTable::columns() const { return d->columns; }
+const QList<JetColumn> &JetTable::columns() const
+{
+    return d->columns;
+}
 
 int JetTable::indexOf(const QString &column) const
 {
@@ -291,7 +312,10 @@ int JetTable::indexOf(const QString &column) const
     return -1;
 }
 
-qint64 JetTable::rowCount() const { return qint64(d->def->num_rows); }
+qint64 JetTable::rowCount() const
+{
+    return qint64(d->def->num_rows);
+}
 
 bool JetTable::next()
 {

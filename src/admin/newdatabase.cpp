@@ -18,7 +18,8 @@ namespace {
 
 void removeDatabaseFiles(const QString &path)
 {
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         QFile::remove(path + suffix);
 }
 
@@ -27,7 +28,8 @@ QString temporaryName(const QString &path)
     if (sodium_init() < 0)
         throw Error(QStringLiteral("Не удалось инициализировать библиотеку libsodium."));
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString candidate = QStringLiteral("%1.part-%2").arg(path).arg(randombytes_random(), 8, 16, QLatin1Char('0'));
+        const QString candidate
+            = QStringLiteral("%1.part-%2").arg(path).arg(randombytes_random(), 8, 16, QLatin1Char('0'));
         if (!QFileInfo::exists(candidate) && !QFileInfo::exists(candidate + QStringLiteral("-wal")))
             return candidate;
     }
@@ -57,9 +59,9 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
         if (QFileInfo::exists(part + QStringLiteral("-wal")))
             throw Error(QStringLiteral("База данных «%1» не закрылась полностью.").arg(part));
         if (!QFile::rename(part, path))
-            throw Error(QStringLiteral("Готовую базу данных нельзя назвать «%1»%2.")
-                            .arg(path, QFileInfo::exists(path) ? QStringLiteral(": такой файл уже появился")
-                                                               : QString()));
+            throw Error(
+                QStringLiteral("Готовую базу данных нельзя назвать «%1»%2.")
+                    .arg(path, QFileInfo::exists(path) ? QStringLiteral(": такой файл уже появился") : QString()));
     } catch (...) {
         removeDatabaseFiles(part);
         throw;

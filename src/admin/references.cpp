@@ -15,7 +15,7 @@ struct Reference
 
 // The only names these statements are built from.
 constexpr Reference References[] = {
-    {"proekti", "id_tip", "S_razdel"},       {"proekti", "id_prorektor", "users"},
+    {"proekti", "id_tip", "S_razdel"},        {"proekti", "id_prorektor", "users"},
     {"ispolniteli", "id_proekti", "proekti"}, {"ispolniteli", "id_users", "users"},
     {"otcet", "id_ispoln", "ispolniteli"},    {"otcet", "id_users", "users"},
     {"otcet", "id_file_opis", "s_file_opis"}, {"otcet", "id_proekti", "proekti"},

@@ -13,7 +13,7 @@ namespace lantira::admin {
 struct DanglingReferences
 {
     QString from; // "proekti.id_prorektor"
-    QString to;   // "users.id"
+    QString to; // "users.id"
     qint64 count = 0;
 };
 

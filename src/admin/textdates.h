@@ -8,9 +8,9 @@ namespace lantira::admin {
 struct TextDate
 {
     enum class Outcome {
-        Kept,      // already dd.MM.yyyy, or empty
+        Kept, // already dd.MM.yyyy, or empty
         Converted, // another form naming one day for certain
-        Unclear,   // not a date, or a form that could name two days: kept as it is
+        Unclear, // not a date, or a form that could name two days: kept as it is
     };
     QString value;
     Outcome outcome = Outcome::Kept;
