@@ -1,0 +1,385 @@
+// The add-event window: its checks, the one-transaction write of an event with its
+// assignments, and what it keeps or clears.
+#include "data/datamodule.h"
+#include "data/dates.h"
+#include "data/documents.h"
+#include "support/workspace.h"
+#include "ui/addeventwindow.h"
+#include "ui/datagrid.h"
+#include "ui/datebox.h"
+#include "ui/lookupcombobox.h"
+#include "ui/messages.h"
+#include "ui/staginglist.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace lantira;
+
+namespace {
+
+const QString Incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
+const QByteArray OrderBytes("%PDF-1.4\n\x00\x01\xff приказ", 20);
+
+struct MessageLog
+{
+    MessageLog()
+    {
+        Messages::setResponder([this](const Messages::Shown &shown) {
+            (shown.kind == Messages::Kind::Error ? errors : texts) << shown.text;
+            return true;
+        });
+    }
+    ~MessageLog() { Messages::clearResponder(); }
+    Q_DISABLE_COPY_MOVE(MessageLog)
+    QStringList texts;
+    QStringList errors;
+};
+
+// A supervisor, two executors (listed as Алексеев, Борисов, Васильев) and one section.
+struct Fixture
+{
+    test::Workspace ws;
+    qint64 boss = ws.addUser(QStringLiteral("Васильев В.В."), 1);
+    qint64 first = ws.addUser(QStringLiteral("Алексеев А.А."));
+    qint64 second = ws.addUser(QStringLiteral("Борисов Б.Б."));
+    qint64 section = ws.addSection(QStringLiteral("Наука"));
+    QString order = ws.writeFile(QStringLiteral("order.pdf"), OrderBytes);
+
+    qint64 count(const QString &table) { return ws.db().scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong(); }
+};
+
+// The window as the main window shows it, with its controls by name.
+struct Form
+{
+    explicit Form(Fixture &f) : w(dm)
+    {
+        w.prepare(f.section, int(f.boss));
+        w.show();
+    }
+    template<typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
+    QPlainTextEdit *name() { return get<QPlainTextEdit>("sMemo1"); }
+    QLineEdit *file() { return get<QLineEdit>("sEdit1"); }
+    QLineEdit *link() { return get<QLineEdit>("sEdit2"); }
+    DateBox *plan() { return get<DateBox>("sDateEdit1"); }
+    StagingList *staging() { return w.staging(); }
+    void fill(const QString &n, const QString &path, const QString &url, const QString &date)
+    {
+        name()->setPlainText(n);
+        file()->setText(path);
+        link()->setText(url);
+        plan()->setText(date);
+    }
+    void stage(int personRow, const QString &task, const QDate &deadline)
+    {
+        DataGrid *people = staging()->peopleGrid();
+        QTest::mouseClick(people->viewport(), Qt::LeftButton, {},
+                          people->visualRect(people->model()->index(personRow, 0)).center());
+        QTest::mouseClick(get<QPushButton>("sBitBtn4"), Qt::LeftButton);
+        staging()->taskEdit()->setText(task);
+        staging()->deadlineBox()->setDate(deadline);
+        QTest::mouseClick(staging()->addButton(), Qt::LeftButton);
+    }
+    void add() { QTest::mouseClick(get<QPushButton>("sBitBtn2"), Qt::LeftButton); }
+
+    DataModule dm;
+    AddEventWindow w;
+};
+
+} // namespace
+
+class AddEventTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openerPresets_data()
+    {
+        QTest::addColumn<bool>("withSection");
+        QTest::newRow("section chosen in the main window") << true;
+        QTest::newRow("no section chosen") << false;
+    }
+    void openerPresets()
+    {
+        QFETCH(bool, withSection);
+        Fixture f;
+        DataModule dm;
+        AddEventWindow w(dm);
+        w.prepare(withSection ? QVariant(f.section) : QVariant(), int(f.boss));
+        QCOMPARE(w.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox1"))->key(),
+                 withSection ? QVariant(f.section) : QVariant());
+        QCOMPARE(w.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox2"))->key().toLongLong(), f.boss);
+        QCOMPARE(w.findChild<DateBox *>(QStringLiteral("sDateEdit1"))->text(), dates::todayText());
+        QCOMPARE(w.staging()->StagedTaskCount(), 1);
+        QVERIFY(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->isEnabled());
+    }
+
+    void tabOrder()
+    {
+        Fixture f;
+        Form form(f);
+        QApplication::setActiveWindow(&form.w);
+        form.get<QWidget>("sDBLookupComboBox1")->setFocus();
+        const QStringList expected{QStringLiteral("sMemo1"),      QStringLiteral("sDateEdit1"), QStringLiteral("sDBLookupComboBox2"),
+                                   QStringLiteral("sEdit1"),      QStringLiteral("sBitBtn1"),   QStringLiteral("sEdit2"),
+                                   QStringLiteral("sBitBtn2"),    QStringLiteral("sBitBtn3"),   QStringLiteral("StringGrid1"),
+                                   QStringLiteral("sDBGrid1"),    QStringLiteral("sBitBtn4"),   QStringLiteral("sDBLookupComboBox1")};
+        QStringList visited;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            // The date box takes focus in its text part.
+            if (focused && focused->objectName().isEmpty() && focused->parentWidget())
+                focused = focused->parentWidget();
+            visited << (focused ? focused->objectName() : QString());
+        }
+        QCOMPARE(visited, expected);
+    }
+
+    // name, order file name (created when given), link, plan date text; the message, or none when written.
+    void checksBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("message");
+        const QString name = QStringLiteral("Конференция");
+        const QString file = QStringLiteral("order.pdf");
+        const QString link = QStringLiteral("https://example.org/");
+        const QString date = QStringLiteral("15.03.2026");
+        QTest::newRow("everything empty") << QString() << QString() << QString() << QString() << Incomplete;
+        QTest::newRow("no name") << QString() << file << link << date << Incomplete;
+        QTest::newRow("no order file") << name << QString() << link << date << Incomplete;
+        QTest::newRow("no link") << name << file << QString() << date << Incomplete;
+        QTest::newRow("date box emptied") << name << file << link << QString() << Incomplete;
+        QTest::newRow("partial date") << name << file << link << QStringLiteral("15.03.20") << Incomplete;
+        QTest::newRow("31.02.2020") << name << file << link << QStringLiteral("31.02.2020") << Incomplete;
+        QTest::newRow("name of 51 characters")
+            << QString(51, QChar(u'я')) << file << link << date
+            << QStringLiteral("Поле «Наименование» может содержать не более 50 символов, а введено 51. Сократите его; ничего не записано.");
+        QTest::newRow("link of 251 characters")
+            << name << file << QStringLiteral("https://example.org/") + QString(231, QChar(u'a')) << date
+            << QStringLiteral("Поле «Ссылка на официальный сайт» может содержать не более 250 символов, а введено 251. Сократите его; "
+                              "ничего не записано.");
+        QTest::newRow("file name of 151 characters")
+            << name << QString(147, QChar(u'f')) + QStringLiteral(".pdf") << link << date
+            << QStringLiteral("Поле «Имя файла приказа/распоряжения» может содержать не более 150 символов, а введено 151. "
+                              "Сократите его; ничего не записано.");
+        QTest::newRow("spaces and line breaks are a name") << QStringLiteral(" \n ") << file << link << date << QString();
+        QTest::newRow("widest values fit")
+            << QString(49, QChar(u'я')) + QStringLiteral("\n") << QString(146, QChar(u'f')) + QStringLiteral(".pdf")
+            << QStringLiteral("https://example.org/") + QString(230, QChar(u'a')) << date << QString();
+    }
+    void checksBeforeWriting()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, fileName);
+        QFETCH(QString, link);
+        QFETCH(QString, date);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString path = fileName.isEmpty() ? QString() : f.ws.writeFile(fileName, OrderBytes);
+        Form form(f);
+        MessageLog log;
+        form.stage(0, QStringLiteral("Задание"), QDate(2026, 2, 1));
+        form.fill(name, path, link, date);
+        const QString shownDate = form.plan()->text();
+        form.add();
+
+        QCOMPARE(log.errors, QStringList());
+        if (message.isEmpty()) {
+            QCOMPARE(log.texts, QStringList());
+            QCOMPARE(f.count(QStringLiteral("proekti")), 1);
+            QCOMPARE(f.count(QStringLiteral("ispolniteli")), 1);
+            QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT name FROM proekti")).toString(), name);
+            QVERIFY(!form.w.isVisible());
+            return;
+        }
+        QCOMPARE(log.texts, QStringList{message});
+        QCOMPARE(f.count(QStringLiteral("proekti")), 0);
+        QCOMPARE(f.count(QStringLiteral("ispolniteli")), 0);
+        QVERIFY(form.w.isVisible());
+        QCOMPARE(form.name()->toPlainText(), name);
+        QCOMPARE(form.file()->text(), path);
+        QCOMPARE(form.link()->text(), link);
+        QCOMPARE(form.plan()->text(), shownDate);
+        QCOMPARE(form.staging()->StagedTaskCount(), 2);
+    }
+
+    void writesTheEventWithItsAssignments()
+    {
+        Fixture f;
+        Form form(f);
+        MessageLog log;
+        const QString name = QStringLiteral("Конференция\nмолодых учёных");
+        form.fill(name, f.order, QStringLiteral("https://example.org/conf"), QString());
+        form.plan()->lineEdit()->setFocus();
+        form.plan()->lineEdit()->home(false);
+        QTest::keyClicks(form.plan()->lineEdit(), QStringLiteral("15032026"));
+        QCOMPARE(form.plan()->text(), QStringLiteral("15.03.2026"));
+        form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
+        form.stage(1, QStringLiteral("Зал"), QDate(2026, 2, 1));
+        form.add();
+
+        QCOMPARE(log.texts + log.errors, QStringList());
+        QSqlQuery e = f.ws.db().exec(QStringLiteral(
+            "SELECT id, id_tip, name, dat_isp_plan, url, id_prorektor, dat, prikaz_file, dat_isp_fact FROM proekti"));
+        QVERIFY(e.next());
+        const qint64 id = e.value(0).toLongLong();
+        QCOMPARE(e.value(1).toLongLong(), f.section);
+        QCOMPARE(e.value(2).toString(), name);
+        QCOMPARE(e.value(3).toString(), QStringLiteral("2026-03-15 00:00:00"));
+        QCOMPARE(e.value(4).toString(), QStringLiteral("https://example.org/conf"));
+        QCOMPARE(e.value(5).toLongLong(), f.boss);
+        QCOMPARE(e.value(6).toString(), dates::todayText());
+        QCOMPARE(e.value(7).toString(), QStringLiteral("order.pdf"));
+        QVERIFY(e.value(8).isNull());
+        QVERIFY(!e.next());
+        QBuffer stored;
+        stored.open(QIODevice::WriteOnly);
+        documents::read(f.ws.db(), DocumentSlot::EventOrder, id, stored);
+        QCOMPARE(stored.data(), OrderBytes);
+
+        QSqlQuery t = f.ws.db().exec(QStringLiteral("SELECT id_proekti, id_users, opis, dat FROM ispolniteli ORDER BY id"));
+        QList<QVariantList> tasks;
+        while (t.next())
+            tasks.append({t.value(0).toLongLong(), t.value(1).toLongLong(), t.value(2).toString(), t.value(3).toString()});
+        QCOMPARE(tasks, (QList<QVariantList>{{id, f.first, QStringLiteral("Программа"), QStringLiteral("31.01.2026")},
+                                             {id, f.second, QStringLiteral("Зал"), QStringLiteral("01.02.2026")}}));
+
+        QVERIFY(!form.w.isVisible());
+        QCOMPARE(form.name()->toPlainText(), QString());
+        QCOMPARE(form.file()->text(), QString());
+        QCOMPARE(form.link()->text(), QString());
+        QCOMPARE(form.staging()->StagedTaskCount(), 1);
+        QCOMPARE(form.staging()->grid()->rowCount(), 0);
+        QVERIFY(form.dm.DBProekti->locate(QStringLiteral("id"), id));
+        QCOMPARE(form.dm.DBProekti->field(QStringLiteral("name")).toString(), name);
+    }
+
+    // Another copy's event lands right after ours (a trigger stands in for it): the assignments
+    // still go to our event, not to the newest one.
+    void assignmentsJoinTheirOwnEvent()
+    {
+        Fixture f;
+        f.ws.db().exec(QStringLiteral(
+            "CREATE TRIGGER other_copy AFTER INSERT ON proekti WHEN NEW.name = 'Конференция' BEGIN "
+            "INSERT INTO proekti (name, id_prorektor) VALUES ('Событие другой копии', NEW.id_prorektor); END"));
+        Form form(f);
+        MessageLog log;
+        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"), QStringLiteral("15.03.2026"));
+        form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
+        form.add();
+        QCOMPARE(log.texts + log.errors, QStringList());
+        QCOMPARE(f.count(QStringLiteral("proekti")), 2);
+        QCOMPARE(f.ws.db()
+                     .scalar(QStringLiteral("SELECT proekti.name FROM ispolniteli JOIN proekti ON proekti.id = ispolniteli.id_proekti"))
+                     .toString(),
+                 QStringLiteral("Конференция"));
+    }
+
+    void failureStoresNothing_data()
+    {
+        QTest::addColumn<bool>("refuseSecondTask");
+        QTest::addColumn<bool>("removeOrderFile");
+        QTest::newRow("the second assignment is refused by the database") << true << false;
+        QTest::newRow("the order file is gone when adding") << false << true;
+    }
+    void failureStoresNothing()
+    {
+        QFETCH(bool, refuseSecondTask);
+        QFETCH(bool, removeOrderFile);
+        Fixture f;
+        if (refuseSecondTask)
+            f.ws.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Сбой' BEGIN "
+                                          "SELECT RAISE(ABORT, 'задание отклонено'); END"));
+        Form form(f);
+        MessageLog log;
+        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"), QStringLiteral("15.03.2026"));
+        form.stage(0, QStringLiteral("Первое"), QDate(2026, 1, 31));
+        form.stage(1, QStringLiteral("Сбой"), QDate(2026, 1, 31));
+        form.stage(2, QStringLiteral("Третье"), QDate(2026, 1, 31));
+        if (removeOrderFile)
+            QVERIFY(QFile::remove(f.order));
+        form.add();
+
+        QCOMPARE(log.errors.size(), 1);
+        QVERIFY(log.errors.first().contains(refuseSecondTask ? QStringLiteral("задание отклонено") : QStringLiteral("order.pdf")));
+        QCOMPARE(f.count(QStringLiteral("proekti")), 0);
+        QCOMPARE(f.count(QStringLiteral("ispolniteli")), 0);
+        QVERIFY(form.w.isVisible());
+        QCOMPARE(form.name()->toPlainText(), QStringLiteral("Конференция"));
+        QCOMPARE(form.file()->text(), f.order);
+        QCOMPARE(form.staging()->StagedTaskCount(), 4);
+        QCOMPARE(form.staging()->grid()->rowCount(), 3);
+
+        // Mended, the same press stores everything once.
+        if (refuseSecondTask)
+            f.ws.db().exec(QStringLiteral("DROP TRIGGER refuse"));
+        else
+            f.ws.writeFile(QStringLiteral("order.pdf"), OrderBytes);
+        form.add();
+        QCOMPARE(log.errors.size(), 1);
+        QCOMPARE(f.count(QStringLiteral("proekti")), 1);
+        QCOMPARE(f.count(QStringLiteral("ispolniteli")), 3);
+    }
+
+    void discardForgetsTheInputs()
+    {
+        Fixture f;
+        Form form(f);
+        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"), QStringLiteral("15.03.2026"));
+        form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
+        QTest::mouseClick(form.get<QPushButton>("sBitBtn3"), Qt::LeftButton);
+        QVERIFY(!form.w.isVisible());
+        QCOMPARE(f.count(QStringLiteral("proekti")), 0);
+        QCOMPARE(form.name()->toPlainText(), QString());
+        QCOMPARE(form.file()->text(), QString());
+        QCOMPARE(form.link()->text(), QString());
+        QCOMPARE(form.staging()->grid()->rowCount(), 0);
+    }
+
+    // "...": a confirmed file shows its full path; a cancelled dialog keeps what was there.
+    void chooseOrderFile_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void chooseOrderFile()
+    {
+        QFETCH(bool, confirm);
+        Fixture f;
+        const QString scan = f.ws.writeFile(QStringLiteral("scan.jpg"), QByteArray("jpg"));
+        Form form(f);
+        form.file()->setText(f.order);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("PDF (*.pdf)"), QStringLiteral("JPG (*.jpg)")}));
+            if (!confirm) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(scan);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        QTest::mouseClick(form.get<QPushButton>("sBitBtn1"), Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(form.file()->text(), confirm ? scan : f.order);
+    }
+};
+
+QTEST_MAIN(AddEventTest)
+#include "tst_addevent.moc"
