@@ -89,26 +89,26 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
     for (const char *name : {"Отчёт", "Акт", "Фотоотчёт"})
         docType.append(addDocType(db, QString::fromUtf8(name)));
 
-    struct PersonSpec
+    struct DemoPerson
     {
         const char *fio;
         bool supervisor;
         bool inactive;
     };
-    const PersonSpec peopleSpecs[] = {
+    const DemoPerson demoPeople[] = {
         {"Соколова Ирина Владимировна", true, false}, {"Кузнецов Андрей Павлович", true, false},
         {"Морозова Светлана Игоревна", false, false}, {"Волков Дмитрий Сергеевич", false, false},
         {"Лебедева Наталья Олеговна", false, false},  {"Новиков Артём Евгеньевич", false, true},
     };
     QList<qint64> person;
     QList<DemoLogin> logins;
-    for (const PersonSpec &p : peopleSpecs) {
+    for (const DemoPerson &p : demoPeople) {
         person.append(addPerson(db, QString::fromUtf8(p.fio), p.supervisor, p.inactive, password));
         if (!p.inactive)
             logins.append({QString::fromUtf8(p.fio), p.supervisor});
     }
 
-    struct EventSpec
+    struct DemoEvent
     {
         int section;
         const char *name;
@@ -116,7 +116,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         int planIn;
         std::optional<int> doneIn;
     };
-    const EventSpec eventSpecs[] = {
+    const DemoEvent demoEvents[] = {
         {3, "Олимпиада по математике", 0, -40, -42},
         {2, "Конференция\n«Наука и образование»", 1, 20, std::nullopt},
         {0, "День открытых дверей", 0, 35, std::nullopt},
@@ -128,7 +128,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
     };
     QList<qint64> event;
     int number = 0;
-    for (const EventSpec &e : eventSpecs) {
+    for (const DemoEvent &e : demoEvents) {
         ++number;
         const QVariant done = e.doneIn ? QVariant(day(*e.doneIn)) : QVariant(QMetaType::fromType<QString>());
         const qint64 id
@@ -148,14 +148,14 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         event.append(id);
     }
 
-    struct TaskSpec
+    struct DemoTask
     {
         int event;
         int person;
         const char *text;
         int dueIn;
     };
-    const TaskSpec taskSpecs[] = {
+    const DemoTask demoTasks[] = {
         {0, 2, "Подготовить задания", -60},
         {0, 3, "Провести олимпиаду", -45},
         {1, 2, "Собрать тезисы докладов", 5},
@@ -172,7 +172,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         {7, 3, "Собрать отчёты кафедр", 120},
     };
     QList<qint64> task;
-    for (const TaskSpec &t : taskSpecs)
+    for (const DemoTask &t : demoTasks)
         task.append(db.exec(QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis, dat) "
                                            "VALUES (:e, :u, :o, :d)"),
                             {{QStringLiteral("e"), event.at(t.event)},
@@ -183,7 +183,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
                         .toLongLong());
 
     // good: 0 not checked, 1 accepted, 2 rejected, no value as some old rows have it.
-    struct ReportSpec
+    struct DemoReport
     {
         int task;
         QVariant good;
@@ -192,7 +192,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         const char *text;
         int handedIn;
     };
-    const ReportSpec reportSpecs[] = {
+    const DemoReport demoReports[] = {
         {0, 1, 1, 0, "Задания подготовлены и проверены методистами", -62},
         {1, 2, 1, 1, "Протокол олимпиады (без подписей жюри)", -44},
         {1, 1, 2, 1, "Протокол олимпиады с подписями жюри", -43},
@@ -203,8 +203,8 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         {10, 1, 1, 2, "Награды закуплены, фото прилагается", -21},
         {11, 1, 1, 1, "Акт приёмки стадиона", -16},
     };
-    for (const ReportSpec &r : reportSpecs) {
-        const TaskSpec &t = taskSpecs[r.task];
+    for (const DemoReport &r : demoReports) {
+        const DemoTask &t = demoTasks[r.task];
         const QString file = QStringLiteral("otchet_%1_v%2.pdf").arg(task.at(r.task)).arg(r.ver);
         const qint64 id
             = db.exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver, "

@@ -23,24 +23,24 @@ namespace {
 
 enum class Field { Key, Integer, Text, TextDate, DateTime, Document, LongBinary, Password };
 
-struct ColumnSpec
+struct KnownColumn
 {
     const char *name;
     Field field;
 };
 
-struct TableSpec
+struct KnownTable
 {
     const char *name;
-    std::vector<ColumnSpec> columns;
+    std::vector<KnownColumn> columns;
     std::optional<DocumentSlot> documents;
 };
 
 // The tables and columns that are read; the only names the statements are built from,
 // besides the further columns of users, which are checked and quoted.
-const std::vector<TableSpec> &tableSpecs()
+const std::vector<KnownTable> &knownTables()
 {
-    static const std::vector<TableSpec> specs = {
+    static const std::vector<KnownTable> all = {
         {"S_razdel", {{"id", Field::Key}, {"tip_name", Field::Text}}, std::nullopt},
         {"s_file_opis", {{"id", Field::Key}, {"file_opis", Field::Text}}, std::nullopt},
         {"users",
@@ -86,7 +86,7 @@ const std::vector<TableSpec> &tableSpecs()
           {"id_proekti", Field::Integer}},
          DocumentSlot::ReportFile},
     };
-    return specs;
+    return all;
 }
 
 bool accepts(Field field, JetKind kind)
@@ -167,9 +167,9 @@ QString sqlTypeOf(const JetColumn &c)
 
 struct OpenTable
 {
-    const TableSpec *spec = nullptr;
+    const KnownTable *known = nullptr;
     std::unique_ptr<JetTable> jet;
-    std::vector<int> source; // Jet column index of each spec column
+    std::vector<int> source; // Jet column index of each known column
     std::vector<int> extras; // Jet column indexes carried along (users only)
 };
 
@@ -196,11 +196,11 @@ public:
 
     void copy(Database &db, OpenTable &t)
     {
-        const TableSpec &spec = *t.spec;
-        const QString table = QLatin1String(spec.name);
+        const KnownTable &known = *t.known;
+        const QString table = QLatin1String(known.name);
         QStringList names;
         QStringList markers;
-        for (const ColumnSpec &c : spec.columns)
+        for (const KnownColumn &c : known.columns)
             names.append(QLatin1String(c.name));
         for (int index : t.extras)
             names.append(quoted(t.jet->columns().at(index).name));
@@ -231,8 +231,8 @@ public:
 private:
     void copyRow(Database &db, OpenTable &t, const QString &insert, const QVariant &key)
     {
-        const TableSpec &spec = *t.spec;
-        const QString table = QLatin1String(spec.name);
+        const KnownTable &known = *t.known;
+        const QString table = QLatin1String(known.name);
         if (key.isNull())
             throw Error(QStringLiteral("у строки нет ключа id; такую строку нельзя перенести."));
         if (db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = :id").arg(table),
@@ -248,8 +248,8 @@ private:
             qint64 size;
         };
         std::vector<PendingDocument> documents;
-        for (size_t i = 0; i < spec.columns.size(); ++i) {
-            const ColumnSpec &c = spec.columns[i];
+        for (size_t i = 0; i < known.columns.size(); ++i) {
+            const KnownColumn &c = known.columns[i];
             const int src = t.source[i];
             const QString param = QStringLiteral("v%1").arg(i);
             const QString where = QStringLiteral("%1 id=%2, %3").arg(table, key.toString(), QLatin1String(c.name));
@@ -316,7 +316,7 @@ private:
         }
         for (size_t i = 0; i < t.extras.size(); ++i) {
             const int src = t.extras[i];
-            const QString param = QStringLiteral("v%1").arg(spec.columns.size() + i);
+            const QString param = QStringLiteral("v%1").arg(known.columns.size() + i);
             const JetKind kind = t.jet->columns().at(src).kind;
             if (kind == JetKind::LongBinary)
                 params.insert(param,
@@ -330,7 +330,7 @@ private:
         for (const PendingDocument &d : documents) {
             std::unique_ptr<QIODevice> device = t.jet->openBinary(d.column);
             try {
-                documents::write(db, *spec.documents, key.toLongLong(), *device, d.size);
+                documents::write(db, *known.documents, key.toLongLong(), *device, d.size);
             } catch (const Error &e) {
                 throw Error(device->errorString().isEmpty() ? e.message() : device->errorString());
             }
@@ -360,34 +360,34 @@ JetImportReport importJet(const QString &oldPath, const QString &newPath, const 
     JetImportReport report;
     report.source = oldPath;
     report.target = newPath;
-    for (const TableSpec &spec : tableSpecs()) {
+    for (const KnownTable &known : knownTables()) {
         OpenTable t;
-        t.spec = &spec;
-        t.jet = jet.table(QLatin1String(spec.name));
+        t.known = &known;
+        t.jet = jet.table(QLatin1String(known.name));
         if (!t.jet) {
-            missingTables.append(QLatin1String(spec.name));
+            missingTables.append(QLatin1String(known.name));
             continue;
         }
         const QList<JetColumn> &columns = t.jet->columns();
-        std::vector<bool> known(size_t(columns.size()), false);
-        for (const ColumnSpec &c : spec.columns) {
+        std::vector<bool> matched(size_t(columns.size()), false);
+        for (const KnownColumn &c : known.columns) {
             const int index = t.jet->indexOf(QLatin1String(c.name));
             t.source.push_back(index);
-            const QString full = QStringLiteral("%1.%2").arg(QLatin1String(spec.name), QLatin1String(c.name));
+            const QString full = QStringLiteral("%1.%2").arg(QLatin1String(known.name), QLatin1String(c.name));
             if (index < 0) {
                 missingColumns.append(full);
                 continue;
             }
-            known[size_t(index)] = true;
+            matched[size_t(index)] = true;
             if (!accepts(c.field, columns.at(index).kind))
                 wrongTypes.append(
                     QStringLiteral("%1 (%2, а нужен %3)").arg(full, columns.at(index).typeName, expectedType(c.field)));
         }
         for (int i = 0; i < columns.size(); ++i) {
-            if (known[size_t(i)])
+            if (matched[size_t(i)])
                 continue;
-            const QString full = QStringLiteral("%1.%2").arg(QLatin1String(spec.name), columns.at(i).name);
-            if (QLatin1String(spec.name) != QLatin1String("users")) {
+            const QString full = QStringLiteral("%1.%2").arg(QLatin1String(known.name), columns.at(i).name);
+            if (QLatin1String(known.name) != QLatin1String("users")) {
                 report.skippedColumns.append(full);
             } else if (!isSafeColumnName(columns.at(i).name)) {
                 badNames.append(QStringLiteral("«%1»").arg(columns.at(i).name));
