@@ -284,28 +284,6 @@ bool DataSet::rowPasses(const QVector<QVariant> &row) const
     return v.toString() == m_filterValue;
 }
 
-int DataSet::compareRows(int a, int b, int column, bool dateText) const
-{
-    const QVariant &x = m_rows[a][column];
-    const QVariant &y = m_rows[b][column];
-    if (x.isNull() || y.isNull())
-        return x.isNull() == y.isNull() ? 0 : (x.isNull() ? -1 : 1);
-    if (dateText) {
-        const QDate dx = dates::parse(x.toString());
-        const QDate dy = dates::parse(y.toString());
-        if (dx.isValid() && dy.isValid())
-            return dx < dy ? -1 : (dy < dx ? 1 : 0);
-        if (dx.isValid() != dy.isValid())
-            return dx.isValid() ? 1 : -1;
-    }
-    if (isNumber(x) && isNumber(y)) {
-        const double dx = x.toDouble();
-        const double dy = y.toDouble();
-        return dx < dy ? -1 : (dy < dx ? 1 : 0);
-    }
-    return collator().compare(x.toString(), y.toString());
-}
-
 void DataSet::rebuildView()
 {
     m_view.clear();
@@ -323,8 +301,52 @@ void DataSet::rebuildView()
     if (column < 0)
         return;
     const bool dateText = m_dateTextFields.contains(fieldName);
+
+    // Sort keys are made once per row, not once per comparison.
+    enum Rank : char { Null, Number, Text };
+    struct Key
+    {
+        Rank rank = Null;
+        double number = 0;
+        int text = -1;
+    };
+    std::vector<Key> keys(m_rows.size());
+    std::vector<QCollatorSortKey> texts;
+    for (int row : std::as_const(m_view)) {
+        const QVariant &v = m_rows[row][column];
+        Key &k = keys[row];
+        if (v.isNull())
+            continue;
+        if (dateText) {
+            const QDate day = dates::parse(v.toString());
+            if (day.isValid()) {
+                k.rank = Number;
+                k.number = double(day.toJulianDay());
+                continue;
+            }
+        }
+        if (isNumber(v)) {
+            k.rank = Number;
+            k.number = v.toDouble();
+            continue;
+        }
+        k.rank = Text;
+        k.text = int(texts.size());
+        texts.push_back(collator().sortKey(v.toString()));
+    }
+    auto compare = [&](int a, int b) {
+        const Key &x = keys[a];
+        const Key &y = keys[b];
+        if (x.rank != y.rank)
+            return x.rank < y.rank ? -1 : 1;
+        if (x.rank == Number)
+            return x.number < y.number ? -1 : (y.number < x.number ? 1 : 0);
+        if (x.rank == Text)
+            return texts[x.text].compare(texts[y.text]);
+        return 0;
+    };
     std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
-        const int c = compareRows(a, b, column, dateText);
+        const int c = compare(a, b);
         return descending ? c > 0 : c < 0;
     });
 }

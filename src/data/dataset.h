@@ -87,7 +87,6 @@ private:
     void fetch();
     void rebuildView();
     bool rowPasses(const QVector<QVariant> &row) const;
-    int compareRows(int a, int b, int column, bool dateText) const;
 
     Database &m_db;
     QString m_name;

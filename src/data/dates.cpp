@@ -1,24 +1,55 @@
 #include "dates.h"
 
-#include <QRegularExpression>
 
 namespace lantira::dates {
 
-bool IsValidDateText(const QString &text)
+namespace {
+
+bool digits(const QString &t, int from, int count)
 {
-    static const QRegularExpression shape(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
-    return shape.match(text).hasMatch() && QDate::fromString(text, TextFormat).isValid();
+    for (int i = from; i < from + count; ++i)
+        if (!t.at(i).isDigit() || t.at(i).unicode() > '9')
+            return false;
+    return true;
 }
+
+int number(const QString &t, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i)
+        n = n * 10 + (t.at(i).unicode() - '0');
+    return n;
+}
+
+// dd.MM.yyyy, checked by hand: list sorts parse every row.
+QDate dayOfText(const QString &t)
+{
+    if (t.size() != 10 || t.at(2) != QLatin1Char('.') || t.at(5) != QLatin1Char('.') || !digits(t, 0, 2)
+        || !digits(t, 3, 2) || !digits(t, 6, 4))
+        return {};
+    return QDate(number(t, 6, 4), number(t, 3, 2), number(t, 0, 2));
+}
+
+// yyyy-MM-dd, optionally followed by a time.
+QDate dayOfIso(const QString &t)
+{
+    if (t.size() < 10 || t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-') || !digits(t, 0, 4)
+        || !digits(t, 5, 2) || !digits(t, 8, 2))
+        return {};
+    if (t.size() > 10 && t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T'))
+        return {};
+    return QDate(number(t, 0, 4), number(t, 5, 2), number(t, 8, 2));
+}
+
+} // namespace
+
+bool IsValidDateText(const QString &text) { return dayOfText(text).isValid(); }
 
 QDate parse(const QString &value)
 {
     const QString v = value.trimmed();
-    if (IsValidDateText(v))
-        return QDate::fromString(v, TextFormat);
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})([ T].*)?$"));
-    if (const auto m = iso.match(v); m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return {};
+    const QDate day = dayOfText(v);
+    return day.isValid() ? day : dayOfIso(v);
 }
 
 QVariant format(const QVariant &value, const QString &fmt)
