@@ -1,0 +1,266 @@
+// The project tasks window: one event with its assignments, and further tasks handed out from it.
+#include "data/datamodule.h"
+#include "support/workspace.h"
+#include "ui/datagrid.h"
+#include "ui/datebox.h"
+#include "ui/messages.h"
+#include "ui/projecttaskswindow.h"
+#include "ui/staginglist.h"
+#include "ui/weblabel.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace lantira;
+
+namespace {
+
+struct MessageLog
+{
+    MessageLog()
+    {
+        Messages::setResponder([this](const Messages::Shown &shown) {
+            (shown.kind == Messages::Kind::Error ? errors : texts) << shown.text;
+            return true;
+        });
+    }
+    ~MessageLog() { Messages::clearResponder(); }
+    Q_DISABLE_COPY_MOVE(MessageLog)
+    QStringList texts;
+    QStringList errors;
+};
+
+// An event with two assignments, a second event with one, and three people (Алексеев, Борисов, Васильев).
+struct Fixture
+{
+    test::Workspace ws;
+    qint64 boss = ws.addUser(QStringLiteral("Васильев В.В."), 1);
+    qint64 first = ws.addUser(QStringLiteral("Алексеев А.А."));
+    qint64 second = ws.addUser(QStringLiteral("Борисов Б.Б."));
+    qint64 section = ws.addSection(QStringLiteral("Наука"));
+    qint64 event = ws.addEvent(section, QStringLiteral("Конференция & семинар"), boss, QStringLiteral("2026-03-01 00:00:00"),
+                               QVariant(), QStringLiteral("https://example.org/conf"), QByteArray("%PDF приказ\x00", 18),
+                               QStringLiteral("order.pdf"));
+    qint64 empty = ws.addEvent(section, QStringLiteral("Выставка"), boss, QStringLiteral("2026-04-01 00:00:00"),
+                               QStringLiteral("05.04.2026"));
+    qint64 t1 = ws.addTask(event, second, QStringLiteral("Зал"), QStringLiteral("01.02.2026"));
+    qint64 t2 = ws.addTask(event, first, QStringLiteral("Программа"), QStringLiteral("31.01.2026"));
+
+    qint64 count(qint64 eventId)
+    {
+        return ws.db()
+            .scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti=:e"), {{QStringLiteral("e"), eventId}})
+            .toLongLong();
+    }
+};
+
+// The window as the main window opens it: the event current in DBProekti, then openForEvent.
+struct Form
+{
+    explicit Form(qint64 eventId) : w(dm)
+    {
+        dm.DBProekti->locate(QStringLiteral("id"), eventId);
+        const QVariant url = dm.DBProekti->field(QStringLiteral("url"));
+        w.openForEvent(eventId, url.isNull() ? QString() : url.toString());
+        w.show();
+    }
+    template<typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
+    QString text(const char *name) { return get<QLabel>(name)->text(); }
+    QPushButton *add() { return get<QPushButton>("sBitBtn2"); }
+    StagingList *staging() { return w.staging(); }
+    void stage(int personRow, const QString &task, const QDate &deadline)
+    {
+        DataGrid *people = staging()->peopleGrid();
+        QTest::mouseClick(people->viewport(), Qt::LeftButton, {},
+                          people->visualRect(people->model()->index(personRow, 0)).center());
+        QTest::mouseClick(get<QPushButton>("sBitBtn1"), Qt::LeftButton);
+        staging()->taskEdit()->setText(task);
+        staging()->deadlineBox()->setDate(deadline);
+        QTest::mouseClick(staging()->addButton(), Qt::LeftButton);
+    }
+    // fio, opis, datt of every listed assignment, in grid order.
+    QList<QStringList> listed()
+    {
+        QList<QStringList> rows;
+        DataSet *a = w.assignments();
+        for (int r = 0; r < a->recordCount(); ++r)
+            rows.append({a->value(r, QStringLiteral("fio")).toString(), a->value(r, QStringLiteral("opis")).toString(),
+                         a->value(r, QStringLiteral("datt")).toString()});
+        return rows;
+    }
+
+    DataModule dm;
+    ProjectTasksWindow w;
+};
+
+} // namespace
+
+class ProjectTasksTest : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    // Stands in for the desktop's handler of the schemes the tests watch.
+    void openUrl(const QUrl &url) { m_opened << url.toString(); }
+
+private slots:
+    void opensForTheEvent_data()
+    {
+        QTest::addColumn<bool>("withAssignments");
+        QTest::newRow("event with assignments") << true;
+        QTest::newRow("event without assignments") << false;
+    }
+    void opensForTheEvent()
+    {
+        QFETCH(bool, withAssignments);
+        Fixture f;
+        Form form(withAssignments ? f.event : f.empty);
+        QCOMPARE(form.text("sDBText1"), withAssignments ? QStringLiteral("Конференция & семинар") : QStringLiteral("Выставка"));
+        QCOMPARE(form.text("sDBText2"), withAssignments ? QStringLiteral("01.03.2026") : QStringLiteral("01.04.2026"));
+        QCOMPARE(form.text("sDBText3"), withAssignments ? QString() : QStringLiteral("05.04.2026"));
+        QCOMPARE(form.get<WebLabel>("sWebLabel1")->text(),
+                 withAssignments ? QStringLiteral("https://example.org/conf") : QStringLiteral("https://example.org/"));
+        const QList<QStringList> expected{{QStringLiteral("Борисов Б.Б."), QStringLiteral("Зал"), QStringLiteral("01.02.2026")},
+                                          {QStringLiteral("Алексеев А.А."), QStringLiteral("Программа"), QStringLiteral("31.01.2026")}};
+        QCOMPARE(form.listed(), withAssignments ? expected : QList<QStringList>());
+        QCOMPARE(form.get<DataGrid>("sDBGrid1")->model()->rowCount(), withAssignments ? 2 : 0);
+        QCOMPARE(form.staging()->grid()->rowCount(), 0);
+        QCOMPARE(form.staging()->grid()->horizontalHeaderItem(3)->text(), QStringLiteral("Срок исполнения"));
+        QVERIFY(!form.add()->isEnabled());
+    }
+
+    void addsTheStagedTasks()
+    {
+        Fixture f;
+        Form form(f.event);
+        MessageLog log;
+        form.stage(2, QStringLiteral("Доклад"), QDate(2026, 2, 10));
+        QVERIFY(form.add()->isEnabled());
+        form.stage(2, QStringLiteral("Стенд"), QDate(2026, 2, 11));
+        QTest::mouseClick(form.add(), Qt::LeftButton);
+
+        QCOMPARE(log.texts + log.errors, QStringList());
+        QCOMPARE(f.count(f.event), 4);
+        QCOMPARE(f.count(f.empty), 0);
+        QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_users=:u AND id_proekti=:e"),
+                                  {{QStringLiteral("u"), f.boss}, {QStringLiteral("e"), f.event}}).toLongLong(), 2);
+        const QList<QStringList> listed = form.listed();
+        QCOMPARE(listed.size(), 4);
+        QCOMPARE(listed.mid(2), (QList<QStringList>{{QStringLiteral("Васильев В.В."), QStringLiteral("Доклад"), QStringLiteral("10.02.2026")},
+                                                    {QStringLiteral("Васильев В.В."), QStringLiteral("Стенд"), QStringLiteral("11.02.2026")}}));
+        QVERIFY(form.w.isVisible());
+        QCOMPARE(form.staging()->StagedTaskCount(), 1);
+        QCOMPARE(form.staging()->grid()->rowCount(), 0);
+        QVERIFY(!form.add()->isEnabled());
+    }
+
+    void failureKeepsTheEntries()
+    {
+        Fixture f;
+        f.ws.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Сбой' BEGIN "
+                                      "SELECT RAISE(ABORT, 'задание отклонено'); END"));
+        Form form(f.event);
+        MessageLog log;
+        form.stage(0, QStringLiteral("Первое"), QDate(2026, 2, 10));
+        form.stage(1, QStringLiteral("Сбой"), QDate(2026, 2, 10));
+        QTest::mouseClick(form.add(), Qt::LeftButton);
+
+        QCOMPARE(log.errors.size(), 1);
+        QVERIFY(log.errors.first().contains(QStringLiteral("задание отклонено")));
+        QCOMPARE(f.count(f.event), 2);
+        QCOMPARE(form.listed().size(), 2);
+        QCOMPARE(form.staging()->grid()->rowCount(), 2);
+        QVERIFY(form.add()->isEnabled());
+        QVERIFY(form.w.isVisible());
+    }
+
+    // Clicks on "ФИО исполнителя": descending first, then ascending.
+    void titleClickSortsByExecutor()
+    {
+        Fixture f;
+        f.ws.addTask(f.event, f.boss, QStringLiteral("Стенд"), QStringLiteral("05.02.2026"));
+        Form form(f.event);
+        auto *grid = form.get<DataGrid>("sDBGrid1");
+        QHeaderView *header = grid->horizontalHeader();
+        const QPoint title(header->sectionViewportPosition(0) + 20, header->height() / 2);
+        auto executors = [&form] {
+            QStringList names;
+            for (const QStringList &row : form.listed())
+                names << row.first();
+            return names;
+        };
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        QCOMPARE(grid->dataSet()->sort(), QStringLiteral("fio DESC"));
+        QCOMPARE(executors(), (QStringList{QStringLiteral("Васильев В.В."), QStringLiteral("Борисов Б.Б."), QStringLiteral("Алексеев А.А.")}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        QCOMPARE(grid->dataSet()->sort(), QStringLiteral("fio ASC"));
+        QCOMPARE(executors(), (QStringList{QStringLiteral("Алексеев А.А."), QStringLiteral("Борисов Б.Б."), QStringLiteral("Васильев В.В.")}));
+    }
+
+    // Only web and mail links reach the desktop; an empty link does nothing at all.
+    void webLink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("https") << QStringLiteral("https://example.org/conf") << true << false;
+        QTest::newRow("http") << QStringLiteral("http://example.org/") << true << false;
+        QTest::newRow("mailto") << QStringLiteral("mailto:office@example.org") << true << false;
+        QTest::newRow("empty") << QString() << false << false;
+        QTest::newRow("local file") << QStringLiteral("file:///etc/passwd") << false << true;
+    }
+    void webLink()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        QFETCH(bool, refused);
+        Fixture f;
+        f.ws.db().exec(QStringLiteral("UPDATE proekti SET url=:u WHERE id=:e"), {{QStringLiteral("u"), link}, {QStringLiteral("e"), f.event}});
+        m_opened.clear();
+        for (const char *scheme : {"http", "https", "mailto", "file"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
+        Form form(f.event);
+        MessageLog log;
+        auto *label = form.get<WebLabel>("sWebLabel1");
+        QCOMPARE(label->text(), link);
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, label->height() / 2));
+        for (const char *scheme : {"http", "https", "mailto", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+        QCOMPARE(m_opened, opened ? QStringList{link} : QStringList());
+        QCOMPARE(log.texts.size(), refused ? 1 : 0);
+    }
+
+    void downloadsTheOrder()
+    {
+        Fixture f;
+        Form form(f.event);
+        MessageLog log;
+        const QString target = f.ws.filePath(QStringLiteral("saved.pdf"));
+        QString offered;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            offered = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            dialog->selectFile(target);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        QTest::mouseClick(form.get<QPushButton>("sBitBtn4"), Qt::LeftButton);
+        QCOMPARE(log.texts + log.errors, QStringList());
+        QCOMPARE(offered, QStringLiteral("order.pdf"));
+        QCOMPARE(test::Workspace::readFile(target), QByteArray("%PDF приказ\x00", 18));
+    }
+
+private:
+    QStringList m_opened;
+};
+
+QTEST_MAIN(ProjectTasksTest)
+#include "tst_projecttasks.moc"
