@@ -22,8 +22,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QVBoxLayout>
 
 namespace lantira {
@@ -43,12 +45,22 @@ QPushButton *toolButton(QWidget *parent, const QString &name, const QString &cap
     return b;
 }
 
+QLabel *statusPanel(QStatusBar *bar, int width)
+{
+    auto *panel = new QLabel(bar);
+    panel->setFixedWidth(width);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addWidget(panel);
+    return panel;
+}
+
 } // namespace
 
 MainWindow::MainWindow(DataModule &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Модуль \"Лантира\""));
+    setAccessibleName(QStringLiteral("Модуль \"Лантира\""));
     QFont f = font();
     f.setPixelSize(16);
     setFont(f);
@@ -60,33 +72,23 @@ MainWindow::MainWindow(DataModule &dm, QWidget *parent) : QMainWindow(parent), m
     layout->setSpacing(4);
     auto *toolbar = new QWidget(central);
     toolbar->setObjectName(QStringLiteral("sPanel2"));
+    toolbar->setAccessibleName(QStringLiteral("Панель команд"));
     toolbar->setFixedHeight(65);
     buildToolbar(toolbar);
     layout->addWidget(toolbar);
     m_workArea = new QWidget(central);
     m_workArea->setObjectName(QStringLiteral("sPanel1"));
+    m_workArea->setAccessibleName(QStringLiteral("Разделы и мероприятия"));
     buildWorkArea();
     layout->addWidget(m_workArea, 1);
+    // Keeps the toolbar at the top when the work area is hidden (executor layout).
+    layout->addStretch(0);
     setCentralWidget(central);
 
-    auto *status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("sStatusBar1"));
-    status->setFixedHeight(19);
-    status->setSizeGripEnabled(false);
-    m_hint = new QLabel(status);
-    m_hint->setFixedWidth(800);
-    status->addWidget(m_hint);
-    auto *second = new QLabel(status);
-    second->setFixedWidth(100);
-    status->addWidget(second);
-    auto *third = new QLabel(status);
-    third->setFixedWidth(50);
-    status->addWidget(third);
-    setStatusBar(status);
-    connect(status, &QStatusBar::messageChanged, m_hint, [this](const QString &text) { m_hint->setText(text); });
-
+    buildStatusBar();
     buildMenus();
-    resize(1254, 720 + menuBar()->sizeHint().height() + 19);
+    // The client area (below the menu, status bar included) starts at 1254 x 720.
+    resize(1254, 720 + menuBar()->sizeHint().height());
     updateCommands();
 }
 
@@ -101,6 +103,7 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     m_deleteButton = toolButton(toolbar, QStringLiteral("sBitBtn2"), QStringLiteral("Удалить мероприятие"), ImageList::Delete, 151);
     m_tasksButton = toolButton(toolbar, QStringLiteral("sBitBtn8"), QStringLiteral("Исполнитель"), -1, 145);
     for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_tasksButton}) {
+        // Two words beside a 32-pixel picture fit the given button widths at 13 pixels.
         QFont small = b->font();
         small.setPixelSize(13);
         b->setFont(small);
@@ -118,7 +121,9 @@ void MainWindow::buildWorkArea()
     layout->setContentsMargins(0, 0, 0, 0);
     m_splitter = new QSplitter(Qt::Horizontal, m_workArea);
     m_splitter->setObjectName(QStringLiteral("sSplitter1"));
+    m_splitter->setAccessibleName(QStringLiteral("Граница между разделами и мероприятиями"));
     m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(4);
 
     m_sections = new LookupListBox(m_splitter);
     m_sections->setObjectName(QStringLiteral("sDBLookupListBox1"));
@@ -128,6 +133,7 @@ void MainWindow::buildWorkArea()
     m_sections->setMaximumWidth(600);
     QPalette white = m_sections->palette();
     white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Text, Qt::black);
     m_sections->setPalette(white);
     connectCommand(m_sections, &LookupListBox::keyClicked, this, [this](const QVariant &key) { filterBySection(key); });
 
@@ -148,11 +154,13 @@ void MainWindow::buildWorkArea()
     m_grid->horizontalHeader()->setFont(titleFont);
     m_grid->setTitleSort(true);
     m_grid->setWrapRows(true);
+    // A done event (its actual completion date is set) is lime in every column, selected or not.
     m_grid->setRowColor([this](int row) {
         const QVariant done = m_dm.DBProekti->value(row, QStringLiteral("datt1"));
         return !done.isNull() && !done.toString().isEmpty() ? QColor(0, 255, 0) : QColor(255, 255, 255);
     });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_grid->installEventFilter(this);
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { openProjectCard(); });
     connect(m_dm.DBProekti, &DataSet::currentRowChanged, this, &MainWindow::updateCommands);
 
@@ -161,29 +169,51 @@ void MainWindow::buildWorkArea()
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({280, 1254 - 280});
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-        const int w = firstColumnOnSplitter(m_grid->width(), m_grid->columnWidth(1), m_grid->columnWidth(2));
-        m_grid->setColumnWidth(0, w);
-    });
+    connect(m_splitter, &QSplitter::splitterMoved, this, &MainWindow::applySplitterRule);
     layout->addWidget(m_splitter);
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup->setAccessibleName(QStringLiteral("Команды мероприятия"));
     QAction *n10 = m_popup->addAction(QStringLiteral("Посмотреть выполненные задачи по проекту"));
     n10->setObjectName(QStringLiteral("N10"));
     QAction *n11 = m_popup->addAction(QStringLiteral("Посмотреть/добавить задачи по проекту"));
     n11->setObjectName(QStringLiteral("N11"));
     m_popup->addSeparator()->setObjectName(QStringLiteral("N12"));
+    // Present but hidden, with no command of its own.
+    QAction *n9 = m_popup->addAction(QStringLiteral("Добавить задачи по проекту"));
+    n9->setObjectName(QStringLiteral("N9"));
+    n9->setVisible(false);
+    n9->setEnabled(false);
     connectCommand(n10, &QAction::triggered, this, [this] { openProjectCard(); });
     connectCommand(n11, &QAction::triggered, this, [this] { openProjectTasks(); });
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
 }
 
+void MainWindow::buildStatusBar()
+{
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("sStatusBar1"));
+    status->setAccessibleName(QStringLiteral("Строка состояния"));
+    status->setFixedHeight(19);
+    status->setSizeGripEnabled(false);
+    m_hint = statusPanel(status, 800);
+    m_hint->setObjectName(QStringLiteral("HintPanel"));
+    m_hint->setAccessibleName(QStringLiteral("Подсказка"));
+    statusPanel(status, 100);
+    statusPanel(status, 50);
+    QFont small = status->font();
+    small.setPixelSize(12);
+    status->setFont(small);
+    setStatusBar(status);
+}
+
 void MainWindow::buildMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setAccessibleName(QStringLiteral("Главное меню"));
     QMenu *file = bar->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("N7"));
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
@@ -195,6 +225,13 @@ void MainWindow::buildMenus()
     QAction *sections = refs->addAction(QStringLiteral("Разделы"));
     sections->setObjectName(QStringLiteral("N4"));
     connectCommand(sections, &QAction::triggered, this, [this] { showSections(); });
+    // Directories that are listed but not offered: present, hidden, without a command.
+    for (const auto &[name, caption] : {std::pair{"N5", "Тип файлов"}, std::pair{"N6", "Сотрудники"}}) {
+        QAction *hidden = refs->addAction(QString::fromUtf8(caption));
+        hidden->setObjectName(QString::fromLatin1(name));
+        hidden->setVisible(false);
+        hidden->setEnabled(false);
+    }
 
     QMenu *help = bar->addMenu(QStringLiteral("Помощь"));
     help->setObjectName(QStringLiteral("N2"));
@@ -225,20 +262,63 @@ int MainWindow::firstColumnOnResize(int gridWidth, int col1, int col2, int col3)
 
 int MainWindow::firstColumnOnSplitter(int gridWidth, int col1, int col2) { return std::max(0, gridWidth - col1 - col2 - 50); }
 
-void MainWindow::resizeEvent(QResizeEvent *event)
+void MainWindow::applyResizeRule()
 {
-    QMainWindow::resizeEvent(event);
-    // The grid gets its new size from the layout; apply the rule once it has it.
-    QMetaObject::invokeMethod(this, [this] {
-        m_grid->setColumnWidth(0, firstColumnOnResize(m_grid->width(), m_grid->columnWidth(1), m_grid->columnWidth(2),
-                                                      m_grid->columnWidth(3)));
-    }, Qt::QueuedConnection);
+    m_grid->setColumnWidth(0, firstColumnOnResize(m_grid->width(), m_grid->columnWidth(1), m_grid->columnWidth(2),
+                                                  m_grid->columnWidth(3)));
+    m_gridWidthBeforeStep = -1;
 }
 
-bool MainWindow::eventFilter(QObject *watched, QEvent *event) { return QMainWindow::eventFilter(watched, event); }
+void MainWindow::applySplitterRule()
+{
+    // The rule reads the grid's width from before this step of the drag.
+    const int gridWidth = m_gridWidthBeforeStep >= 0 ? m_gridWidthBeforeStep : m_grid->width();
+    m_gridWidthBeforeStep = -1;
+    m_grid->setColumnWidth(0, firstColumnOnSplitter(gridWidth, m_grid->columnWidth(1), m_grid->columnWidth(2)));
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // Hints go to the first status panel, which keeps the other two panels in view.
+    if (event->type() == QEvent::StatusTip) {
+        m_hint->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    // The layouts have already given the grid its new width.
+    QMainWindow::resizeEvent(event);
+    applyResizeRule();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The first showing lays out the children only now.
+    applyResizeRule();
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen *s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        m_gridWidthBeforeStep = static_cast<QResizeEvent *>(event)->oldSize().width();
+    return QMainWindow::eventFilter(watched, event);
+}
 
 QString MainWindow::currentUrlText() const
 {
+    // An event without a link opens like one with an empty link.
     const QVariant url = m_dm.DBProekti->field(QStringLiteral("url"));
     return url.isNull() ? QString() : url.toString();
 }
@@ -263,6 +343,7 @@ void MainWindow::deleteEvent()
         return;
     if (!Messages::question(this, QStringLiteral("Вы уверены, что хотите удалить мероприятие?")))
         return;
+    // The event goes together with its assignments and their reports, in one transaction.
     m_dm.DBProektiDel->setParam(QStringLiteral("p1"), m_dm.DBProekti->field(QStringLiteral("id")));
     m_dm.DBProektiDel->execute();
     m_dm.DBProekti->requery();
@@ -295,14 +376,28 @@ void MainWindow::openYourTasks()
 
 void MainWindow::showSections() { m_windows.form5->exec(); }
 
+QString MainWindow::aboutTitle() { return QStringLiteral("Модуль \"Лантира\" v.1.3"); }
+
+QString MainWindow::aboutCredit()
+{
+    return QStringLiteral("Мероприятия, задачи исполнителям и отчёты о выполнении. Построено на Qt %1.\n")
+        .arg(QString::fromLatin1(qVersion()));
+}
+
 void MainWindow::showAbout()
 {
     QMessageBox box(this);
     box.setObjectName(QStringLiteral("AboutBox"));
     box.setWindowTitle(QStringLiteral("О программе"));
-    box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
-    box.setText(QStringLiteral("Модуль \"Лантира\" v.1.3"));
-    box.setInformativeText(QStringLiteral("Планирование мероприятий, задачи исполнителям и отчёты о выполнении.\n"));
+    box.setAccessibleName(QStringLiteral("О программе"));
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/lantira.png"));
+    box.setIconPixmap(icon.pixmap(64, 64));
+    box.setWindowIcon(icon);
+    box.setText(aboutTitle());
+    box.setInformativeText(aboutCredit());
+    box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
 

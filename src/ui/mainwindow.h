@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QVariant>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -46,6 +47,8 @@ public:
     DataGrid *eventsGrid() const { return m_grid; }
     LookupListBox *sectionsList() const { return m_sections; }
     QSplitter *splitter() const { return m_splitter; }
+    QMenu *eventsMenu() const { return m_popup; }
+    QLabel *hintPanel() const { return m_hint; }
 
     // The width rules of the first events column, in pixels (negative results give 0).
     static int firstColumnOnResize(int gridWidth, int col1, int col2, int col3);
@@ -60,20 +63,32 @@ public:
     void showAbout();
     void filterBySection(const QVariant &sectionKey);
 
+    // The About box's texts.
+    static QString aboutTitle();
+    static QString aboutCredit();
+
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildToolbar(QWidget *toolbar);
     void buildWorkArea();
+    void buildStatusBar();
     void buildMenus();
     void updateCommands();
+    void applyResizeRule();
+    void applySplitterRule();
     QString currentUrlText() const;
 
     DataModule &m_dm;
     SecondaryWindows m_windows;
     bool m_supervisor = false;
+    bool m_centred = false;
+    // The grid's width before the splitter's latest step (-1: the step did not resize it).
+    int m_gridWidthBeforeStep = -1;
     QWidget *m_workArea = nullptr;
     LookupListBox *m_sections = nullptr;
     QSplitter *m_splitter = nullptr;

@@ -1,14 +1,49 @@
 #include "sectionswindow.h"
 
 #include "data/datamodule.h"
+#include "datagrid.h"
+#include "imagelist.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace lantira {
 
 SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("...:: Справочник разделов ::..."));
+    setAccessibleName(QStringLiteral("Справочник разделов"));
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("sDBGrid1"));
+    m_grid->setAccessibleName(QStringLiteral("Разделы"));
+    m_grid->setDataSet(dm.DBRazdel);
+    m_grid->setColumns({{QStringLiteral("tip_name"), QStringLiteral("Наименование"), 900, Qt::AlignLeft | Qt::AlignVCenter}});
+    QFont titleFont = m_grid->horizontalHeader()->font();
+    titleFont.setBold(true);
+    m_grid->horizontalHeader()->setFont(titleFont);
+    m_grid->setMinimumHeight(120);
+    layout->addWidget(m_grid, 1);
+
+    // Listed with the window but not offered: hidden, disabled, no command.
+    m_add = new QPushButton(ImageList::icon(ImageList::Add), QStringLiteral("Добавить"), this);
+    m_add->setObjectName(QStringLiteral("sBitBtn1"));
+    m_add->setAccessibleName(QStringLiteral("Добавить"));
+    m_add->setIconSize(QSize(32, 32));
+    m_add->setEnabled(false);
+    m_add->hide();
+    layout->addWidget(m_add, 0, Qt::AlignLeft);
+
+    resize(934, 378);
 }
 
 } // namespace lantira

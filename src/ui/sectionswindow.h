@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QDialog>
-#include <QVariant>
+
+class QPushButton;
 
 namespace lantira {
 
+class DataGrid;
 class DataModule;
 
-// Form5
+// Form5: the directory of sections, read-only.
 class SectionsWindow final : public QDialog
 {
     Q_OBJECT
@@ -15,8 +17,11 @@ class SectionsWindow final : public QDialog
 public:
     explicit SectionsWindow(DataModule &dm, QWidget *parent = nullptr);
 
+    DataGrid *grid() const { return m_grid; }
+
 private:
-    DataModule &m_dm;
+    DataGrid *m_grid = nullptr;
+    QPushButton *m_add = nullptr;
 };
 
 } // namespace lantira

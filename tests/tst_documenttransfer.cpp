@@ -1,0 +1,441 @@
+// Moving documents between files and the database: bytes unchanged, safe names, no partial files.
+
+#include "data/datamodule.h"
+#include "data/documents.h"
+#include "support/workspace.h"
+#include "ui/documenttransfer.h"
+#include "ui/guard.h"
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace lantira;
+
+namespace {
+
+struct MessageLog
+{
+    QList<Messages::Shown> shown;
+    bool answer = false;
+
+    explicit MessageLog(bool yes = false) : answer(yes)
+    {
+        Messages::setResponder([this](const Messages::Shown &m) {
+            shown << m;
+            return answer;
+        });
+    }
+    ~MessageLog() { Messages::clearResponder(); }
+    Q_DISABLE_COPY_MOVE(MessageLog)
+
+    QStringList texts(Messages::Kind kind) const
+    {
+        QStringList out;
+        for (const Messages::Shown &m : shown)
+            if (m.kind == kind)
+                out << m.text;
+        return out;
+    }
+};
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// One section, one supervisor: enough for an event row.
+struct Fixture
+{
+    test::Workspace ws;
+    qint64 section = ws.addSection(QStringLiteral("Раздел"));
+    qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
+
+    qint64 eventWith(const QByteArray &order, const QVariant &name)
+    {
+        return ws.addEvent(section, QStringLiteral("Мероприятие"), boss, QStringLiteral("2026-03-01 00:00:00"), QVariant(),
+                           QStringLiteral("https://example.org/"), order, name);
+    }
+};
+
+DocumentSource eventOrder(DataModule &dm)
+{
+    return {dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")};
+}
+
+// Stores `path` as a new event's order through the add-event insert, as the add-event window does.
+qint64 storeOrder(DataModule &dm, qint64 section, qint64 boss, const QString &path)
+{
+    Command &insert = *dm.ProgIns;
+    insert.clearParams();
+    LoadDocumentIntoParams(nullptr, insert, QStringLiteral("p7"), QStringLiteral("p8"), path);
+    insert.setParam(QStringLiteral("p1"), section);
+    insert.setParam(QStringLiteral("p2"), QStringLiteral("С документом"));
+    insert.setParam(QStringLiteral("p3"), QStringLiteral("2026-03-01 00:00:00"));
+    insert.setParam(QStringLiteral("p4"), QStringLiteral("https://example.org/"));
+    insert.setParam(QStringLiteral("p5"), boss);
+    insert.setParam(QStringLiteral("p6"), QStringLiteral("01.02.2026"));
+    return insert.execute();
+}
+
+QByteArray storedBytes(test::Workspace &ws, qint64 event)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    documents::read(ws.db(), DocumentSlot::EventOrder, event, buffer);
+    return buffer.data();
+}
+
+// What the save dialog offered, and how it was answered.
+struct DialogSeen
+{
+    bool shown = false;
+    QString initialName;
+    QStringList nameFilters;
+    QString documentFilter;
+};
+
+void answerSaveDialog(DialogSeen &seen, const QString &target)
+{
+    QTimer::singleShot(0, [&seen, target] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.shown = true;
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            seen.initialName = name->text();
+        seen.nameFilters = dialog->nameFilters();
+        seen.documentFilter = dialog->property("documentFilter").toString();
+        if (target.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+}
+
+// Presses "Отмена" on the transfer's progress dialog as soon as it appears.
+void cancelProgressWhenShown(QTimer &poll)
+{
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<QProgressDialog *>(w); progress && progress->isVisible()) {
+                progress->cancel();
+                poll.stop();
+                return;
+            }
+    });
+    poll.start(0);
+}
+
+// The files in a folder, leaving out the database and its journal files.
+QStringList filesIn(const QString &folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    files.removeIf([](const QString &name) { return name.startsWith(QLatin1String("res.dat")); });
+    return files;
+}
+
+} // namespace
+
+class DocumentTransferTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTripKeepsEveryByte_data();
+    void roundTripKeepsEveryByte();
+    void storedNameIsTheTextAfterTheLastSeparator_data();
+    void storedNameIsTheTextAfterTheLastSeparator();
+    void saveAsOffersTheStoredNameAndOneFilter_data();
+    void saveAsOffersTheStoredNameAndOneFilter();
+    void cancellingTheSaveDialogWritesNothing();
+    void saveWithoutARowWritesNothing();
+    void existingFileIsReplacedOnlyAfterYes_data();
+    void existingFileIsReplacedOnlyAfterYes();
+    void hostileStoredNameStaysInTheWorkingFolder_data();
+    void hostileStoredNameStaysInTheWorkingFolder();
+    void missingStoredNameWritesNothing();
+    void missingSourceStoresNothing();
+    void unwritableTargetWritesNothing();
+    void cancelledLoadStoresNothing();
+    void cancelledSaveLeavesNoFile();
+};
+
+void DocumentTransferTest::roundTripKeepsEveryByte_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("zero bytes") << qint64(0);
+    QTest::newRow("one byte") << qint64(1);
+    QTest::newRow("several chunks") << qint64(3 * documents::ChunkSize + 17);
+}
+
+void DocumentTransferTest::roundTripKeepsEveryByte()
+{
+    QFETCH(qint64, size);
+    Fixture f;
+    const QByteArray bytes = pattern(size);
+    QDir(f.ws.path()).mkdir(QStringLiteral("in"));
+    const QString source = f.ws.writeFile(QStringLiteral("in/приказ.pdf"), bytes);
+    DataModule dm;
+    MessageLog log;
+
+    const qint64 event = storeOrder(dm, f.section, f.boss, source);
+    QCOMPARE(storedBytes(f.ws, event), bytes);
+    QCOMPARE(documents::size(f.ws.db(), DocumentSlot::EventOrder, event), size);
+    dm.DBProekti->requery();
+    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), event));
+    QCOMPARE(dm.DBProekti->field(QStringLiteral("prikaz_file")).toString(), QStringLiteral("приказ.pdf"));
+
+    QDir(f.ws.path()).mkdir(QStringLiteral("out"));
+    const QString chosen = f.ws.filePath(QStringLiteral("out/копия.pdf"));
+    QFileDialog dialog;
+    DialogSeen seen;
+    answerSaveDialog(seen, chosen);
+    SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+    QVERIFY(seen.shown);
+    QVERIFY(QFileInfo::exists(chosen));
+    QCOMPARE(test::Workspace::readFile(chosen), bytes);
+
+    SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+    QCOMPARE(test::Workspace::readFile(f.ws.filePath(QStringLiteral("приказ.pdf"))), bytes);
+    QVERIFY(log.shown.isEmpty());
+}
+
+void DocumentTransferTest::storedNameIsTheTextAfterTheLastSeparator_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("stored");
+    // Backslashes and colons are ordinary characters in a file name here, so such paths exist on disk.
+    QTest::newRow("drive and folders") << "D:\\Scans\\order.pdf" << "order.pdf";
+    QTest::newRow("drive only") << "C:order.pdf" << "order.pdf";
+    QTest::newRow("plain") << "report.final.docx" << "report.final.docx";
+}
+
+void DocumentTransferTest::storedNameIsTheTextAfterTheLastSeparator()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, stored);
+    Fixture f;
+    const QString source = f.ws.writeFile(fileName, "scan");
+    DataModule dm;
+    const qint64 event = storeOrder(dm, f.section, f.boss, source);
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT prikaz_file FROM proekti WHERE id=:id"), {{QStringLiteral("id"), event}})
+                 .toString(),
+             stored);
+}
+
+void DocumentTransferTest::saveAsOffersTheStoredNameAndOneFilter_data()
+{
+    QTest::addColumn<QVariant>("storedName");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("with extension") << QVariant(QStringLiteral("report.pdf")) << "report.pdf" << "Документ|*.pdf";
+    QTest::newRow("without extension") << QVariant(QStringLiteral("README")) << "README" << "Документ|*.";
+    QTest::newRow("no value") << QVariant() << "" << "Документ|*.";
+}
+
+void DocumentTransferTest::saveAsOffersTheStoredNameAndOneFilter()
+{
+    QFETCH(QVariant, storedName);
+    QFETCH(QString, initial);
+    QFETCH(QString, filter);
+    Fixture f;
+    f.eventWith("x", storedName);
+    DataModule dm;
+    QFileDialog dialog;
+    // Twice with the same dialog: the filters never pile up.
+    for (int i = 0; i < 2; ++i) {
+        DialogSeen seen;
+        answerSaveDialog(seen, QString());
+        SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.initialName, initial);
+        QCOMPARE(seen.documentFilter, filter);
+        QCOMPARE(seen.nameFilters.size(), 1);
+        QVERIFY(seen.nameFilters.constFirst().startsWith(QStringLiteral("Документ (*.")));
+    }
+}
+
+void DocumentTransferTest::cancellingTheSaveDialogWritesNothing()
+{
+    Fixture f;
+    f.eventWith("order bytes", QStringLiteral("order.pdf"));
+    DataModule dm;
+    MessageLog log;
+    QFileDialog dialog;
+    DialogSeen seen;
+    answerSaveDialog(seen, QString());
+    SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+    QVERIFY(seen.shown);
+    QCOMPARE(filesIn(f.ws.path()), QStringList());
+    QVERIFY(log.shown.isEmpty());
+}
+
+void DocumentTransferTest::saveWithoutARowWritesNothing()
+{
+    Fixture f;
+    DataModule dm;
+    QCOMPARE(dm.DBProekti->recordCount(), 0);
+    MessageLog log;
+    QFileDialog dialog;
+    DialogSeen seen;
+    answerSaveDialog(seen, f.ws.filePath(QStringLiteral("empty.pdf")));
+    SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+    SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+    QCoreApplication::processEvents();
+    QVERIFY(!seen.shown);
+    QCOMPARE(log.texts(Messages::Kind::Information).size(), 2);
+    QCOMPARE(filesIn(f.ws.path()), QStringList());
+}
+
+void DocumentTransferTest::existingFileIsReplacedOnlyAfterYes_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("No keeps the file") << false << QByteArray("old contents");
+    QTest::newRow("Yes replaces it") << true << QByteArray("new order");
+}
+
+void DocumentTransferTest::existingFileIsReplacedOnlyAfterYes()
+{
+    QFETCH(bool, yes);
+    QFETCH(QByteArray, after);
+    Fixture f;
+    f.eventWith("new order", QStringLiteral("order.pdf"));
+    const QString existing = f.ws.writeFile(QStringLiteral("order.pdf"), "old contents");
+    DataModule dm;
+    MessageLog log(yes);
+    runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
+    QCOMPARE(log.shown.size(), 1);
+    QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
+    QVERIFY(log.shown[0].text.contains(QStringLiteral("order.pdf")));
+    QCOMPARE(test::Workspace::readFile(existing), after);
+}
+
+void DocumentTransferTest::hostileStoredNameStaysInTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("parent folders") << "../../escape.pdf" << "escape.pdf";
+    QTest::newRow("absolute path") << "/tmp/escape.pdf" << "escape.pdf";
+    QTest::newRow("backslashes") << "..\\..\\escape.pdf" << "escape.pdf";
+    QTest::newRow("drive letter") << "C:escape.pdf" << "escape.pdf";
+}
+
+void DocumentTransferTest::hostileStoredNameStaysInTheWorkingFolder()
+{
+    QFETCH(QString, storedName);
+    QFETCH(QString, written);
+    // The working folder sits two levels down, so "../.." would land inside the outer folder.
+    QTemporaryDir outer;
+    QVERIFY(outer.isValid());
+    QDir(outer.path()).mkpath(QStringLiteral("a/b"));
+    Fixture f;
+    f.eventWith("payload", storedName);
+    DataModule dm;
+    const QString work = outer.filePath(QStringLiteral("a/b"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work);
+    MessageLog log;
+    runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
+    QDir::setCurrent(previous);
+    QVERIFY(log.shown.isEmpty());
+    QCOMPARE(test::Workspace::readFile(QDir(work).filePath(written)), QByteArray("payload"));
+    QVERIFY(!QFileInfo::exists(outer.filePath(written)));
+    QCOMPARE(filesIn(work), QStringList{written});
+}
+
+void DocumentTransferTest::missingStoredNameWritesNothing()
+{
+    Fixture f;
+    f.eventWith("payload", QVariant());
+    DataModule dm;
+    MessageLog log;
+    runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
+    QCOMPARE(log.shown.size(), 1);
+    QVERIFY(log.shown[0].text.contains(QStringLiteral("нет имени файла")));
+    QCOMPARE(filesIn(f.ws.path()), QStringList());
+}
+
+void DocumentTransferTest::missingSourceStoresNothing()
+{
+    Fixture f;
+    DataModule dm;
+    MessageLog log;
+    const QString missing = f.ws.filePath(QStringLiteral("исчез.pdf"));
+    runGuarded(nullptr, [&] { storeOrder(dm, f.section, f.boss, missing); });
+    QCOMPARE(log.texts(Messages::Kind::Error).size(), 1);
+    QVERIFY(log.texts(Messages::Kind::Error).constFirst().contains(QStringLiteral("исчез.pdf")));
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 0);
+
+    // Picked, then deleted before the insert ran: still nothing stored.
+    const QString vanishing = f.ws.writeFile(QStringLiteral("скоро.pdf"), "bytes");
+    runGuarded(nullptr, [&] {
+        Command &insert = *dm.ProgIns;
+        insert.clearParams();
+        LoadDocumentIntoParams(nullptr, insert, QStringLiteral("p7"), QStringLiteral("p8"), vanishing);
+        QFile::remove(vanishing);
+        insert.setParam(QStringLiteral("p2"), QStringLiteral("Без документа"));
+        insert.execute();
+    });
+    QCOMPARE(log.texts(Messages::Kind::Error).size(), 2);
+    QVERIFY(log.texts(Messages::Kind::Error).constLast().contains(QStringLiteral("скоро.pdf")));
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 0);
+}
+
+void DocumentTransferTest::unwritableTargetWritesNothing()
+{
+    Fixture f;
+    f.eventWith("payload", QStringLiteral("order.pdf"));
+    DataModule dm;
+    MessageLog log;
+    const QString target = f.ws.filePath(QStringLiteral("нет-папки/order.pdf"));
+    QFileDialog dialog;
+    DialogSeen seen;
+    answerSaveDialog(seen, target);
+    runGuarded(nullptr, [&] { SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog); });
+    QVERIFY(seen.shown);
+    QCOMPARE(log.texts(Messages::Kind::Error).size(), 1);
+    QVERIFY(log.texts(Messages::Kind::Error).constFirst().contains(QStringLiteral("order.pdf")));
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void DocumentTransferTest::cancelledLoadStoresNothing()
+{
+    Fixture f;
+    const QString source = f.ws.writeFile(QStringLiteral("большой.pdf"), pattern(12 * documents::ChunkSize));
+    DataModule dm;
+    MessageLog log;
+    QTimer poll;
+    cancelProgressWhenShown(poll);
+    runGuarded(nullptr, [&] { storeOrder(dm, f.section, f.boss, source); });
+    QVERIFY(log.shown.isEmpty());
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 0);
+}
+
+void DocumentTransferTest::cancelledSaveLeavesNoFile()
+{
+    Fixture f;
+    f.eventWith(pattern(12 * documents::ChunkSize), QStringLiteral("большой.pdf"));
+    DataModule dm;
+    MessageLog log;
+    QTimer poll;
+    cancelProgressWhenShown(poll);
+    runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
+    QVERIFY(log.shown.isEmpty());
+    QCOMPARE(filesIn(f.ws.path()), QStringList());
+}
+
+QTEST_MAIN(DocumentTransferTest)
+#include "tst_documenttransfer.moc"

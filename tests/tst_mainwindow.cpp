@@ -1,0 +1,503 @@
+// The main window: events grid, sections filter, column widths, delete, directory and About box.
+
+#include "app/loginstate.h"
+#include "data/datamodule.h"
+#include "support/workspace.h"
+#include "ui/datagrid.h"
+#include "ui/lookuplistbox.h"
+#include "ui/mainwindow.h"
+#include "ui/messages.h"
+#include "ui/projectcardwindow.h"
+#include "ui/projecttaskswindow.h"
+#include "ui/sectionswindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+
+using namespace lantira;
+
+namespace {
+
+// Two sections, a supervisor and an executor, three events with tasks and reports.
+struct Fixture
+{
+    test::Workspace ws;
+    qint64 sectionA = ws.addSection(QStringLiteral("Культура"));
+    qint64 sectionB = ws.addSection(QStringLiteral("Наука"));
+    qint64 sectionEmpty = ws.addSection(QStringLiteral("Спорт"));
+    qint64 boss = ws.addUser(QStringLiteral("Борисов Борис Борисович"), 1);
+    qint64 worker = ws.addUser(QStringLiteral("Иванова Ирина Ивановна"), 0);
+    qint64 done = ws.addEvent(sectionA, QStringLiteral("Субботник"), boss, QStringLiteral("2026-04-10 00:00:00"),
+                              QStringLiteral("12.04.2026"));
+    qint64 open = ws.addEvent(sectionA, QStringLiteral("Конференция"), boss, QStringLiteral("2026-05-20 00:00:00"));
+    qint64 other = ws.addEvent(sectionB, QStringLiteral("Олимпиада"), boss, QStringLiteral("2026-03-01 00:00:00"));
+};
+
+struct MessageLog
+{
+    QList<Messages::Shown> shown;
+    bool answer = false;
+
+    explicit MessageLog(bool yes = false) : answer(yes)
+    {
+        Messages::setResponder([this](const Messages::Shown &m) {
+            shown << m;
+            return answer;
+        });
+    }
+    ~MessageLog() { Messages::clearResponder(); }
+    Q_DISABLE_COPY_MOVE(MessageLog)
+};
+
+QStringList names(DataSet &ds)
+{
+    QStringList out;
+    for (int row = 0; row < ds.recordCount(); ++row)
+        out << ds.value(row, QStringLiteral("name")).toString();
+    return out;
+}
+
+void clickSection(LookupListBox &list, int row)
+{
+    const QRect r = list.visualRect(list.model()->index(row, list.modelColumn()));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, r.center());
+}
+
+qint64 count(test::Workspace &ws, const QString &table)
+{
+    return ws.db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong();
+}
+
+// The colour painted at the right end of a cell, away from its text and the selection frame.
+QColor cellColour(DataGrid &grid, const QImage &picture, int row, int column)
+{
+    const QRect r = grid.visualRect(grid.model()->index(row, column));
+    const QPoint p = grid.viewport()->mapTo(&grid, QPoint(r.right() - 3, r.center().y()));
+    return picture.pixelColor(p * picture.devicePixelRatio());
+}
+
+// Runs `check` on the modal window once it is shown, then closes it.
+template<typename Check>
+void whenModalShown(Check check)
+{
+    QTimer::singleShot(0, [check] {
+        QWidget *modal = QApplication::activeModalWidget();
+        check(modal);
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+}
+
+int firstColumn(MainWindow &w) { return w.eventsGrid()->columnWidth(0); }
+
+} // namespace
+
+class MainWindowTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void allEventsLatestPlanFirst();
+    void resizeSetsTheFirstColumn_data();
+    void resizeSetsTheFirstColumn();
+    void splitterDragSetsTheFirstColumn();
+    void splitterKeepsTheListBetween280And600();
+    void sectionClickFiltersAndTheFilterStays();
+    void doneEventsAreLimeInEveryColumnSelectedOrNot();
+    void longNamesWrapAndRowsFitTheirColumn();
+    void deleteAsksAndNoKeepsEverything();
+    void deleteYesRemovesEventTasksAndReportsOnly();
+    void deleteFollowsTheCurrentRowAndTheLayout();
+    void executorLayoutShowsOnlyTheToolbar();
+    void hintsGoToTheFirstStatusPanel();
+    void sectionsDirectoryListsTheSections();
+    void aboutBoxShowsTitleCreditAndIcon();
+    void eventWithoutLinkOpensLikeAnEmptyLink_data();
+    void eventWithoutLinkOpensLikeAnEmptyLink();
+};
+
+void MainWindowTest::allEventsLatestPlanFirst()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    QCOMPARE(names(*dm.DBProekti), (QStringList{"Конференция", "Субботник", "Олимпиада"}));
+    QVERIFY(!w.sectionsList()->currentIndex().isValid());
+    QCOMPARE(w.eventsGrid()->model()->rowCount(), 3);
+    QCOMPARE(w.eventsGrid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Дата исполнения по плану"));
+}
+
+void MainWindowTest::resizeSetsTheFirstColumn_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("listWidth");
+    QTest::newRow("first showing size") << 1254 << 280;
+    QTest::newRow("wider window") << 1400 << 280;
+    QTest::newRow("narrowest window") << 1014 << 280;
+    QTest::newRow("wide list, narrow window: negative gives 0") << 1014 << 600;
+}
+
+void MainWindowTest::resizeSetsTheFirstColumn()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(int, listWidth);
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DataGrid *grid = w.eventsGrid();
+    QCOMPARE(firstColumn(w), std::max(0, grid->width() - 666));
+
+    w.splitter()->setSizes({listWidth, 2000});
+    w.resize(windowWidth + 10, w.height());
+    w.resize(windowWidth, w.height());
+    QTRY_COMPARE(w.width(), windowWidth);
+    QCOMPARE(w.sectionsList()->width(), listWidth);
+    const int expected = grid->width() - 190 - 194 - 247 - 35;
+    QCOMPARE(firstColumn(w), std::max(0, expected));
+    if (listWidth == 600)
+        QVERIFY(expected < 0);
+}
+
+void MainWindowTest::splitterDragSetsTheFirstColumn()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DataGrid *grid = w.eventsGrid();
+    QWidget *handle = w.splitter()->handle(1);
+    const int before = grid->width();
+
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(60, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(60, 0));
+    QCOMPARE(w.sectionsList()->width(), 280 + 60);
+    QCOMPARE(grid->width(), before - 60);
+    // Column 3 is not subtracted, and the width is the one from before the step.
+    QCOMPARE(firstColumn(w), before - 434);
+
+    // The next window resize brings back the resize rule.
+    w.resize(w.width() + 20, w.height());
+    QTRY_COMPARE(firstColumn(w), grid->width() - 666);
+}
+
+void MainWindowTest::splitterKeepsTheListBetween280And600()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.resize(1014, w.height());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget *handle = w.splitter()->handle(1);
+    QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(500, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(500, 0));
+    QCOMPARE(w.sectionsList()->width(), 600);
+    // Never negative, even though the list is now at its widest in the narrowest window.
+    QVERIFY(firstColumn(w) >= 0);
+
+    grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(700, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(700, 0));
+    QCOMPARE(w.sectionsList()->width(), 280);
+}
+
+void MainWindowTest::sectionClickFiltersAndTheFilterStays()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    LookupListBox *list = w.sectionsList();
+    DataSet &events = *dm.DBProekti;
+    QVERIFY(!events.isFiltered());
+
+    QVERIFY(dm.DBRazdel->locate(QStringLiteral("id"), f.sectionA));
+    clickSection(*list, dm.DBRazdel->currentRow());
+    QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(f.sectionA));
+    QVERIFY(events.isFiltered());
+    QCOMPARE(names(events), (QStringList{"Конференция", "Субботник"}));
+    QCOMPARE(w.eventsGrid()->model()->rowCount(), 2);
+
+    // A re-read (as after a delete or an added event) keeps the filter.
+    events.requery();
+    QCOMPARE(names(events), (QStringList{"Конференция", "Субботник"}));
+
+    // A later click replaces it; a section without events gives an empty grid.
+    QVERIFY(dm.DBRazdel->locate(QStringLiteral("id"), f.sectionEmpty));
+    clickSection(*list, dm.DBRazdel->currentRow());
+    QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(f.sectionEmpty));
+    QCOMPARE(events.recordCount(), 0);
+    QCOMPARE(firstColumn(w), std::max(0, w.eventsGrid()->width() - 666));
+}
+
+void MainWindowTest::doneEventsAreLimeInEveryColumnSelectedOrNot()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DataGrid *grid = w.eventsGrid();
+    DataSet &events = *dm.DBProekti;
+    QVERIFY(events.locate(QStringLiteral("id"), f.done));
+    const int doneRow = events.currentRow();
+    const int openRow = doneRow == 0 ? 1 : 0;
+
+    for (bool doneSelected : {true, false}) {
+        events.setCurrentRow(doneSelected ? doneRow : openRow);
+        const QImage picture = grid->grab().toImage();
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(cellColour(*grid, picture, doneRow, column), QColor(0, 255, 0));
+            QCOMPARE(cellColour(*grid, picture, openRow, column), QColor(255, 255, 255));
+        }
+    }
+}
+
+void MainWindowTest::longNamesWrapAndRowsFitTheirColumn()
+{
+    Fixture f;
+    f.ws.addEvent(f.sectionB, QStringLiteral("Научная конференция студентов и аспирантов"), f.boss,
+                  QStringLiteral("2027-01-01 00:00:00"));
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.resize(1014, w.height());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DataGrid *grid = w.eventsGrid();
+    QCOMPARE(names(*dm.DBProekti).constFirst(), QStringLiteral("Научная конференция студентов и аспирантов"));
+    QVERIFY(firstColumn(w) < 200);
+    QTRY_VERIFY(grid->rowHeight(0) > grid->rowHeight(1));
+    const int wrapped = grid->rowHeight(0);
+
+    w.resize(1400, w.height());
+    QTRY_VERIFY(grid->rowHeight(0) < wrapped);
+    QCOMPARE(grid->rowHeight(0), grid->rowHeight(1));
+}
+
+void MainWindowTest::deleteAsksAndNoKeepsEverything()
+{
+    Fixture f;
+    const qint64 task = f.ws.addTask(f.open, f.worker, QStringLiteral("Подготовить зал"));
+    f.ws.addReport(task, f.worker, 0);
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), f.open));
+    MessageLog log(false);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
+    QCOMPARE(log.shown.size(), 1);
+    QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
+    QCOMPARE(log.shown[0].text, QStringLiteral("Вы уверены, что хотите удалить мероприятие?"));
+    QCOMPARE(count(f.ws, QStringLiteral("proekti")), 3);
+    QCOMPARE(count(f.ws, QStringLiteral("ispolniteli")), 1);
+    QCOMPARE(count(f.ws, QStringLiteral("otcet")), 1);
+    QCOMPARE(dm.DBProekti->field(QStringLiteral("id")).toLongLong(), f.open);
+}
+
+void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
+{
+    Fixture f;
+    const qint64 task1 = f.ws.addTask(f.done, f.worker, QStringLiteral("Собрать людей"));
+    const qint64 task2 = f.ws.addTask(f.done, f.boss, QStringLiteral("Купить инвентарь"));
+    f.ws.addReport(task1, f.worker, 1);
+    f.ws.addReport(task1, f.worker, 2, 2);
+    f.ws.addReport(task2, f.boss, 0);
+    const qint64 kept = f.ws.addTask(f.other, f.worker, QStringLiteral("Составить задания"));
+    const qint64 keptReport = f.ws.addReport(kept, f.worker, 0);
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), f.done));
+    dm.DBProekti->setSort(QStringLiteral("name ASC"));
+
+    MessageLog log(true);
+    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
+    QCOMPARE(log.shown.size(), 1);
+    QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
+
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id=:id"), {{"id", f.done}}).toInt(), 0);
+    QCOMPARE(count(f.ws, QStringLiteral("proekti")), 2);
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM ispolniteli")).toString(), QString::number(kept));
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet")).toString(), QString::number(keptReport));
+    // The list is read again: its own order, from its first row.
+    QVERIFY(dm.DBProekti->sort().isEmpty());
+    QCOMPARE(names(*dm.DBProekti), (QStringList{"Конференция", "Олимпиада"}));
+    QCOMPARE(dm.DBProekti->currentRow(), 0);
+    QCOMPARE(w.eventsGrid()->currentIndex().row(), 0);
+}
+
+void MainWindowTest::deleteFollowsTheCurrentRowAndTheLayout()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    auto *remove = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
+    w.applyLayout(true);
+    QVERIFY(remove->isEnabled());
+    w.filterBySection(f.sectionEmpty);
+    QVERIFY(!remove->isEnabled());
+    w.filterBySection(f.sectionB);
+    QVERIFY(remove->isEnabled());
+
+    MainWindow executor(dm);
+    executor.applyLayout(false);
+    QVERIFY(!executor.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->isEnabled());
+}
+
+void MainWindowTest::executorLayoutShowsOnlyTheToolbar()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible());
+    auto *toolbar = w.findChild<QWidget *>(QStringLiteral("sPanel2"));
+    QVERIFY(toolbar->isVisible());
+    QVERIFY(toolbar->y() <= 5);
+    QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled());
+    auto *edit = w.findChild<QPushButton *>(QStringLiteral("sBitBtn3"));
+    QVERIFY(!edit->isVisible());
+    QVERIFY(!edit->isEnabled());
+    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("sBitBtn8"))->isEnabled());
+    for (const char *item : {"N3", "N4", "N8"}) {
+        auto *action = w.findChild<QAction *>(QString::fromLatin1(item));
+        QVERIFY2(action && action->isVisible() && action->isEnabled(), item);
+    }
+}
+
+void MainWindowTest::hintsGoToTheFirstStatusPanel()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QStatusTipEvent tip(QStringLiteral("Подсказка под мышью"));
+    QApplication::sendEvent(&w, &tip);
+    QCOMPARE(w.hintPanel()->text(), QStringLiteral("Подсказка под мышью"));
+    const QList<QLabel *> panels = w.statusBar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(panels.size(), 3);
+    for (QLabel *panel : panels)
+        QVERIFY(panel->isVisible());
+}
+
+void MainWindowTest::sectionsDirectoryListsTheSections()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    SectionsWindow form5(dm, &w);
+    w.setWindows({nullptr, &form5, nullptr, nullptr, nullptr});
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    bool seen = false;
+    whenModalShown([&](QWidget *modal) {
+        seen = true;
+        QCOMPARE(modal, &form5);
+        QCOMPARE(modal->windowTitle(), QStringLiteral("...:: Справочник разделов ::..."));
+        DataGrid *grid = form5.grid();
+        QCOMPARE(grid->model()->columnCount(), 1);
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Культура"));
+        QVERIFY(!grid->horizontalHeader()->sectionsClickable());
+        auto *add = form5.findChild<QPushButton *>(QStringLiteral("sBitBtn1"));
+        QVERIFY(add && !add->isVisible() && !add->isEnabled());
+    });
+    w.findChild<QAction *>(QStringLiteral("N4"))->trigger();
+    QVERIFY(seen);
+    QVERIFY(!form5.isVisible());
+}
+
+void MainWindowTest::aboutBoxShowsTitleCreditAndIcon()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    bool seen = false;
+    whenModalShown([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        seen = true;
+        QCOMPARE(box->text(), QStringLiteral("Модуль \"Лантира\" v.1.3"));
+        QVERIFY(box->informativeText().endsWith(QLatin1Char('\n')));
+        QVERIFY(box->informativeText().trimmed().size() > 10);
+        QVERIFY(!box->iconPixmap().isNull());
+    });
+    w.findChild<QAction *>(QStringLiteral("N3"))->trigger();
+    QVERIFY(seen);
+}
+
+void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("project card") << "N10" << "Form6";
+    QTest::newRow("project tasks") << "N11" << "Form8";
+}
+
+void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    Fixture f;
+    const qint64 noLink = f.ws.addEvent(f.sectionB, QStringLiteral("Без ссылки"), f.boss, QStringLiteral("2026-02-01 00:00:00"),
+                                        QVariant(), QVariant());
+    DataModule dm;
+    MainWindow w(dm);
+    ProjectCardWindow form6(dm, &w);
+    ProjectTasksWindow form8(dm, &w);
+    w.setWindows({nullptr, nullptr, &form6, nullptr, &form8});
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), noLink));
+    QVERIFY(dm.DBProekti->field(QStringLiteral("url")).isNull());
+
+    MessageLog log;
+    QString shown;
+    whenModalShown([&](QWidget *modal) { shown = modal ? modal->objectName() : QString(); });
+    w.findChild<QAction *>(item)->trigger();
+    QCOMPARE(shown, window);
+    QVERIFY(log.shown.isEmpty());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
