@@ -23,6 +23,8 @@
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lantira {
 
 namespace {
@@ -131,8 +133,7 @@ QWidget *ProjectCardWindow::buildEventPanel()
     grid->addWidget(caption(panel, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), 1, 0, Qt::AlignTop);
     DataLabel *name = dataText(panel, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
     name->setWordWrap(true);
-    name->setMinimumWidth(737);
-    grid->addWidget(name, 1, 1, 1, 3, Qt::AlignTop);
+    grid->addWidget(name, 1, 1, 1, 4, Qt::AlignTop);
 
     grid->addWidget(caption(panel, QStringLiteral("sLabel3"), QStringLiteral("Дата окончания (по плану)")), 2, 0);
     DataLabel *plan = dataText(panel, QStringLiteral("sDBText2"), events, QStringLiteral("datt"),
@@ -163,10 +164,11 @@ QWidget *ProjectCardWindow::buildEventPanel()
     m_doneButton = new QPushButton(QStringLiteral("Мероприятие выполнено"), panel);
     m_doneButton->setObjectName(QStringLiteral("sBitBtn1"));
     m_doneButton->setAccessibleName(QStringLiteral("Мероприятие выполнено"));
-    m_doneButton->setFixedSize(111, 55);
     QFont small = m_doneButton->font();
     small.setPixelSize(11);
     m_doneButton->setFont(small);
+    // Wide enough for its caption on one line.
+    m_doneButton->setFixedSize(std::max(111, m_doneButton->sizeHint().width()), 55);
     grid->addWidget(m_doneButton, 0, 5, 2, 1, Qt::AlignRight | Qt::AlignTop);
     grid->setColumnStretch(4, 1);
 

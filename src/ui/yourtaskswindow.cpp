@@ -126,7 +126,7 @@ QWidget *YourTasksWindow::buildEventBox()
     auto *box = new QGroupBox(QStringLiteral("Информация о мероприятии"), this);
     box->setObjectName(QStringLiteral("sGroupBox1"));
     box->setAccessibleName(box->title());
-    box->setFixedHeight(152);
+    box->setMinimumHeight(152);
     QFont bold = box->font();
     bold.setPixelSize(16);
     bold.setBold(true);
@@ -136,15 +136,16 @@ QWidget *YourTasksWindow::buildEventBox()
 
     DataSet *tasks = m_dm.DBPrIsp;
     auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(16, 8, 16, 8);
+    grid->setContentsMargins(16, 6, 16, 6);
     grid->setHorizontalSpacing(12);
-    const auto row = [&](int r, const QString &text, QWidget *value) {
+    grid->setVerticalSpacing(4);
+    const auto row = [&](int r, const QString &text, QWidget *value, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
         QLabel *l = caption(box, text);
         l->setFont(plain);
         value->setFont(plain);
         value->setAccessibleName(text);
-        grid->addWidget(l, r, 0, Qt::AlignTop);
-        grid->addWidget(value, r, 1, Qt::AlignTop);
+        grid->addWidget(l, r, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(value, r, 1, align);
     };
     const auto bound = [&](const QString &name, const QString &field) {
         auto *t = new DataLabel(box);
@@ -154,7 +155,7 @@ QWidget *YourTasksWindow::buildEventBox()
     };
     DataLabel *name = bound(QStringLiteral("sDBText1"), QStringLiteral("name"));
     name->setWordWrap(true);
-    row(0, QStringLiteral("Наименование"), name);
+    row(0, QStringLiteral("Наименование"), name, Qt::Alignment());
     row(1, QStringLiteral("Задача по мероприятию"), bound(QStringLiteral("sDBText3"), QStringLiteral("opis")));
     row(2, QStringLiteral("Дата окончания"), bound(QStringLiteral("sDBText2"), QStringLiteral("dat_isp_plan")));
     auto *order = new QPushButton(box);
@@ -165,6 +166,7 @@ QWidget *YourTasksWindow::buildEventBox()
     order->setToolTip(QStringLiteral("Скачать документ"));
     row(3, QStringLiteral("Приказ/распоряжение"), order);
     order->setAccessibleName(QStringLiteral("Скачать приказ/распоряжение"));
+    grid->setColumnMinimumWidth(0, 200);
     grid->setColumnStretch(1, 1);
     connectCommand(order, &QPushButton::clicked, this, [this] { downloadOrder(); });
     return box;
