@@ -90,6 +90,8 @@ void apply(const QString &name)
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA0, 0xA0, 0xA0));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0xA0, 0xA0, 0xA0));
     QApplication::setPalette(p);
+    // Style sheets otherwise stop a window's font (16 px, 13 px, ...) from reaching its controls.
+    QApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
     qApp->setStyleSheet(s.styleSheet);
 }
 
