@@ -64,12 +64,14 @@ struct Event
     }
     QVariant doneDate()
     {
-        return ws.db().scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), id}});
+        return ws.db().scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"),
+                              {{QStringLiteral("i"), id}});
     }
 };
 
 // Opens the card the way the main window does: the event current, then openForEvent.
-void openCard(DataModule &dm, ProjectCardWindow &card, qint64 eventId, const QString &url = QStringLiteral("https://example.org/"))
+void openCard(DataModule &dm, ProjectCardWindow &card, qint64 eventId,
+              const QString &url = QStringLiteral("https://example.org/"))
 {
     QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), eventId));
     card.openForEvent(eventId, url);
@@ -178,7 +180,8 @@ void ProjectCardTest::judgingIsRefusedOnceDone()
     QFETCH(bool, doneBeforeOpening);
     Event e;
     if (doneBeforeOpening)
-        e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"), {{QStringLiteral("i"), e.id}});
+        e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"),
+                       {{QStringLiteral("i"), e.id}});
     const qint64 report = e.report(0);
     DataModule dm;
     ProjectCardWindow card(dm);
@@ -217,7 +220,8 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     QFETCH(QStringList, messages);
     Event e;
     // Deleting does not look at the event's completion.
-    e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"), {{QStringLiteral("i"), e.id}});
+    e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"),
+                   {{QStringLiteral("i"), e.id}});
     const qint64 older = e.report(0);
     const qint64 target = e.report(good);
     const qint64 newest = e.report(0);
@@ -236,7 +240,10 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     if (asked)
         QCOMPARE(log.questions.first(), QStringLiteral("Вы уверены, что хотите удалить?"));
     QCOMPARE(log.texts, messages);
-    const bool stored = e.ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet WHERE id=:i"), {{QStringLiteral("i"), target}}).toInt() == 1;
+    const bool stored =
+        e.ws.db()
+            .scalar(QStringLiteral("SELECT count(*) FROM otcet WHERE id=:i"), {{QStringLiteral("i"), target}})
+            .toInt() == 1;
     QCOMPARE(stored, !deleted);
     QCOMPARE(reports->recordCount(), deleted ? 2 : 3);
     if (deleted) {
@@ -260,7 +267,8 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites_data()
     QTest::newRow("with reports, Yes") << 2 << true << QString() << today;
     QTest::newRow("without reports, Yes") << 0 << true << QString() << today;
     QTest::newRow("No") << 1 << false << QString() << QString();
-    QTest::newRow("done by another copy meanwhile") << 1 << true << QStringLiteral("01.02.2026") << QStringLiteral("01.02.2026");
+    QTest::newRow("done by another copy meanwhile")
+        << 1 << true << QStringLiteral("01.02.2026") << QStringLiteral("01.02.2026");
 }
 
 void ProjectCardTest::markDoneAsksAndNeverOverwrites()
@@ -287,7 +295,9 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
     done->click();
     QCOMPARE(log.questions.size(), 1);
     QCOMPARE(e.doneDate().toString(), stored);
-    QVERIFY(e.ws.db().scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), other}}).isNull());
+    QVERIFY(e.ws.db()
+                .scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), other}})
+                .isNull());
     // The card and the main list show what is stored; once done, the command is gone.
     QCOMPARE(dm.DBProekti->field(QStringLiteral("id")).toLongLong(), e.id);
     QCOMPARE(dm.DBProekti->field(QStringLiteral("datt1")).toString(), stored);
@@ -344,14 +354,22 @@ void ProjectCardTest::linkOpensOnlyWebAndMail_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("opened");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("https") << "https://example.org/a?b=1" << "https://example.org/a?b=1" << false;
-    QTest::newRow("http") << "http://example.org/" << "http://example.org/" << false;
-    QTest::newRow("mailto") << "mailto:info@example.org" << "mailto:info@example.org" << false;
-    QTest::newRow("empty") << "" << "" << false;
-    QTest::newRow("local file") << "file:///etc/passwd" << "" << true;
-    QTest::newRow("path") << "/usr/bin/xterm" << "" << true;
-    QTest::newRow("ftp") << "ftp://example.org/x" << "" << true;
-    QTest::newRow("script") << "javascript:alert(1)" << "" << true;
+    QTest::newRow("https") << "https://example.org/a?b=1"
+                           << "https://example.org/a?b=1" << false;
+    QTest::newRow("http") << "http://example.org/"
+                          << "http://example.org/" << false;
+    QTest::newRow("mailto") << "mailto:info@example.org"
+                            << "mailto:info@example.org" << false;
+    QTest::newRow("empty") << ""
+                           << "" << false;
+    QTest::newRow("local file") << "file:///etc/passwd"
+                                << "" << true;
+    QTest::newRow("path") << "/usr/bin/xterm"
+                          << "" << true;
+    QTest::newRow("ftp") << "ftp://example.org/x"
+                         << "" << true;
+    QTest::newRow("script") << "javascript:alert(1)"
+                            << "" << true;
 }
 
 void ProjectCardTest::linkOpensOnlyWebAndMail()

@@ -66,16 +66,17 @@ struct Tasks
     qint64 section = ws.addSection(QStringLiteral("Наука"));
     qint64 act = ws.addDocType(QStringLiteral("Акт"));
     qint64 protocol = ws.addDocType(QStringLiteral("Протокол"));
-    qint64 event = ws.addEvent(section, QStringLiteral("Конференция"), boss, QStringLiteral("2026-03-01 00:00:00"), QVariant(),
-                               QStringLiteral("https://example.org/"), QByteArrayLiteral("%PDF order\0bytes"),
-                               QStringLiteral("приказ.pdf"));
+    qint64 event = ws.addEvent(section, QStringLiteral("Конференция"), boss, QStringLiteral("2026-03-01 00:00:00"),
+                               QVariant(), QStringLiteral("https://example.org/"),
+                               QByteArrayLiteral("%PDF order\0bytes"), QStringLiteral("приказ.pdf"));
     qint64 bare = ws.addTask(event, me, QStringLiteral("Без отчетов"));
     qint64 reported = ws.addTask(event, me, QStringLiteral("С отчетами"));
 
-    qint64 report(const QVariant &good, const QVariant &ver, const QString &text = QStringLiteral("Отчёт"), qint64 author = 0)
+    qint64 report(const QVariant &good, const QVariant &ver, const QString &text = QStringLiteral("Отчёт"),
+                  qint64 author = 0)
     {
-        return ws.addReport(reported, author ? author : me, good, ver, QByteArrayLiteral("old"), QStringLiteral("old.pdf"),
-                            protocol, QStringLiteral("20.02.2020"), text);
+        return ws.addReport(reported, author ? author : me, good, ver, QByteArrayLiteral("old"),
+                            QStringLiteral("old.pdf"), protocol, QStringLiteral("20.02.2020"), text);
     }
     int reportCount() { return ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(); }
     QVariantMap newest()
@@ -83,7 +84,8 @@ struct Tasks
         QSqlQuery q = ws.db().exec(QStringLiteral("SELECT * FROM otcet ORDER BY id DESC LIMIT 1"));
         QVariantMap row;
         if (q.next())
-            for (const char *c : {"id", "id_ispoln", "id_users", "dat", "id_file_opis", "opis", "file_name", "ver", "good"})
+            for (const char *c :
+                 {"id", "id_ispoln", "id_users", "dat", "id_file_opis", "opis", "file_name", "ver", "good"})
                 row.insert(QString::fromLatin1(c), q.value(QString::fromLatin1(c)));
         return row;
     }
@@ -108,11 +110,7 @@ struct Window
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
-    template<typename T>
-    T *get(const char *name)
-    {
-        return w.findChild<T *>(QString::fromLatin1(name));
-    }
+    template <typename T> T *get(const char *name) { return w.findChild<T *>(QString::fromLatin1(name)); }
     DataGrid *tasks() { return get<DataGrid>("sDBGrid2"); }
     DataGrid *reports() { return get<DataGrid>("sDBGrid1"); }
     QWidget *panel() { return get<QWidget>("sPanel4"); }
@@ -123,7 +121,8 @@ struct Window
 
     static void click(DataGrid *grid, int row)
     {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 0)).center());
     }
     // "..." and the open dialog, answered with `path`.
     void pick(const QString &path)
@@ -192,10 +191,10 @@ void YourTasksTest::panelFollowsTheClicks()
         {"at start", [] {}, 0, false, {}, {}},
         {"task without reports", [&] { Window::click(win.tasks(), 0); }, 0, true, {}, {}},
         {"task with reports", [&] { Window::click(win.tasks(), 1); }, 2, false, {}, {}},
-        {"rejected report", [&] { Window::click(win.reports(), 1); }, 2, true, QStringLiteral("Необходимо внести изменения!"),
-         QStringLiteral("Первый вариант")},
-        {"accepted after rejected", [&] { Window::click(win.reports(), 0); }, 2, true, QStringLiteral("Работа принята!"),
-         QStringLiteral("Первый вариант")},
+        {"rejected report", [&] { Window::click(win.reports(), 1); }, 2, true,
+         QStringLiteral("Необходимо внести изменения!"), QStringLiteral("Первый вариант")},
+        {"accepted after rejected", [&] { Window::click(win.reports(), 0); }, 2, true,
+         QStringLiteral("Работа принята!"), QStringLiteral("Первый вариант")},
         // Keyboard movement shows another task but re-reads nothing.
         {"keyboard up",
          [&] {
@@ -203,7 +202,10 @@ void YourTasksTest::panelFollowsTheClicks()
              QTest::keyClick(win.tasks(), Qt::Key_Up);
              QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("Без отчетов"));
          },
-         2, true, {}, QStringLiteral("Первый вариант")},
+         2,
+         true,
+         {},
+         QStringLiteral("Первый вариант")},
     };
     for (const auto &step : steps) {
         log.all.clear();
@@ -211,7 +213,8 @@ void YourTasksTest::panelFollowsTheClicks()
         QVERIFY2(reports->recordCount() == step.listed, step.what);
         QVERIFY2(win.panel()->isEnabled() == step.enabled, step.what);
         QVERIFY2(win.attach()->isEnabled() == step.enabled, step.what);
-        QCOMPARE(log.texts(Messages::Kind::Information), step.message.isEmpty() ? QStringList() : QStringList{step.message});
+        QCOMPARE(log.texts(Messages::Kind::Information),
+                 step.message.isEmpty() ? QStringList() : QStringList{step.message});
         QCOMPARE(win.memo()->toPlainText(), step.memo);
     }
     QCOMPARE(win.type()->currentText(), QStringLiteral("Протокол"));
@@ -237,7 +240,9 @@ void YourTasksTest::reportClickShowsItsStatus()
     Window win(t.me);
     Window::click(win.tasks(), 1);
     const QColor colour = win.reports()->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>();
-    QCOMPARE(colour, good == QVariant(1) ? QColor(0, 255, 0) : good == QVariant(2) ? QColor(255, 0, 0) : QColor(255, 255, 255));
+    QCOMPARE(colour, good == QVariant(1)   ? QColor(0, 255, 0)
+                     : good == QVariant(2) ? QColor(255, 0, 0)
+                                           : QColor(255, 255, 255));
     MessageLog log;
     Window::click(win.reports(), 0);
     QCOMPARE(log.texts(Messages::Kind::Information), message.isEmpty() ? QStringList() : QStringList{message});
@@ -416,7 +421,8 @@ void YourTasksTest::orderDownloadsIntoTheWorkingFolder_data()
     QTest::newRow("new file") << "приказ.pdf" << QByteArray() << true << "приказ.pdf" << true;
     QTest::newRow("existing file, No") << "приказ.pdf" << QByteArray("mine") << false << "приказ.pdf" << false;
     QTest::newRow("existing file, Yes") << "приказ.pdf" << QByteArray("mine") << true << "приказ.pdf" << true;
-    QTest::newRow("folders in the stored name") << "../../tmp/приказ.pdf" << QByteArray() << true << "приказ.pdf" << true;
+    QTest::newRow("folders in the stored name")
+        << "../../tmp/приказ.pdf" << QByteArray() << true << "приказ.pdf" << true;
 }
 
 void YourTasksTest::orderDownloadsIntoTheWorkingFolder()

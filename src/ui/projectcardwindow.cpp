@@ -55,7 +55,8 @@ DataLabel *dataText(QWidget *parent, const QString &name, DataSet *ds, const QSt
 } // namespace
 
 ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , m_dm(dm)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Карточка проекта"));
@@ -67,21 +68,21 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     // Documents stay out of the list: a download reads one by the report's key.
     ADOQuery1 = new DataSet(
         db, QStringLiteral("ADOQuery1"),
-        QStringLiteral(
-            "SELECT otcet.id as id_3, proekti.id as id, users.fio as fio, ispolniteli.opis as opis, "
-            "FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt, otcet.opis as opis_1, "
-            "FORMAT(otcet.dat,'dd.MM.yyyy') as datt1, S_file_opis.file_opis as file_opis, otcet.ver as ver, "
-            "otcet.good as good, otcet.file_name as file_name, otcet.id_ispoln as id_ispoln, "
-            "otcet.id_users as id_users, ispolniteli.id_users as \"ispolniteli.id_users\"\n"
-            "FROM S_file_opis INNER JOIN (otcet INNER JOIN ((ispolniteli INNER JOIN proekti ON "
-            "ispolniteli.id_proekti = proekti.id) INNER JOIN users ON ispolniteli.id_users = users.id) ON "
-            "otcet.id_ispoln = ispolniteli.id) ON S_file_opis.id = otcet.id_file_opis\n"
-            "Where proekti.id=:p1\n"
-            "order by otcet.id desc"),
+        QStringLiteral("SELECT otcet.id as id_3, proekti.id as id, users.fio as fio, ispolniteli.opis as opis, "
+                       "FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt, otcet.opis as opis_1, "
+                       "FORMAT(otcet.dat,'dd.MM.yyyy') as datt1, S_file_opis.file_opis as file_opis, otcet.ver as ver, "
+                       "otcet.good as good, otcet.file_name as file_name, otcet.id_ispoln as id_ispoln, "
+                       "otcet.id_users as id_users, ispolniteli.id_users as \"ispolniteli.id_users\"\n"
+                       "FROM S_file_opis INNER JOIN (otcet INNER JOIN ((ispolniteli INNER JOIN proekti ON "
+                       "ispolniteli.id_proekti = proekti.id) INNER JOIN users ON ispolniteli.id_users = users.id) ON "
+                       "otcet.id_ispoln = ispolniteli.id) ON S_file_opis.id = otcet.id_file_opis\n"
+                       "Where proekti.id=:p1\n"
+                       "order by otcet.id desc"),
         this);
     ADOQuery1->setKeyField(QStringLiteral("id_3"));
     ADOQuery1->open();
-    ADOQuery2 = new Command(db, QStringLiteral("ADOQuery2"), {QStringLiteral("Update otcet set good=:p1 where id=:p2")}, this);
+    ADOQuery2 =
+        new Command(db, QStringLiteral("ADOQuery2"), {QStringLiteral("Update otcet set good=:p1 where id=:p2")}, this);
     // A completion date once stored is never replaced, also when another copy stored it first.
     ADOQuery3 = new Command(db, QStringLiteral("ADOQuery3"),
                             {QStringLiteral("update proekti set dat_isp_fact=:p1 where id=:p2 "
@@ -128,10 +129,12 @@ QWidget *ProjectCardWindow::buildEventPanel()
     grid->setContentsMargins(16, 15, 17, 10);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
-    grid->addWidget(caption(panel, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"), true), 0, 0, 1, 4);
+    grid->addWidget(caption(panel, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"), true), 0, 0,
+                    1, 4);
 
     grid->addWidget(caption(panel, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), 1, 0, Qt::AlignTop);
-    DataLabel *name = dataText(panel, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
+    DataLabel *name =
+        dataText(panel, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
     name->setWordWrap(true);
     grid->addWidget(name, 1, 1, 1, 4, Qt::AlignTop);
 
@@ -238,7 +241,10 @@ void ProjectCardWindow::openForEvent(const QVariant &eventId, const QString &url
 }
 
 // What the card shows decides, so the refusal matches what the supervisor sees.
-bool ProjectCardWindow::eventDone() const { return !m_doneDate->text().isEmpty(); }
+bool ProjectCardWindow::eventDone() const
+{
+    return !m_doneDate->text().isEmpty();
+}
 
 void ProjectCardWindow::updateCommands()
 {
@@ -290,13 +296,15 @@ void ProjectCardWindow::markEventDone()
 
 void ProjectCardWindow::downloadOrder()
 {
-    SaveDocumentAs(this, m_dm.db(), {m_dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
+    SaveDocumentAs(this, m_dm.db(),
+                   {m_dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
                    *m_saveDialog);
 }
 
 void ProjectCardWindow::downloadReport()
 {
-    SaveDocumentAs(this, m_dm.db(), {ADOQuery1, DocumentSlot::ReportFile, QStringLiteral("id_3"), QStringLiteral("file_name")},
+    SaveDocumentAs(this, m_dm.db(),
+                   {ADOQuery1, DocumentSlot::ReportFile, QStringLiteral("id_3"), QStringLiteral("file_name")},
                    *m_saveDialog);
 }
 

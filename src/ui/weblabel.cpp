@@ -14,7 +14,8 @@ constexpr int NormalPixels = 16;
 constexpr int HoveredPixels = 13;
 } // namespace
 
-WebLabel::WebLabel(QWidget *parent) : QLabel(parent)
+WebLabel::WebLabel(QWidget *parent)
+    : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
@@ -55,8 +56,9 @@ void WebLabel::openLink()
         return;
     const QUrl url = openableUrl(m_link);
     if (url.isEmpty()) {
-        Messages::info(this, QStringLiteral("Ссылка «%1» не открыта: открываются только адреса http, https и mailto.")
-                                 .arg(m_link));
+        Messages::info(
+            this,
+            QStringLiteral("Ссылка «%1» не открыта: открываются только адреса http, https и mailto.").arg(m_link));
         return;
     }
     if (!QDesktopServices::openUrl(url))

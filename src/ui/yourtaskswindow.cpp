@@ -49,7 +49,8 @@ void setTitleFont(DataGrid *grid, int pixels)
 } // namespace
 
 YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , m_dm(dm)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Ваши задачи"));
@@ -139,7 +140,8 @@ QWidget *YourTasksWindow::buildEventBox()
     grid->setContentsMargins(16, 6, 16, 6);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
-    const auto row = [&](int r, const QString &text, QWidget *value, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
+    const auto row = [&](int r, const QString &text, QWidget *value,
+                         Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop) {
         QLabel *l = caption(box, text);
         l->setFont(plain);
         value->setFont(plain);
@@ -186,7 +188,8 @@ void YourTasksWindow::buildReportsGrid()
     setTitleFont(m_reports, 13);
     m_reports->setFixedHeight(151);
     m_reports->setTitleSort(true);
-    m_reports->setRowColor([this](int row) { return ReportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
+    m_reports->setRowColor(
+        [this](int row) { return ReportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
     connectCommand(m_reports, &DataGrid::cellClicked, this, [this] { clickReport(); });
 }
 
@@ -358,8 +361,8 @@ void YourTasksWindow::attachReport()
 
 void YourTasksWindow::downloadOrder()
 {
-    SaveDocumentToWorkingFolder(this, m_dm.db(),
-                                {m_dm.DBPrIsp, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+    SaveDocumentToWorkingFolder(
+        this, m_dm.db(), {m_dm.DBPrIsp, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
 }
 
 } // namespace lantira
