@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -453,13 +452,14 @@ void MainWindowTest::aboutBoxShowsTitleCreditAndIcon()
 
     bool seen = false;
     whenModalShown([&](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
+        QVERIFY(modal);
+        QCOMPARE(modal->objectName(), QStringLiteral("AboutBox"));
         seen = true;
-        QCOMPARE(box->text(), QStringLiteral("Модуль \"Лантира\" v.1.3"));
-        QVERIFY(box->informativeText().endsWith(QLatin1Char('\n')));
-        QVERIFY(box->informativeText().trimmed().size() > 10);
-        QVERIFY(!box->iconPixmap().isNull());
+        QCOMPARE(modal->findChild<QLabel *>(QStringLiteral("AboutTitle"))->text(), QStringLiteral("Модуль \"Лантира\" v.1.3"));
+        const QString credit = modal->findChild<QLabel *>(QStringLiteral("AboutCredit"))->text();
+        QVERIFY(credit.endsWith(QLatin1Char('\n')));
+        QVERIFY(credit.trimmed().size() > 10);
+        QVERIFY(!modal->findChild<QLabel *>(QStringLiteral("AboutIcon"))->pixmap().isNull());
     });
     w.findChild<QAction *>(QStringLiteral("N3"))->trigger();
     QVERIFY(seen);

@@ -4,6 +4,7 @@
 #include "gridbehaviour.h"
 #include "guard.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -84,8 +85,9 @@ public:
                 return {};
             if (role == Qt::DisplayRole)
                 return m_grid->columns().at(section).title;
+            // Titles wider than their column wrap; the grid makes the title row tall enough.
             if (role == Qt::TextAlignmentRole)
-                return QVariant::fromValue(Qt::AlignCenter);
+                return int(Qt::AlignCenter) | int(Qt::TextWordWrap);
             return {};
         }
         // The indicator column marks the current row.
@@ -168,7 +170,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(
             followDataSet(m_dataSet->currentRow());
     });
     // A wrapped text needs another height once its column is wider or narrower.
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { scheduleFitRows(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { scheduleFit(); });
+    horizontalHeader()->installEventFilter(this);
 }
 
 DataGrid::~DataGrid() = default;
@@ -193,6 +196,7 @@ void DataGrid::setColumns(const QVector<GridColumn> &columns)
         setColumnWidth(i, m_columns[i].width);
         setColumnHidden(i, !m_columns[i].visible);
     }
+    scheduleFit();
 }
 
 QString DataGrid::fieldAt(int column) const
@@ -233,18 +237,49 @@ void DataGrid::setWrapRows(bool on)
 
 void DataGrid::fitRows()
 {
-    m_fitPending = false;
     if (m_wrapRows)
         resizeRowsToContents();
 }
 
-void DataGrid::scheduleFitRows()
+void DataGrid::fitTitles()
+{
+    QHeaderView *header = horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int line = metrics.height();
+    int tallest = line;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const int width = header->sectionSize(i) - 8;
+        // A hidden or squeezed column keeps its title on one line.
+        if (header->isSectionHidden(i) || width < 4 * metrics.averageCharWidth())
+            continue;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 10 * line), Qt::AlignCenter | Qt::TextWordWrap,
+                                                  m_columns[i].title);
+        tallest = std::max(tallest, std::min(needed.height(), 3 * line));
+    }
+    header->setMinimumHeight(tallest + 8);
+}
+
+void DataGrid::fitNow()
+{
+    m_fitPending = false;
+    fitTitles();
+    fitRows();
+}
+
+void DataGrid::scheduleFit()
 {
     // A splitter drag resizes columns many times in a row; measure once afterwards.
-    if (!m_wrapRows || m_fitPending)
+    if (m_fitPending)
         return;
     m_fitPending = true;
-    QMetaObject::invokeMethod(this, &DataGrid::fitRows, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &DataGrid::fitNow, Qt::QueuedConnection);
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader() && event->type() == QEvent::FontChange)
+        scheduleFit();
+    return QTableView::eventFilter(watched, event);
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -254,6 +289,16 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         m_syncing = true;
         m_dataSet->setCurrentRow(current.row());
         m_syncing = false;
+    }
+}
+
+void DataGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    // Rows take the height of the grid's text, also when the window sets its font late.
+    if (event->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+        scheduleFit();
     }
 }
 

@@ -55,11 +55,15 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followDataSet(int row);
     void fitRows();
-    void scheduleFitRows();
+    void fitTitles();
+    void fitNow();
+    void scheduleFit();
 
     DataSet *m_dataSet = nullptr;
     GridModel *m_model = nullptr;

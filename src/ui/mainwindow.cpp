@@ -14,27 +14,57 @@
 #include "yourtaskswindow.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace lantira {
 
 namespace {
 
+// A toolbar button whose caption wraps onto two lines beside its picture, as narrow buttons need.
+class CaptionButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+        QRect area = rect().adjusted(6, 3, -6, -3);
+        if (!icon().isNull()) {
+            const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+            const QRect picture(area.left(), area.center().y() - iconSize().height() / 2 + 1, iconSize().width(),
+                                iconSize().height());
+            icon().paint(&painter, picture, Qt::AlignCenter, mode);
+            area.setLeft(picture.right() + 5);
+        }
+        painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text(),
+                             QPalette::ButtonText);
+    }
+};
+
 QPushButton *toolButton(QWidget *parent, const QString &name, const QString &caption, int picture, int width)
 {
-    auto *b = new QPushButton(caption, parent);
+    auto *b = new CaptionButton(caption, parent);
     b->setObjectName(name);
     if (picture >= 0) {
         b->setIcon(ImageList::icon(picture));
@@ -61,9 +91,6 @@ MainWindow::MainWindow(DataModule &dm, QWidget *parent) : QMainWindow(parent), m
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Модуль \"Лантира\""));
     setAccessibleName(QStringLiteral("Модуль \"Лантира\""));
-    QFont f = font();
-    f.setPixelSize(16);
-    setFont(f);
     setMinimumSize(1014, 730);
 
     auto *central = new QWidget(this);
@@ -87,6 +114,12 @@ MainWindow::MainWindow(DataModule &dm, QWidget *parent) : QMainWindow(parent), m
 
     buildStatusBar();
     buildMenus();
+    // Set once the controls exist: under a skin's style sheet only then does it reach them.
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+    // Menus keep the desktop's menu font, as menus do in every program.
+    menuBar()->setFont(QApplication::font(menuBar()));
     // The client area (below the menu, status bar included) starts at 1254 x 720.
     resize(1254, 720 + menuBar()->sizeHint().height());
     updateCommands();
@@ -103,9 +136,9 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     m_deleteButton = toolButton(toolbar, QStringLiteral("sBitBtn2"), QStringLiteral("Удалить мероприятие"), ImageList::Delete, 151);
     m_tasksButton = toolButton(toolbar, QStringLiteral("sBitBtn8"), QStringLiteral("Исполнитель"), -1, 145);
     for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_tasksButton}) {
-        // Two words beside a 32-pixel picture fit the given button widths at 13 pixels.
+        // Each word of a caption fits beside a 32-pixel picture in the given widths at 14 pixels.
         QFont small = b->font();
-        small.setPixelSize(13);
+        small.setPixelSize(14);
         b->setFont(small);
         row->addWidget(b);
     }
@@ -380,24 +413,52 @@ QString MainWindow::aboutTitle() { return QStringLiteral("Модуль \"Лан�
 
 QString MainWindow::aboutCredit()
 {
-    return QStringLiteral("Мероприятия, задачи исполнителям и отчёты о выполнении. Построено на Qt %1.\n")
-        .arg(QString::fromLatin1(qVersion()));
+    return QStringLiteral("© Разработчики программы «Лантира». Построено на Qt %1.\n").arg(QString::fromLatin1(qVersion()));
 }
 
 void MainWindow::showAbout()
 {
-    QMessageBox box(this);
+    QDialog box(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     box.setObjectName(QStringLiteral("AboutBox"));
     box.setWindowTitle(QStringLiteral("О программе"));
     box.setAccessibleName(QStringLiteral("О программе"));
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         icon = QIcon(QStringLiteral(":/lantira.png"));
-    box.setIconPixmap(icon.pixmap(64, 64));
     box.setWindowIcon(icon);
-    box.setText(aboutTitle());
-    box.setInformativeText(aboutCredit());
-    box.setStandardButtons(QMessageBox::Ok);
+
+    auto *picture = new QLabel(&box);
+    picture->setObjectName(QStringLiteral("AboutIcon"));
+    picture->setAccessibleName(QStringLiteral("Значок программы"));
+    picture->setPixmap(icon.pixmap(64, 64));
+    auto *title = new QLabel(aboutTitle(), &box);
+    title->setObjectName(QStringLiteral("AboutTitle"));
+    QFont bold = font();
+    bold.setPixelSize(18);
+    bold.setBold(true);
+    title->setFont(bold);
+    auto *credit = new QLabel(aboutCredit(), &box);
+    credit->setObjectName(QStringLiteral("AboutCredit"));
+    credit->setWordWrap(true);
+    QFont plain = font();
+    plain.setPixelSize(14);
+    credit->setFont(plain);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(title);
+    texts->addWidget(credit);
+    texts->addStretch();
+    auto *top = new QHBoxLayout;
+    top->setSpacing(16);
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    auto *layout = new QVBoxLayout(&box);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->addLayout(top);
+    layout->addWidget(buttons);
+    box.setMinimumWidth(460);
     box.exec();
 }
 

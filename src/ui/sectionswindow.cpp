@@ -16,9 +16,6 @@ SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("...:: Справочник разделов ::..."));
     setAccessibleName(QStringLiteral("Справочник разделов"));
-    QFont f = font();
-    f.setPixelSize(16);
-    setFont(f);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
@@ -43,6 +40,10 @@ SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
     m_add->hide();
     layout->addWidget(m_add, 0, Qt::AlignLeft);
 
+    // Set once the controls exist: under a skin's style sheet only then does it reach them.
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
     resize(934, 378);
 }
 
