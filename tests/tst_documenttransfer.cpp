@@ -25,7 +25,8 @@ struct MessageLog
     QList<Messages::Shown> shown;
     bool answer = false;
 
-    explicit MessageLog(bool yes = false) : answer(yes)
+    explicit MessageLog(bool yes = false)
+        : answer(yes)
     {
         Messages::setResponder([this](const Messages::Shown &m) {
             shown << m;
@@ -62,8 +63,8 @@ struct Fixture
 
     qint64 eventWith(const QByteArray &order, const QVariant &name)
     {
-        return ws.addEvent(section, QStringLiteral("Мероприятие"), boss, QStringLiteral("2026-03-01 00:00:00"), QVariant(),
-                           QStringLiteral("https://example.org/"), order, name);
+        return ws.addEvent(section, QStringLiteral("Мероприятие"), boss, QStringLiteral("2026-03-01 00:00:00"),
+                           QVariant(), QStringLiteral("https://example.org/"), order, name);
     }
 };
 
@@ -217,9 +218,12 @@ void DocumentTransferTest::storedNameIsTheTextAfterTheLastSeparator_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("stored");
     // Backslashes and colons are ordinary characters in a file name here, so such paths exist on disk.
-    QTest::newRow("drive and folders") << "D:\\Scans\\order.pdf" << "order.pdf";
-    QTest::newRow("drive only") << "C:order.pdf" << "order.pdf";
-    QTest::newRow("plain") << "report.final.docx" << "report.final.docx";
+    QTest::newRow("drive and folders") << "D:\\Scans\\order.pdf"
+                                       << "order.pdf";
+    QTest::newRow("drive only") << "C:order.pdf"
+                                << "order.pdf";
+    QTest::newRow("plain") << "report.final.docx"
+                           << "report.final.docx";
 }
 
 void DocumentTransferTest::storedNameIsTheTextAfterTheLastSeparator()
@@ -230,9 +234,11 @@ void DocumentTransferTest::storedNameIsTheTextAfterTheLastSeparator()
     const QString source = f.ws.writeFile(fileName, "scan");
     DataModule dm;
     const qint64 event = storeOrder(dm, f.section, f.boss, source);
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT prikaz_file FROM proekti WHERE id=:id"), {{QStringLiteral("id"), event}})
-                 .toString(),
-             stored);
+    QCOMPARE(
+        f.ws.db()
+            .scalar(QStringLiteral("SELECT prikaz_file FROM proekti WHERE id=:id"), {{QStringLiteral("id"), event}})
+            .toString(),
+        stored);
 }
 
 void DocumentTransferTest::saveAsOffersTheStoredNameAndOneFilter_data()
@@ -240,9 +246,12 @@ void DocumentTransferTest::saveAsOffersTheStoredNameAndOneFilter_data()
     QTest::addColumn<QVariant>("storedName");
     QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("filter");
-    QTest::newRow("with extension") << QVariant(QStringLiteral("report.pdf")) << "report.pdf" << "Документ|*.pdf";
-    QTest::newRow("without extension") << QVariant(QStringLiteral("README")) << "README" << "Документ|*.";
-    QTest::newRow("no value") << QVariant() << "" << "Документ|*.";
+    QTest::newRow("with extension") << QVariant(QStringLiteral("report.pdf")) << "report.pdf"
+                                    << "Документ|*.pdf";
+    QTest::newRow("without extension") << QVariant(QStringLiteral("README")) << "README"
+                                       << "Документ|*.";
+    QTest::newRow("no value") << QVariant() << ""
+                              << "Документ|*.";
 }
 
 void DocumentTransferTest::saveAsOffersTheStoredNameAndOneFilter()
@@ -327,10 +336,14 @@ void DocumentTransferTest::hostileStoredNameStaysInTheWorkingFolder_data()
 {
     QTest::addColumn<QString>("storedName");
     QTest::addColumn<QString>("written");
-    QTest::newRow("parent folders") << "../../escape.pdf" << "escape.pdf";
-    QTest::newRow("absolute path") << "/tmp/escape.pdf" << "escape.pdf";
-    QTest::newRow("backslashes") << "..\\..\\escape.pdf" << "escape.pdf";
-    QTest::newRow("drive letter") << "C:escape.pdf" << "escape.pdf";
+    QTest::newRow("parent folders") << "../../escape.pdf"
+                                    << "escape.pdf";
+    QTest::newRow("absolute path") << "/tmp/escape.pdf"
+                                   << "escape.pdf";
+    QTest::newRow("backslashes") << "..\\..\\escape.pdf"
+                                 << "escape.pdf";
+    QTest::newRow("drive letter") << "C:escape.pdf"
+                                  << "escape.pdf";
 }
 
 void DocumentTransferTest::hostileStoredNameStaysInTheWorkingFolder()

@@ -23,7 +23,8 @@ QStringList column(DataSet &ds, const QString &field)
 void clickTitle(DataGrid &grid, int section)
 {
     QHeaderView *header = grid.horizontalHeader();
-    const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
 }
 
@@ -50,16 +51,36 @@ void GridBehaviourTest::toggleLooksOnlyAtTheDirection_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("next");
-    QTest::newRow("no sort yet") << "" << "name" << "name DESC";
-    QTest::newRow("one character") << "C" << "name" << "name DESC";
-    QTest::newRow("two characters") << "SC" << "name" << "name DESC";
-    QTest::newRow("exactly ESC") << "ESC" << "name" << "name ASC";
-    QTest::newRow("descending") << "name DESC" << "name" << "name ASC";
-    QTest::newRow("ascending") << "name ASC" << "name" << "name DESC";
-    QTest::newRow("lower-case desc") << "name desc" << "name" << "name DESC";
-    QTest::newRow("mixed-case Desc") << "name DEsc" << "name" << "name DESC";
-    QTest::newRow("other column after DESC") << "fio DESC" << "opis" << "opis ASC";
-    QTest::newRow("other column after ASC") << "fio ASC" << "opis" << "opis DESC";
+    QTest::newRow("no sort yet") << ""
+                                 << "name"
+                                 << "name DESC";
+    QTest::newRow("one character") << "C"
+                                   << "name"
+                                   << "name DESC";
+    QTest::newRow("two characters") << "SC"
+                                    << "name"
+                                    << "name DESC";
+    QTest::newRow("exactly ESC") << "ESC"
+                                 << "name"
+                                 << "name ASC";
+    QTest::newRow("descending") << "name DESC"
+                                << "name"
+                                << "name ASC";
+    QTest::newRow("ascending") << "name ASC"
+                               << "name"
+                               << "name DESC";
+    QTest::newRow("lower-case desc") << "name desc"
+                                     << "name"
+                                     << "name DESC";
+    QTest::newRow("mixed-case Desc") << "name DEsc"
+                                     << "name"
+                                     << "name DESC";
+    QTest::newRow("other column after DESC") << "fio DESC"
+                                             << "opis"
+                                             << "opis ASC";
+    QTest::newRow("other column after ASC") << "fio ASC"
+                                            << "opis"
+                                            << "opis DESC";
 }
 
 void GridBehaviourTest::toggleLooksOnlyAtTheDirection()
@@ -81,8 +102,8 @@ void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
     DataModule dm;
     DataGrid grid;
     grid.setDataSet(dm.DBProekti);
-    grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")},
-                     {QStringLiteral("datt"), QStringLiteral("Дата")}});
+    grid.setColumns(
+        {{QStringLiteral("name"), QStringLiteral("Наименование")}, {QStringLiteral("datt"), QStringLiteral("Дата")}});
     grid.setTitleSort(true);
     grid.resize(500, 300);
     grid.show();
@@ -121,9 +142,12 @@ void GridBehaviourTest::textDatesSortByDate()
     const qint64 section = ws.addSection(QStringLiteral("Раздел"));
     const qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
     // Inserted so that the characters' order differs from the dates' order.
-    ws.addEvent(section, QStringLiteral("A"), boss, QStringLiteral("2020-12-01 00:00:00"), QStringLiteral("01.12.2020"));
-    ws.addEvent(section, QStringLiteral("B"), boss, QStringLiteral("2021-03-15 00:00:00"), QStringLiteral("15.03.2021"));
-    ws.addEvent(section, QStringLiteral("C"), boss, QStringLiteral("2020-01-31 00:00:00"), QStringLiteral("31.01.2020"));
+    ws.addEvent(section, QStringLiteral("A"), boss, QStringLiteral("2020-12-01 00:00:00"),
+                QStringLiteral("01.12.2020"));
+    ws.addEvent(section, QStringLiteral("B"), boss, QStringLiteral("2021-03-15 00:00:00"),
+                QStringLiteral("15.03.2021"));
+    ws.addEvent(section, QStringLiteral("C"), boss, QStringLiteral("2020-01-31 00:00:00"),
+                QStringLiteral("31.01.2020"));
     DataModule dm;
     dm.DBProekti->setSort(sort);
     QCOMPARE(dm.DBProekti->sort(), sort);

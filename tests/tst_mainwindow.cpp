@@ -47,7 +47,8 @@ struct MessageLog
     QList<Messages::Shown> shown;
     bool answer = false;
 
-    explicit MessageLog(bool yes = false) : answer(yes)
+    explicit MessageLog(bool yes = false)
+        : answer(yes)
     {
         Messages::setResponder([this](const Messages::Shown &m) {
             shown << m;
@@ -86,8 +87,7 @@ QColor cellColour(DataGrid &grid, const QImage &picture, int row, int column)
 }
 
 // Runs `check` on the modal window once it is shown, then closes it.
-template<typename Check>
-void whenModalShown(Check check)
+template <typename Check> void whenModalShown(Check check)
 {
     QTimer::singleShot(0, [check] {
         QWidget *modal = QApplication::activeModalWidget();
@@ -97,7 +97,10 @@ void whenModalShown(Check check)
     });
 }
 
-int firstColumn(MainWindow &w) { return w.eventsGrid()->columnWidth(0); }
+int firstColumn(MainWindow &w)
+{
+    return w.eventsGrid()->columnWidth(0);
+}
 
 } // namespace
 
@@ -134,7 +137,8 @@ void MainWindowTest::allEventsLatestPlanFirst()
     QCOMPARE(names(*dm.DBProekti), (QStringList{"Конференция", "Субботник", "Олимпиада"}));
     QVERIFY(!w.sectionsList()->currentIndex().isValid());
     QCOMPARE(w.eventsGrid()->model()->rowCount(), 3);
-    QCOMPARE(w.eventsGrid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Дата исполнения по плану"));
+    QCOMPARE(w.eventsGrid()->model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("Дата исполнения по плану"));
 }
 
 void MainWindowTest::resizeSetsTheFirstColumn_data()
@@ -342,10 +346,13 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     QCOMPARE(log.shown.size(), 1);
     QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
 
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id=:id"), {{"id", f.done}}).toInt(), 0);
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id=:id"), {{"id", f.done}}).toInt(),
+             0);
     QCOMPARE(count(f.ws, QStringLiteral("proekti")), 2);
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM ispolniteli")).toString(), QString::number(kept));
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet")).toString(), QString::number(keptReport));
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM ispolniteli")).toString(),
+             QString::number(kept));
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet")).toString(),
+             QString::number(keptReport));
     // The list is read again: its own order, from its first row.
     QVERIFY(dm.DBProekti->sort().isEmpty());
     QCOMPARE(names(*dm.DBProekti), (QStringList{"Конференция", "Олимпиада"}));
@@ -455,7 +462,8 @@ void MainWindowTest::aboutBoxShowsTitleCreditAndIcon()
         QVERIFY(modal);
         QCOMPARE(modal->objectName(), QStringLiteral("AboutBox"));
         seen = true;
-        QCOMPARE(modal->findChild<QLabel *>(QStringLiteral("AboutTitle"))->text(), QStringLiteral("Модуль \"Лантира\" v.1.3"));
+        QCOMPARE(modal->findChild<QLabel *>(QStringLiteral("AboutTitle"))->text(),
+                 QStringLiteral("Модуль \"Лантира\" v.1.3"));
         const QString credit = modal->findChild<QLabel *>(QStringLiteral("AboutCredit"))->text();
         QVERIFY(credit.endsWith(QLatin1Char('\n')));
         QVERIFY(credit.trimmed().size() > 10);
@@ -469,8 +477,10 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("window");
-    QTest::newRow("project card") << "N10" << "Form6";
-    QTest::newRow("project tasks") << "N11" << "Form8";
+    QTest::newRow("project card") << "N10"
+                                  << "Form6";
+    QTest::newRow("project tasks") << "N11"
+                                   << "Form8";
 }
 
 void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
@@ -478,8 +488,8 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
     QFETCH(QString, item);
     QFETCH(QString, window);
     Fixture f;
-    const qint64 noLink = f.ws.addEvent(f.sectionB, QStringLiteral("Без ссылки"), f.boss, QStringLiteral("2026-02-01 00:00:00"),
-                                        QVariant(), QVariant());
+    const qint64 noLink = f.ws.addEvent(f.sectionB, QStringLiteral("Без ссылки"), f.boss,
+                                        QStringLiteral("2026-02-01 00:00:00"), QVariant(), QVariant());
     DataModule dm;
     MainWindow w(dm);
     ProjectCardWindow form6(dm, &w);

@@ -15,7 +15,10 @@ namespace lantira {
 class GridModel final : public QAbstractTableModel
 {
 public:
-    explicit GridModel(DataGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+    explicit GridModel(DataGrid *grid)
+        : QAbstractTableModel(grid)
+        , m_grid(grid)
+    {}
 
     void setDataSet(DataSet *ds)
     {
@@ -30,9 +33,8 @@ public:
             m_connections << connect(ds, &QAbstractItemModel::dataChanged, this, [this] {
                 emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
             });
-            m_connections << connect(ds, &DataSet::currentRowChanged, this, [this](int) {
-                emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
-            });
+            m_connections << connect(ds, &DataSet::currentRowChanged, this,
+                                     [this](int) { emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1); });
         }
         endResetModel();
     }
@@ -141,7 +143,9 @@ public:
 
 } // namespace
 
-DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this))
+DataGrid::DataGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new GridModel(this))
 {
     setModel(m_model);
     setItemDelegate(new RowColorDelegate(this));
@@ -161,7 +165,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(
     verticalHeader()->setSectionsClickable(false);
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &i) { emit cellClicked(i.row(), i.column()); });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { emit rowDoubleClicked(i.row()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit rowDoubleClicked(i.row()); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { emit titleClicked(section, fieldAt(section)); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
@@ -252,8 +257,8 @@ void DataGrid::fitTitles()
         // A hidden or squeezed column keeps its title on one line.
         if (header->isSectionHidden(i) || width < 4 * metrics.averageCharWidth())
             continue;
-        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 10 * line), Qt::AlignCenter | Qt::TextWordWrap,
-                                                  m_columns[i].title);
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, width, 10 * line), Qt::AlignCenter | Qt::TextWordWrap, m_columns[i].title);
         tallest = std::max(tallest, std::min(needed.height(), 3 * line));
     }
     header->setMinimumHeight(tallest + 8);

@@ -54,14 +54,16 @@ void writeDocumentTo(QWidget *parent, Database &db, const DocumentSource &source
         throw Error(QStringLiteral("Файл «%1» нельзя создать: %2. Ничего не записано.")
                         .arg(QDir::toNativeSeparators(target), file.errorString()));
     try {
-        documents::read(db, source.slot, key, file,
-                        transferProgress(parent, QStringLiteral("Сохранение документа «%1»…").arg(QFileInfo(target).fileName())));
+        documents::read(
+            db, source.slot, key, file,
+            transferProgress(parent, QStringLiteral("Сохранение документа «%1»…").arg(QFileInfo(target).fileName())));
     } catch (...) {
         file.cancelWriting();
         throw;
     }
     if (!file.commit())
-        throw Error(QStringLiteral("Файл «%1» не записан: %2.").arg(QDir::toNativeSeparators(target), file.errorString()));
+        throw Error(
+            QStringLiteral("Файл «%1» не записан: %2.").arg(QDir::toNativeSeparators(target), file.errorString()));
 }
 
 } // namespace
@@ -104,7 +106,8 @@ void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &by
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(path)));
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Файл «%1» нельзя прочитать: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw Error(
+            QStringLiteral("Файл «%1» нельзя прочитать: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
     if (file.size() > documents::MaxSize)
         throw Error(QStringLiteral("Файл «%1» (%2 байт) больше, чем может хранить база данных (%3 байт).")
                         .arg(documents::bareName(path))
@@ -113,10 +116,14 @@ void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &by
     file.close();
     command.setDocumentFile(bytesParam, path);
     command.setParam(nameParam, documents::bareName(path));
-    command.setProgress(transferProgress(parent, QStringLiteral("Загрузка документа «%1»…").arg(documents::bareName(path))));
+    command.setProgress(
+        transferProgress(parent, QStringLiteral("Загрузка документа «%1»…").arg(documents::bareName(path))));
 }
 
-QString documentFilter(const QString &storedName) { return QStringLiteral("Документ|*.") + suffixOf(storedName); }
+QString documentFilter(const QString &storedName)
+{
+    return QStringLiteral("Документ|*.") + suffixOf(storedName);
+}
 
 QString documentNameFilter(const QString &storedName)
 {
@@ -156,23 +163,25 @@ void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSo
         return;
     const QVariant stored = source.dataSet->field(source.nameField);
     if (stored.isNull() || stored.toString().trimmed().isEmpty()) {
-        Messages::info(parent, QStringLiteral("У документа нет имени файла, поэтому его нельзя сохранить в рабочую папку. "
-                                              "Ничего не записано."));
+        Messages::info(parent,
+                       QStringLiteral("У документа нет имени файла, поэтому его нельзя сохранить в рабочую папку. "
+                                      "Ничего не записано."));
         return;
     }
     // A stored name never leads outside the working folder.
     const QString name = documents::bareName(stored.toString()).trimmed();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        Messages::info(parent, QStringLiteral("Имя файла документа «%1» не подходит для сохранения. Ничего не записано.")
-                                   .arg(stored.toString()));
+        Messages::info(parent,
+                       QStringLiteral("Имя файла документа «%1» не подходит для сохранения. Ничего не записано.")
+                           .arg(stored.toString()));
         return;
     }
     const qint64 key = rowKey(source);
     const QString target = QDir::current().filePath(name);
     if (QFileInfo(target).isDir())
         throw Error(QStringLiteral("В рабочей папке есть папка «%1»; документ с этим именем не записан.").arg(name));
-    if (QFileInfo::exists(target)
-        && !Messages::question(parent, QStringLiteral("Файл «%1» уже есть в рабочей папке. Заменить его?").arg(name)))
+    if (QFileInfo::exists(target) &&
+        !Messages::question(parent, QStringLiteral("Файл «%1» уже есть в рабочей папке. Заменить его?").arg(name)))
         return;
     writeDocumentTo(parent, db, source, key, target);
 }

@@ -10,7 +10,10 @@ QString nextTitleSort(const QString &current, const QString &field)
     return field + (tail == QLatin1String("ESC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
 }
 
-void ToggleTitleSort(DataSet &dataSet, const QString &field) { dataSet.setSort(nextTitleSort(dataSet.sort(), field)); }
+void ToggleTitleSort(DataSet &dataSet, const QString &field)
+{
+    dataSet.setSort(nextTitleSort(dataSet.sort(), field));
+}
 
 QColor ReportStatusColor(const QVariant &good)
 {

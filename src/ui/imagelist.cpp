@@ -8,12 +8,12 @@ namespace lantira::ImageList {
 
 QStringList names()
 {
-    return {QStringLiteral("Add_32x32"),     QStringLiteral("Cancel_32x32"),  QStringLiteral("Check_32x32"),
-            QStringLiteral("Cut_32x32"),     QStringLiteral("Delete_32x32"),  QStringLiteral("Edit_32x32"),
-            QStringLiteral("Find_32x32"),    QStringLiteral("Help_32x32"),    QStringLiteral("Information_32x32"),
-            QStringLiteral("New_32x32"),     QStringLiteral("Print_32x32"),   QStringLiteral("Refresh_32x32"),
-            QStringLiteral("Remove_32x32"),  QStringLiteral("Save_32x32"),    QStringLiteral("Search_32x32"),
-            QStringLiteral("User_32x32"),    QStringLiteral("arrow_right"),   QStringLiteral("arrow_down")};
+    return {QStringLiteral("Add_32x32"),    QStringLiteral("Cancel_32x32"), QStringLiteral("Check_32x32"),
+            QStringLiteral("Cut_32x32"),    QStringLiteral("Delete_32x32"), QStringLiteral("Edit_32x32"),
+            QStringLiteral("Find_32x32"),   QStringLiteral("Help_32x32"),   QStringLiteral("Information_32x32"),
+            QStringLiteral("New_32x32"),    QStringLiteral("Print_32x32"),  QStringLiteral("Refresh_32x32"),
+            QStringLiteral("Remove_32x32"), QStringLiteral("Save_32x32"),   QStringLiteral("Search_32x32"),
+            QStringLiteral("User_32x32"),   QStringLiteral("arrow_right"),  QStringLiteral("arrow_down")};
 }
 
 QPixmap pixmap(int index)
@@ -35,6 +35,9 @@ QPixmap pixmap(int index)
     return stand;
 }
 
-QIcon icon(int index) { return QIcon(pixmap(index)); }
+QIcon icon(int index)
+{
+    return QIcon(pixmap(index));
+}
 
 } // namespace lantira::ImageList

@@ -86,7 +86,9 @@ QLabel *statusPanel(QStatusBar *bar, int width)
 
 } // namespace
 
-MainWindow::MainWindow(DataModule &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
+MainWindow::MainWindow(DataModule &dm, QWidget *parent)
+    : QMainWindow(parent)
+    , m_dm(dm)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Модуль \"Лантира\""));
@@ -130,10 +132,13 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(4, 7, 4, 7);
     row->setSpacing(4);
-    m_addButton = toolButton(toolbar, QStringLiteral("sBitBtn1"), QStringLiteral("Добавить мероприятие"), ImageList::Add, 153);
-    m_editButton = toolButton(toolbar, QStringLiteral("sBitBtn3"), QStringLiteral("Редактировать мероприятие"), ImageList::Edit, 162);
+    m_addButton =
+        toolButton(toolbar, QStringLiteral("sBitBtn1"), QStringLiteral("Добавить мероприятие"), ImageList::Add, 153);
+    m_editButton = toolButton(toolbar, QStringLiteral("sBitBtn3"), QStringLiteral("Редактировать мероприятие"),
+                              ImageList::Edit, 162);
     m_editButton->hide();
-    m_deleteButton = toolButton(toolbar, QStringLiteral("sBitBtn2"), QStringLiteral("Удалить мероприятие"), ImageList::Delete, 151);
+    m_deleteButton =
+        toolButton(toolbar, QStringLiteral("sBitBtn2"), QStringLiteral("Удалить мероприятие"), ImageList::Delete, 151);
     m_tasksButton = toolButton(toolbar, QStringLiteral("sBitBtn8"), QStringLiteral("Исполнитель"), -1, 145);
     for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_tasksButton}) {
         // Each word of a caption fits beside a 32-pixel picture in the given widths at 14 pixels.
@@ -293,7 +298,10 @@ int MainWindow::firstColumnOnResize(int gridWidth, int col1, int col2, int col3)
     return std::max(0, gridWidth - col1 - col2 - col3 - 35);
 }
 
-int MainWindow::firstColumnOnSplitter(int gridWidth, int col1, int col2) { return std::max(0, gridWidth - col1 - col2 - 50); }
+int MainWindow::firstColumnOnSplitter(int gridWidth, int col1, int col2)
+{
+    return std::max(0, gridWidth - col1 - col2 - 50);
+}
 
 void MainWindow::applyResizeRule()
 {
@@ -407,13 +415,20 @@ void MainWindow::openYourTasks()
     m_windows.form7->exec();
 }
 
-void MainWindow::showSections() { m_windows.form5->exec(); }
+void MainWindow::showSections()
+{
+    m_windows.form5->exec();
+}
 
-QString MainWindow::aboutTitle() { return QStringLiteral("Модуль \"Лантира\" v.1.3"); }
+QString MainWindow::aboutTitle()
+{
+    return QStringLiteral("Модуль \"Лантира\" v.1.3");
+}
 
 QString MainWindow::aboutCredit()
 {
-    return QStringLiteral("© Разработчики программы «Лантира». Построено на Qt %1.\n").arg(QString::fromLatin1(qVersion()));
+    return QStringLiteral("© Разработчики программы «Лантира». Построено на Qt %1.\n")
+        .arg(QString::fromLatin1(qVersion()));
 }
 
 void MainWindow::showAbout()
