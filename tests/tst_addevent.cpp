@@ -22,6 +22,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace lantira;
 
 namespace {
@@ -44,6 +48,28 @@ struct MessageLog
     QStringList errors;
 };
 
+// Whether another process finds the lock by which an open SQLite connection marks the database
+// as in use (a read lock on byte 128 of res.dat-shm); without it another copy of the program
+// takes itself for the last user and deletes the write-ahead log.
+bool lockedForOtherCopies(const QString &databasePath)
+{
+    const QByteArray file = QFile::encodeName(databasePath + QStringLiteral("-shm"));
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(file.constData(), O_RDONLY);
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 128;
+        probe.l_len = 1;
+        const bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        _exit(held ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A supervisor, two executors (listed as Алексеев, Борисов, Васильев) and one section.
 struct Fixture
 {
@@ -54,18 +80,22 @@ struct Fixture
     qint64 section = ws.addSection(QStringLiteral("Наука"));
     QString order = ws.writeFile(QStringLiteral("order.pdf"), OrderBytes);
 
-    qint64 count(const QString &table) { return ws.db().scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong(); }
+    qint64 count(const QString &table)
+    {
+        return ws.db().scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    }
 };
 
 // The window as the main window shows it, with its controls by name.
 struct Form
 {
-    explicit Form(Fixture &f) : w(dm)
+    explicit Form(Fixture &f)
+        : w(dm)
     {
         w.prepare(f.section, int(f.boss));
         w.show();
     }
-    template<typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
+    template <typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
     QPlainTextEdit *name() { return get<QPlainTextEdit>("sMemo1"); }
     QLineEdit *file() { return get<QLineEdit>("sEdit1"); }
     QLineEdit *link() { return get<QLineEdit>("sEdit2"); }
@@ -128,10 +158,11 @@ private slots:
         Form form(f);
         QApplication::setActiveWindow(&form.w);
         form.get<QWidget>("sDBLookupComboBox1")->setFocus();
-        const QStringList expected{QStringLiteral("sMemo1"),      QStringLiteral("sDateEdit1"), QStringLiteral("sDBLookupComboBox2"),
-                                   QStringLiteral("sEdit1"),      QStringLiteral("sBitBtn1"),   QStringLiteral("sEdit2"),
-                                   QStringLiteral("sBitBtn2"),    QStringLiteral("sBitBtn3"),   QStringLiteral("StringGrid1"),
-                                   QStringLiteral("sDBGrid1"),    QStringLiteral("sBitBtn4"),   QStringLiteral("sDBLookupComboBox1")};
+        const QStringList expected{
+            QStringLiteral("sMemo1"),   QStringLiteral("sDateEdit1"), QStringLiteral("sDBLookupComboBox2"),
+            QStringLiteral("sEdit1"),   QStringLiteral("sBitBtn1"),   QStringLiteral("sEdit2"),
+            QStringLiteral("sBitBtn2"), QStringLiteral("sBitBtn3"),   QStringLiteral("StringGrid1"),
+            QStringLiteral("sDBGrid1"), QStringLiteral("sBitBtn4"),   QStringLiteral("sDBLookupComboBox1")};
         QStringList visited;
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -165,16 +196,20 @@ private slots:
         QTest::newRow("31.02.2020") << name << file << link << QStringLiteral("31.02.2020") << Incomplete;
         QTest::newRow("name of 51 characters")
             << QString(51, QChar(u'я')) << file << link << date
-            << QStringLiteral("Поле «Наименование» может содержать не более 50 символов, а введено 51. Сократите его; ничего не записано.");
+            << QStringLiteral("Поле «Наименование» может содержать не более 50 символов, а введено 51. Сократите его; "
+                              "ничего не записано.");
         QTest::newRow("link of 251 characters")
             << name << file << QStringLiteral("https://example.org/") + QString(231, QChar(u'a')) << date
-            << QStringLiteral("Поле «Ссылка на официальный сайт» может содержать не более 250 символов, а введено 251. Сократите его; "
+            << QStringLiteral("Поле «Ссылка на официальный сайт» может содержать не более 250 символов, а введено 251. "
+                              "Сократите его; "
                               "ничего не записано.");
         QTest::newRow("file name of 151 characters")
             << name << QString(147, QChar(u'f')) + QStringLiteral(".pdf") << link << date
-            << QStringLiteral("Поле «Имя файла приказа/распоряжения» может содержать не более 150 символов, а введено 151. "
-                              "Сократите его; ничего не записано.");
-        QTest::newRow("spaces and line breaks are a name") << QStringLiteral(" \n ") << file << link << date << QString();
+            << QStringLiteral(
+                   "Поле «Имя файла приказа/распоряжения» может содержать не более 150 символов, а введено 151. "
+                   "Сократите его; ничего не записано.");
+        QTest::newRow("spaces and line breaks are a name")
+            << QStringLiteral(" \n ") << file << link << date << QString();
         QTest::newRow("widest values fit")
             << QString(49, QChar(u'я')) + QStringLiteral("\n") << QString(146, QChar(u'f')) + QStringLiteral(".pdf")
             << QStringLiteral("https://example.org/") + QString(230, QChar(u'a')) << date << QString();
@@ -249,10 +284,12 @@ private slots:
         documents::read(f.ws.db(), DocumentSlot::EventOrder, id, stored);
         QCOMPARE(stored.data(), OrderBytes);
 
-        QSqlQuery t = f.ws.db().exec(QStringLiteral("SELECT id_proekti, id_users, opis, dat FROM ispolniteli ORDER BY id"));
+        QSqlQuery t =
+            f.ws.db().exec(QStringLiteral("SELECT id_proekti, id_users, opis, dat FROM ispolniteli ORDER BY id"));
         QList<QVariantList> tasks;
         while (t.next())
-            tasks.append({t.value(0).toLongLong(), t.value(1).toLongLong(), t.value(2).toString(), t.value(3).toString()});
+            tasks.append(
+                {t.value(0).toLongLong(), t.value(1).toLongLong(), t.value(2).toString(), t.value(3).toString()});
         QCOMPARE(tasks, (QList<QVariantList>{{id, f.first, QStringLiteral("Программа"), QStringLiteral("31.01.2026")},
                                              {id, f.second, QStringLiteral("Зал"), QStringLiteral("01.02.2026")}}));
 
@@ -276,13 +313,15 @@ private slots:
             "INSERT INTO proekti (name, id_prorektor) VALUES ('Событие другой копии', NEW.id_prorektor); END"));
         Form form(f);
         MessageLog log;
-        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"), QStringLiteral("15.03.2026"));
+        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
+                  QStringLiteral("15.03.2026"));
         form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
         form.add();
         QCOMPARE(log.texts + log.errors, QStringList());
         QCOMPARE(f.count(QStringLiteral("proekti")), 2);
         QCOMPARE(f.ws.db()
-                     .scalar(QStringLiteral("SELECT proekti.name FROM ispolniteli JOIN proekti ON proekti.id = ispolniteli.id_proekti"))
+                     .scalar(QStringLiteral(
+                         "SELECT proekti.name FROM ispolniteli JOIN proekti ON proekti.id = ispolniteli.id_proekti"))
                      .toString(),
                  QStringLiteral("Конференция"));
     }
@@ -300,11 +339,13 @@ private slots:
         QFETCH(bool, removeOrderFile);
         Fixture f;
         if (refuseSecondTask)
-            f.ws.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Сбой' BEGIN "
-                                          "SELECT RAISE(ABORT, 'задание отклонено'); END"));
+            f.ws.db().exec(
+                QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Сбой' BEGIN "
+                               "SELECT RAISE(ABORT, 'задание отклонено'); END"));
         Form form(f);
         MessageLog log;
-        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"), QStringLiteral("15.03.2026"));
+        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
+                  QStringLiteral("15.03.2026"));
         form.stage(0, QStringLiteral("Первое"), QDate(2026, 1, 31));
         form.stage(1, QStringLiteral("Сбой"), QDate(2026, 1, 31));
         form.stage(2, QStringLiteral("Третье"), QDate(2026, 1, 31));
@@ -313,7 +354,8 @@ private slots:
         form.add();
 
         QCOMPARE(log.errors.size(), 1);
-        QVERIFY(log.errors.first().contains(refuseSecondTask ? QStringLiteral("задание отклонено") : QStringLiteral("order.pdf")));
+        QVERIFY(log.errors.first().contains(refuseSecondTask ? QStringLiteral("задание отклонено")
+                                                             : QStringLiteral("order.pdf")));
         QCOMPARE(f.count(QStringLiteral("proekti")), 0);
         QCOMPARE(f.count(QStringLiteral("ispolniteli")), 0);
         QVERIFY(form.w.isVisible());
@@ -337,7 +379,8 @@ private slots:
     {
         Fixture f;
         Form form(f);
-        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"), QStringLiteral("15.03.2026"));
+        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
+                  QStringLiteral("15.03.2026"));
         form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
         QTest::mouseClick(form.get<QPushButton>("sBitBtn3"), Qt::LeftButton);
         QVERIFY(!form.w.isVisible());
@@ -367,7 +410,8 @@ private slots:
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             seen = true;
-            QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("PDF (*.pdf)"), QStringLiteral("JPG (*.jpg)")}));
+            QCOMPARE(dialog->nameFilters(),
+                     (QStringList{QStringLiteral("PDF (*.pdf)"), QStringLiteral("JPG (*.jpg)")}));
             if (!confirm) {
                 dialog->reject();
                 return;
@@ -378,6 +422,22 @@ private slots:
         QTest::mouseClick(form.get<QPushButton>("sBitBtn1"), Qt::LeftButton);
         QVERIFY(seen);
         QCOMPARE(form.file()->text(), confirm ? scan : f.order);
+    }
+
+    // The dialog lists the working folder, res.dat included, without opening the files.
+    void orderDialogKeepsTheDatabaseLocked()
+    {
+        Fixture f;
+        Form form(f);
+        QVERIFY(lockedForOtherCopies(f.ws.databasePath()));
+        QTimer::singleShot(0, this, [] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QVERIFY(qobject_cast<QFileDialog *>(dialog));
+            QTest::qWait(1500);
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        QTest::mouseClick(form.get<QPushButton>("sBitBtn1"), Qt::LeftButton);
+        QVERIFY(lockedForOtherCopies(f.ws.databasePath()));
     }
 };
 

@@ -46,9 +46,9 @@ struct Fixture
     qint64 first = ws.addUser(QStringLiteral("Алексеев А.А."));
     qint64 second = ws.addUser(QStringLiteral("Борисов Б.Б."));
     qint64 section = ws.addSection(QStringLiteral("Наука"));
-    qint64 event = ws.addEvent(section, QStringLiteral("Конференция & семинар"), boss, QStringLiteral("2026-03-01 00:00:00"),
-                               QVariant(), QStringLiteral("https://example.org/conf"), QByteArray("%PDF приказ\x00", 18),
-                               QStringLiteral("order.pdf"));
+    qint64 event = ws.addEvent(
+        section, QStringLiteral("Конференция & семинар"), boss, QStringLiteral("2026-03-01 00:00:00"), QVariant(),
+        QStringLiteral("https://example.org/conf"), QByteArray("%PDF приказ\x00", 18), QStringLiteral("order.pdf"));
     qint64 empty = ws.addEvent(section, QStringLiteral("Выставка"), boss, QStringLiteral("2026-04-01 00:00:00"),
                                QStringLiteral("05.04.2026"));
     qint64 t1 = ws.addTask(event, second, QStringLiteral("Зал"), QStringLiteral("01.02.2026"));
@@ -57,7 +57,8 @@ struct Fixture
     qint64 count(qint64 eventId)
     {
         return ws.db()
-            .scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti=:e"), {{QStringLiteral("e"), eventId}})
+            .scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti=:e"),
+                    {{QStringLiteral("e"), eventId}})
             .toLongLong();
     }
 };
@@ -65,14 +66,15 @@ struct Fixture
 // The window as the main window opens it: the event current in DBProekti, then openForEvent.
 struct Form
 {
-    explicit Form(qint64 eventId) : w(dm)
+    explicit Form(qint64 eventId)
+        : w(dm)
     {
         dm.DBProekti->locate(QStringLiteral("id"), eventId);
         const QVariant url = dm.DBProekti->field(QStringLiteral("url"));
         w.openForEvent(eventId, url.isNull() ? QString() : url.toString());
         w.show();
     }
-    template<typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
+    template <typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
     QString text(const char *name) { return get<QLabel>(name)->text(); }
     QPushButton *add() { return get<QPushButton>("sBitBtn2"); }
     StagingList *staging() { return w.staging(); }
@@ -123,13 +125,15 @@ private slots:
         QFETCH(bool, withAssignments);
         Fixture f;
         Form form(withAssignments ? f.event : f.empty);
-        QCOMPARE(form.text("sDBText1"), withAssignments ? QStringLiteral("Конференция & семинар") : QStringLiteral("Выставка"));
+        QCOMPARE(form.text("sDBText1"),
+                 withAssignments ? QStringLiteral("Конференция & семинар") : QStringLiteral("Выставка"));
         QCOMPARE(form.text("sDBText2"), withAssignments ? QStringLiteral("01.03.2026") : QStringLiteral("01.04.2026"));
         QCOMPARE(form.text("sDBText3"), withAssignments ? QString() : QStringLiteral("05.04.2026"));
         QCOMPARE(form.get<WebLabel>("sWebLabel1")->text(),
                  withAssignments ? QStringLiteral("https://example.org/conf") : QStringLiteral("https://example.org/"));
-        const QList<QStringList> expected{{QStringLiteral("Борисов Б.Б."), QStringLiteral("Зал"), QStringLiteral("01.02.2026")},
-                                          {QStringLiteral("Алексеев А.А."), QStringLiteral("Программа"), QStringLiteral("31.01.2026")}};
+        const QList<QStringList> expected{
+            {QStringLiteral("Борисов Б.Б."), QStringLiteral("Зал"), QStringLiteral("01.02.2026")},
+            {QStringLiteral("Алексеев А.А."), QStringLiteral("Программа"), QStringLiteral("31.01.2026")}};
         QCOMPARE(form.listed(), withAssignments ? expected : QList<QStringList>());
         QCOMPARE(form.get<DataGrid>("sDBGrid1")->model()->rowCount(), withAssignments ? 2 : 0);
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
@@ -150,12 +154,17 @@ private slots:
         QCOMPARE(log.texts + log.errors, QStringList());
         QCOMPARE(f.count(f.event), 4);
         QCOMPARE(f.count(f.empty), 0);
-        QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_users=:u AND id_proekti=:e"),
-                                  {{QStringLiteral("u"), f.boss}, {QStringLiteral("e"), f.event}}).toLongLong(), 2);
+        QCOMPARE(f.ws.db()
+                     .scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_users=:u AND id_proekti=:e"),
+                             {{QStringLiteral("u"), f.boss}, {QStringLiteral("e"), f.event}})
+                     .toLongLong(),
+                 2);
         const QList<QStringList> listed = form.listed();
         QCOMPARE(listed.size(), 4);
-        QCOMPARE(listed.mid(2), (QList<QStringList>{{QStringLiteral("Васильев В.В."), QStringLiteral("Доклад"), QStringLiteral("10.02.2026")},
-                                                    {QStringLiteral("Васильев В.В."), QStringLiteral("Стенд"), QStringLiteral("11.02.2026")}}));
+        QCOMPARE(listed.mid(2),
+                 (QList<QStringList>{
+                     {QStringLiteral("Васильев В.В."), QStringLiteral("Доклад"), QStringLiteral("10.02.2026")},
+                     {QStringLiteral("Васильев В.В."), QStringLiteral("Стенд"), QStringLiteral("11.02.2026")}}));
         QVERIFY(form.w.isVisible());
         QCOMPARE(form.staging()->StagedTaskCount(), 1);
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
@@ -199,10 +208,12 @@ private slots:
         };
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
         QCOMPARE(grid->dataSet()->sort(), QStringLiteral("fio DESC"));
-        QCOMPARE(executors(), (QStringList{QStringLiteral("Васильев В.В."), QStringLiteral("Борисов Б.Б."), QStringLiteral("Алексеев А.А.")}));
+        QCOMPARE(executors(), (QStringList{QStringLiteral("Васильев В.В."), QStringLiteral("Борисов Б.Б."),
+                                           QStringLiteral("Алексеев А.А.")}));
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
         QCOMPARE(grid->dataSet()->sort(), QStringLiteral("fio ASC"));
-        QCOMPARE(executors(), (QStringList{QStringLiteral("Алексеев А.А."), QStringLiteral("Борисов Б.Б."), QStringLiteral("Васильев В.В.")}));
+        QCOMPARE(executors(), (QStringList{QStringLiteral("Алексеев А.А."), QStringLiteral("Борисов Б.Б."),
+                                           QStringLiteral("Васильев В.В.")}));
     }
 
     // Only web and mail links reach the desktop; an empty link does nothing at all.
@@ -223,7 +234,8 @@ private slots:
         QFETCH(bool, opened);
         QFETCH(bool, refused);
         Fixture f;
-        f.ws.db().exec(QStringLiteral("UPDATE proekti SET url=:u WHERE id=:e"), {{QStringLiteral("u"), link}, {QStringLiteral("e"), f.event}});
+        f.ws.db().exec(QStringLiteral("UPDATE proekti SET url=:u WHERE id=:e"),
+                       {{QStringLiteral("u"), link}, {QStringLiteral("e"), f.event}});
         m_opened.clear();
         for (const char *scheme : {"http", "https", "mailto", "file"})
             QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");

@@ -45,7 +45,8 @@ struct People
 
     QList<QVariantList> assignments()
     {
-        QSqlQuery q = ws.db().exec(QStringLiteral("SELECT id_proekti, id_users, opis, dat FROM ispolniteli ORDER BY id"));
+        QSqlQuery q =
+            ws.db().exec(QStringLiteral("SELECT id_proekti, id_users, opis, dat FROM ispolniteli ORDER BY id"));
         QList<QVariantList> rows;
         while (q.next())
             rows.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2), q.value(3)});
@@ -123,7 +124,8 @@ private slots:
         StagingList &list = *w.findChild<StagingList *>();
         w.show();
         const qint64 ids[] = {p.first, p.second, p.boss};
-        const QString names[] = {QStringLiteral("Алексеев А.А."), QStringLiteral("Борисов Б.Б."), QStringLiteral("Васильев В.В.")};
+        const QString names[] = {QStringLiteral("Алексеев А.А."), QStringLiteral("Борисов Б.Б."),
+                                 QStringLiteral("Васильев В.В.")};
         for (int i = 0; i < personRows.size(); ++i)
             stage(list, personRows[i], QStringLiteral("Задание %1").arg(i + 1), QDate(2020, 1, 31).addDays(i));
 
@@ -132,7 +134,8 @@ private slots:
         const int last = int(personRows.size()) - 1;
         QCOMPARE(rowTexts(list.grid(), last),
                  (QStringList{QString::number(ids[personRows[last]]), names[personRows[last]],
-                              QStringLiteral("Задание %1").arg(last + 1), QDate(2020, 1, 31).addDays(last).toString(QStringLiteral("dd.MM.yyyy"))}));
+                              QStringLiteral("Задание %1").arg(last + 1),
+                              QDate(2020, 1, 31).addDays(last).toString(QStringLiteral("dd.MM.yyyy"))}));
 
         list.write(p.event);
         const QList<QVariantList> rows = p.assignments();
@@ -154,8 +157,9 @@ private slots:
         QTest::newRow("spaces are a task") << QStringLiteral("   ") << 1 << false << QString();
         QTest::newRow("150 characters") << QString(150, QChar(u'ж')) << 1 << false << QString();
         QTest::newRow("151 characters") << QString(151, QChar(u'ж')) << 0 << true
-                                        << QStringLiteral("Поле «Задание» может содержать не более 150 символов, а введено 151. "
-                                                          "Сократите его; ничего не записано.");
+                                        << QStringLiteral(
+                                               "Поле «Задание» может содержать не более 150 символов, а введено 151. "
+                                               "Сократите его; ничего не записано.");
     }
     void panelAdd()
     {
@@ -200,9 +204,8 @@ private slots:
 
         stage(*list, 1, QStringLiteral("Ещё одно"));
         QCOMPARE(list->grid()->rowCount(), 1);
-        QCOMPARE(rowTexts(list->grid(), 0),
-                 (QStringList{QString::number(p.second), QStringLiteral("Борисов Б.Б."), QStringLiteral("Ещё одно"),
-                              QStringLiteral("31.01.2020")}));
+        QCOMPARE(rowTexts(list->grid(), 0), (QStringList{QString::number(p.second), QStringLiteral("Борисов Б.Б."),
+                                                         QStringLiteral("Ещё одно"), QStringLiteral("31.01.2020")}));
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
         const QList<QVariantList> rows = p.assignments();
         QCOMPARE(rows.size(), 4);

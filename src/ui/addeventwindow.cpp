@@ -1,5 +1,6 @@
 #include "addeventwindow.h"
 
+#include "controlsfont.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
@@ -8,6 +9,7 @@
 #include "datebox.h"
 #include "documenttransfer.h"
 #include "fieldwidth.h"
+#include "filedialogs.h"
 #include "guard.h"
 #include "imagelist.h"
 #include "lookupcombobox.h"
@@ -38,13 +40,11 @@ QLabel *label(QWidget *parent, const QString &name, const QString &text)
 } // namespace
 
 AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , m_dm(dm)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("...:: Добавление мероприятия ::..."));
-    QFont f = font();
-    f.setPixelSize(16);
-    setFont(f);
 
     m_section = new LookupComboBox(this);
     m_section->setObjectName(QStringLiteral("sDBLookupComboBox1"));
@@ -113,6 +113,8 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
     m_openDialog->setNameFilters({QStringLiteral("PDF (*.pdf)"), QStringLiteral("JPG (*.jpg)")});
+    m_openDialog->resize(760, 480);
+    listFilesByNameOnly(*m_openDialog);
 
     auto *form = new QGridLayout;
     form->setHorizontalSpacing(8);
@@ -164,12 +166,26 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     layout->addStretch();
     layout->addLayout(buttons);
     m_staging->placePanel(this, QPoint(151, 244));
+    // The add-task panel has the window's size.
+    setControlsFont(this, 16);
     resize(815, 648);
 
     // The tab order of the window: the event's fields, its commands, then the staging list.
-    const QList<QWidget *> order{m_section, m_name, m_plan, m_supervisor, m_orderFile, m_chooseOrder, m_link,
-                                 m_add, m_cancel, m_staging->grid(), m_staging->peopleGrid(), m_openPanel,
-                                 m_staging->taskEdit(), m_staging->deadlineBox(), m_staging->addButton(),
+    const QList<QWidget *> order{m_section,
+                                 m_name,
+                                 m_plan,
+                                 m_supervisor,
+                                 m_orderFile,
+                                 m_chooseOrder,
+                                 m_link,
+                                 m_add,
+                                 m_cancel,
+                                 m_staging->grid(),
+                                 m_staging->peopleGrid(),
+                                 m_openPanel,
+                                 m_staging->taskEdit(),
+                                 m_staging->deadlineBox(),
+                                 m_staging->addButton(),
                                  m_staging->closeButton()};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -201,8 +217,8 @@ void AddEventWindow::chooseOrderFile()
 QString AddEventWindow::refusal() const
 {
     const QString incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
-    if (m_name->toPlainText().isEmpty() || m_orderFile->text().isEmpty() || m_link->text().isEmpty()
-        || !dates::IsValidDateText(m_plan->text()))
+    if (m_name->toPlainText().isEmpty() || m_orderFile->text().isEmpty() || m_link->text().isEmpty() ||
+        !dates::IsValidDateText(m_plan->text()))
         return incomplete;
     const struct
     {

@@ -11,7 +11,8 @@
 
 namespace lantira {
 
-DateBox::DateBox(QWidget *parent) : QWidget(parent)
+DateBox::DateBox(QWidget *parent)
+    : QWidget(parent)
 {
     m_edit = new QLineEdit(this);
     m_edit->setInputMask(QStringLiteral("99.99.9999; "));
@@ -51,9 +52,15 @@ DateBox::DateBox(QWidget *parent) : QWidget(parent)
     });
 }
 
-QString DateBox::text() const { return m_edit->displayText(); }
+QString DateBox::text() const
+{
+    return m_edit->displayText();
+}
 
-void DateBox::setText(const QString &text) { m_edit->setText(text); }
+void DateBox::setText(const QString &text)
+{
+    m_edit->setText(text);
+}
 
 QDate DateBox::date() const
 {
@@ -61,7 +68,10 @@ QDate DateBox::date() const
     return dates::IsValidDateText(t) ? QDate::fromString(t, dates::TextFormat) : QDate();
 }
 
-void DateBox::setDate(const QDate &date) { m_edit->setText(date.isValid() ? dates::toText(date) : QString()); }
+void DateBox::setDate(const QDate &date)
+{
+    m_edit->setText(date.isValid() ? dates::toText(date) : QString());
+}
 
 void DateBox::setTypingAllowed(bool allowed)
 {

@@ -5,7 +5,10 @@
 namespace lantira {
 
 // Characters as the database counts them (code points), so a check here agrees with the column.
-inline qsizetype characterCount(const QString &text) { return text.toUcs4().size(); }
+inline qsizetype characterCount(const QString &text)
+{
+    return text.toUcs4().size();
+}
 
 // The refusal shown for a value wider than its column; empty when the value fits.
 inline QString widthRefusal(const QString &field, const QString &value, qsizetype limit)

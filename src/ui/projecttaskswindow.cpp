@@ -1,11 +1,13 @@
 #include "projecttaskswindow.h"
 
+#include "controlsfont.h"
 #include "data/datamodule.h"
 #include "data/error.h"
 #include "datagrid.h"
 #include "datalabel.h"
 #include "datebox.h"
 #include "documenttransfer.h"
+#include "filedialogs.h"
 #include "guard.h"
 #include "imagelist.h"
 #include "staginglist.h"
@@ -47,13 +49,11 @@ DataLabel *dataLabel(QWidget *parent, const QString &name, DataSet *dataSet, con
 } // namespace
 
 ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , m_dm(dm)
 {
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Задачи по проекту"));
-    QFont f = font();
-    f.setPixelSize(13);
-    setFont(f);
 
     // Without p1 the list is empty until the main window names the event.
     m_assignments = new DataSet(
@@ -71,15 +71,10 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("sPanel1"));
     top->setFixedHeight(185);
-    QFont topFont = top->font();
-    topFont.setPixelSize(16);
-    top->setFont(topFont);
     auto *heading = label(top, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
     DataSet *events = dm.DBProekti;
-    auto *name = dataLabel(top, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
+    auto *name =
+        dataLabel(top, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     name->setMinimumHeight(22);
@@ -150,7 +145,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     m_add->setObjectName(QStringLiteral("sBitBtn2"));
     m_add->setAccessibleName(QStringLiteral("Добавить задачи по проекту"));
     m_add->setIconSize(QSize(32, 32));
-    m_add->setFixedSize(104, 42);
+    m_add->setMinimumSize(104, 42);
     m_add->setAutoDefault(false);
     m_add->setEnabled(false);
 
@@ -178,11 +173,25 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     layout->addWidget(m_grid);
     layout->addWidget(box, 1);
     layout->addWidget(status);
+    setControlsFont(this, 13);
+    setControlsFont(top, 16);
+    setControlsFont(m_staging->panel(), 16);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
     resize(947, 725);
 
-    const QList<QWidget *> order{m_download, m_web, m_grid, m_staging->peopleGrid(), m_openPanel,
-                                 m_staging->taskEdit(), m_staging->deadlineBox(), m_staging->addButton(),
-                                 m_staging->closeButton(), m_staging->grid(), m_add};
+    const QList<QWidget *> order{m_download,
+                                 m_web,
+                                 m_grid,
+                                 m_staging->peopleGrid(),
+                                 m_openPanel,
+                                 m_staging->taskEdit(),
+                                 m_staging->deadlineBox(),
+                                 m_staging->addButton(),
+                                 m_staging->closeButton(),
+                                 m_staging->grid(),
+                                 m_add};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -190,6 +199,8 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     m_saveDialog->setObjectName(QStringLiteral("sSaveDialog1"));
     m_saveDialog->setWindowTitle(QStringLiteral("Сохранить документ"));
     prepareSaveDialog(*m_saveDialog);
+    m_saveDialog->resize(760, 480);
+    listFilesByNameOnly(*m_saveDialog);
 
     connectCommand(m_download, &QPushButton::clicked, this, [this] { downloadOrder(); });
     connectCommand(m_openPanel, &QPushButton::clicked, this, [this] { m_staging->openPanel(); });
@@ -219,7 +230,8 @@ void ProjectTasksWindow::addTasks()
 
 void ProjectTasksWindow::downloadOrder()
 {
-    SaveDocumentAs(this, m_dm.db(), {m_dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
+    SaveDocumentAs(this, m_dm.db(),
+                   {m_dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
                    *m_saveDialog);
 }
 

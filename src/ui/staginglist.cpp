@@ -42,7 +42,10 @@ QPushButton *panelButton(QWidget *parent, const QString &name, const QString &ca
 } // namespace
 
 StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
-    : QObject(window), m_dm(dm), m_window(window), m_setup(setup)
+    : QObject(window)
+    , m_dm(dm)
+    , m_window(window)
+    , m_setup(setup)
 {
     setObjectName(QStringLiteral("StagingList"));
 
@@ -55,12 +58,14 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     QFont bold = m_people->horizontalHeader()->font();
     bold.setBold(true);
     m_people->horizontalHeader()->setFont(bold);
+    // The one visible column fills the grid, so its title stays centred above the names.
+    m_people->horizontalHeader()->setStretchLastSection(true);
 
     m_grid = new QTableWidget(0, 4, window);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
     m_grid->setAccessibleName(QStringLiteral("Задания к добавлению"));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("№ п/п"), QStringLiteral("ФИО"), QStringLiteral("Задание"),
-                                       QStringLiteral("Срок исполнения")});
+    m_grid->setHorizontalHeaderLabels(
+        {QStringLiteral("№ п/п"), QStringLiteral("ФИО"), QStringLiteral("Задание"), QStringLiteral("Срок исполнения")});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -70,6 +75,8 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_grid->horizontalHeader()->setFixedHeight(24);
     m_grid->horizontalHeader()->setSectionsClickable(false);
     m_grid->horizontalHeader()->setHighlightSections(false);
+    // The deadline column takes what is left, so its title is not cut off.
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {64, 242, 348, 122};
     for (int c = 0; c < 4; ++c)
         m_grid->setColumnWidth(c, widths[c]);
@@ -81,9 +88,6 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_panel->setFrameShadow(QFrame::Raised);
     m_panel->setAutoFillBackground(true);
     m_panel->setFixedSize(547, 201);
-    QFont panelFont = m_panel->font();
-    panelFont.setPixelSize(16);
-    m_panel->setFont(panelFont);
 
     auto *taskLabel = new QLabel(QStringLiteral("Введите задание"), m_panel);
     taskLabel->setObjectName(QStringLiteral("sLabel8"));
@@ -133,7 +137,8 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
 
 void StagingList::placePanel(QWidget *host, const QPoint &position)
 {
-    m_panel->setParent(host);
+    if (m_panel->parentWidget() != host)
+        m_panel->setParent(host);
     m_panel->move(position);
     m_panel->hide();
 }

@@ -40,9 +40,9 @@ public:
 
     struct Setup
     {
-        QString peopleGridName; // objectName of the people grid
-        int fioWidth = 300;     // width of its "ФИО" column
-        QString panelName;      // objectName of the add-task panel
+        QString peopleGridName;       // objectName of the people grid
+        int fioWidth = 300;           // width of its "ФИО" column
+        QString panelName;            // objectName of the add-task panel
         bool clearTaskOnOpen = false; // whether opening the panel empties the task box
     };
 
@@ -50,6 +50,7 @@ public:
 
     DataGrid *peopleGrid() const { return m_people; }
     QTableWidget *grid() const { return m_grid; }
+    // The add-task panel; its window gives it characters of 16 pixels.
     QFrame *panel() const { return m_panel; }
     QLineEdit *taskEdit() const { return m_task; }
     DateBox *deadlineBox() const { return m_deadline; }
