@@ -165,6 +165,7 @@ private slots:
     void missingInputWritesNothing();
     void failedAttachWritesNothing_data();
     void failedAttachWritesNothing();
+    void reportWithoutVersionCountsAsTheFirst();
     void orderDownloadsIntoTheWorkingFolder_data();
     void orderDownloadsIntoTheWorkingFolder();
 };
@@ -373,7 +374,6 @@ void YourTasksTest::failedAttachWritesNothing_data()
     QTest::addColumn<bool>("oversized");
     QTest::addColumn<QString>("reason");
     QTest::newRow("document larger than the database holds") << true << "1000000000";
-    QTest::newRow("selected report without a version") << false << "номера версии";
 }
 
 void YourTasksTest::failedAttachWritesNothing()
@@ -409,6 +409,20 @@ void YourTasksTest::failedAttachWritesNothing()
     QVERIFY(win.panel()->isEnabled());
     QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Сделано"));
     QCOMPARE(win.fileBox()->text(), QDir::toNativeSeparators(path));
+}
+
+void YourTasksTest::reportWithoutVersionCountsAsTheFirst()
+{
+    Tasks t;
+    t.report(2, QVariant());
+    Window win(t.me);
+    MessageLog log;
+    Window::click(win.tasks(), 1);
+    Window::click(win.reports(), 0);
+    win.fill(QStringLiteral("Исправлено"), t.ws.writeFile(QStringLiteral("v2.pdf"), "v2"), t.act);
+    win.attach()->click();
+    QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
+    QCOMPARE(t.newest().value(QStringLiteral("ver")).toInt(), 2);
 }
 
 void YourTasksTest::orderDownloadsIntoTheWorkingFolder_data()

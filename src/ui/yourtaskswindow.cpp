@@ -335,8 +335,9 @@ void YourTasksWindow::attachReport()
         insert.execute();
     } else {
         const QVariant ver = ADOQuery1->field(QStringLiteral("ver"));
-        bool ok = false;
-        const int previous = ver.isNull() ? 0 : ver.toInt(&ok);
+        // Reports brought over from the old database may carry no number: such a report was the first.
+        bool ok = ver.isNull();
+        const int previous = ver.isNull() ? 1 : ver.toInt(&ok);
         if (!ok)
             throw Error(QStringLiteral("У выбранного отчета нет номера версии, поэтому следующую версию нельзя "
                                        "пронумеровать. Ничего не записано."));
