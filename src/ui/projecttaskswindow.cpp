@@ -134,6 +134,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     m_staging->peopleGrid()->setFixedSize(337, 120);
     m_staging->grid()->setParent(box);
     m_staging->grid()->setFixedHeight(120);
+    m_staging->grid()->setMinimumWidth(801);
     m_openPanel = new QPushButton(box);
     m_openPanel->setObjectName(QStringLiteral("sBitBtn1"));
     m_openPanel->setIcon(ImageList::icon(ImageList::ArrowDown));
@@ -145,7 +146,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     m_add->setObjectName(QStringLiteral("sBitBtn2"));
     m_add->setAccessibleName(QStringLiteral("Добавить задачи по проекту"));
     m_add->setIconSize(QSize(32, 32));
-    m_add->setMinimumSize(104, 42);
+    m_add->setMinimumHeight(42);
     m_add->setAutoDefault(false);
     m_add->setEnabled(false);
 
