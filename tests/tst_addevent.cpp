@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "support/locks.h"
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
@@ -22,9 +23,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace lantira;
 
@@ -47,28 +45,6 @@ struct MessageLog
     QStringList texts;
     QStringList errors;
 };
-
-// Whether another process finds the lock by which an open SQLite connection marks the database
-// as in use (a read lock on byte 128 of res.dat-shm); without it another copy of the program
-// takes itself for the last user and deletes the write-ahead log.
-bool lockedForOtherCopies(const QString &databasePath)
-{
-    const QByteArray file = QFile::encodeName(databasePath + QStringLiteral("-shm"));
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(file.constData(), O_RDONLY);
-        struct flock probe = {};
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        probe.l_start = 128;
-        probe.l_len = 1;
-        const bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-        _exit(held ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // A supervisor, two executors (listed as Алексеев, Борисов, Васильев) and one section.
 struct Fixture
@@ -429,7 +405,7 @@ private slots:
     {
         Fixture f;
         Form form(f);
-        QVERIFY(lockedForOtherCopies(f.ws.databasePath()));
+        QVERIFY(test::lockedForOtherCopies(f.ws.databasePath()));
         QTimer::singleShot(0, this, [] {
             QWidget *dialog = QApplication::activeModalWidget();
             QVERIFY(qobject_cast<QFileDialog *>(dialog));
@@ -437,7 +413,7 @@ private slots:
             static_cast<QDialog *>(dialog)->reject();
         });
         QTest::mouseClick(form.get<QPushButton>("sBitBtn1"), Qt::LeftButton);
-        QVERIFY(lockedForOtherCopies(f.ws.databasePath()));
+        QVERIFY(test::lockedForOtherCopies(f.ws.databasePath()));
     }
 };
 

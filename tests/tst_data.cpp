@@ -362,6 +362,14 @@ void DataTest::documentsRoundTrip()
     documents::read(ws.db(), DocumentSlot::ReportFile, id, out);
     QCOMPARE(out.data(), bytes);
     QCOMPARE(documents::storedName(ws.db(), DocumentSlot::ReportFile, id).toString(), QStringLiteral("order.pdf"));
+
+    // Once the row is gone, so is its document: reading it is an error, not an empty file.
+    ws.db().exec(QStringLiteral("DELETE FROM otcet"));
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet_file1")).toInt(), 0);
+    QBuffer gone;
+    gone.open(QIODevice::WriteOnly);
+    QVERIFY_THROWS_EXCEPTION(Error, documents::read(ws.db(), DocumentSlot::ReportFile, id, gone));
+    QVERIFY(gone.data().isEmpty());
 }
 
 void DataTest::largeDocumentMovesWithBoundedMemory()

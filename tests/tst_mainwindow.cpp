@@ -255,6 +255,13 @@ void MainWindowTest::sectionClickFiltersAndTheFilterStays()
     QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(f.sectionEmpty));
     QCOMPARE(events.recordCount(), 0);
     QCOMPARE(firstColumn(w), std::max(0, w.eventsGrid()->width() - 666));
+
+    // Moving through the sections with the keyboard chooses as a click does.
+    list->setFocus();
+    const int before = dm.DBRazdel->currentRow();
+    QTest::keyClick(list, before > 0 ? Qt::Key_Up : Qt::Key_Down);
+    QVERIFY(dm.DBRazdel->currentRow() != before);
+    QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(dm.DBRazdel->field(QStringLiteral("id")).toLongLong()));
 }
 
 void MainWindowTest::doneEventsAreLimeInEveryColumnSelectedOrNot()

@@ -2,6 +2,7 @@
 #include "app/loginstate.h"
 #include "app/program.h"
 #include "data/datamodule.h"
+#include "support/locks.h"
 #include "support/workspace.h"
 #include "ui/loginwindow.h"
 #include "ui/lookupcombobox.h"
@@ -34,6 +35,7 @@ struct Outcome
     bool workAreaVisible = false;
     bool addEnabled = false;
     QVariant tasksParam;
+    bool databaseStillLocked = false;
 };
 
 // Runs the whole program against the workspace's res.dat, logging in as `who` with `typed`.
@@ -52,6 +54,9 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
         out.workAreaVisible = p.mainWindow()->findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible();
         out.addEnabled = p.mainWindow()->findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled();
         out.tasksParam = p.dataModule()->DBPrIsp->param(QStringLiteral("p1"));
+        // Every window exists now, file dialogs included; give their folder listings time to run.
+        QTest::qWait(1200);
+        out.databaseStillLocked = test::lockedForOtherCopies(QStringLiteral("res.dat"));
         p.mainWindow()->close();
     });
     out.exitCode = program.run();
@@ -166,6 +171,7 @@ void StartupTest::passwordCheck()
     if (!accepted)
         return;
     QCOMPARE(CurrentUserId, int(me));
+    QVERIFY(out.databaseStillLocked);
     QCOMPARE(out.supervisorLayout, supervisor);
     QCOMPARE(out.workAreaVisible, supervisor);
     QCOMPARE(out.addEnabled, supervisor);

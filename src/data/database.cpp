@@ -94,7 +94,7 @@ void Database::checkFile(const QString &path)
                                    "«lantira-admin import-jet СТАРЫЙ_ФАЙЛ --database res.dat», "
                                    "предварительно переименовав старый файл.")
                         .arg(name));
-    if (!head.startsWith(QByteArrayLiteral("SQLite format 3")))
+    if (!head.startsWith(QByteArrayLiteral("SQLite format 3")) || head.size() < 100)
         throw Error(QStringLiteral("Файл «%1» не является базой данных программы «Лантира».").arg(name));
 }
 
@@ -102,9 +102,13 @@ Database::Database(const QString &path, OpenMode mode)
     : m_path(path),
       m_connectionName(QStringLiteral("lantira-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
-    if (mode == OpenMode::ExistingOnly)
-        checkFile(path);
-    else if (QFileInfo::exists(path))
+    // Only SQLite opens the file while it may be in use: closing any other descriptor of it
+    // would drop the locks SQLite holds in this process.
+    if (mode == OpenMode::ExistingOnly) {
+        const QFileInfo info(path);
+        if (!info.exists() || info.size() == 0)
+            checkFile(path);
+    } else if (QFileInfo::exists(path))
         throw Error(QStringLiteral("Файл «%1» уже существует; он не будет заменён.").arg(path));
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
@@ -118,10 +122,20 @@ Database::Database(const QString &path, OpenMode mode)
         const QString text = m_db.lastError().text();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
+        if (mode == OpenMode::ExistingOnly)
+            checkFile(path);
         throw Error(QStringLiteral("Файл базы данных «%1» нельзя открыть: %2").arg(fileLabel(path), text));
     }
     try {
-        configure();
+        try {
+            configure();
+        } catch (const Error &) {
+            // Not SQLite at all: the file's first bytes tell what it is instead.
+            m_db.close();
+            if (mode == OpenMode::ExistingOnly)
+                checkFile(path);
+            throw;
+        }
         registerFunctions();
         if (mode == OpenMode::ExistingOnly) {
             const int appId = scalar(QStringLiteral("PRAGMA application_id")).toInt();

@@ -71,6 +71,11 @@ QVariant storedName(Database &db, DocumentSlot slot, qint64 rowId)
 void read(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &out, const Progress &progress)
 {
     const DocumentColumns c = documentColumns(slot);
+    // A row another copy has deleted is not an empty document.
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = :id").arg(c.table), {{QStringLiteral("id"), rowId}})
+            .toInt()
+        != 1)
+        throw Error(QStringLiteral("Документ не найден: запись удалена (возможно, другим пользователем)."));
     const qint64 total = size(db, slot, rowId);
     if (total <= 0) {
         if (progress && !progress(0, 0))

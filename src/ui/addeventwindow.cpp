@@ -106,8 +106,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_cancel->setFixedSize(153, 41);
     m_cancel->setAutoDefault(false);
 
-    m_openDialog = new QFileDialog(this);
-    m_openDialog->setObjectName(QStringLiteral("sOpenDialog1"));
+    m_openDialog = createFileDialog(this, QStringLiteral("sOpenDialog1"));
     m_openDialog->setWindowTitle(QStringLiteral("Скан приказа/распоряжения"));
     m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
@@ -207,6 +206,7 @@ void AddEventWindow::prepare(const QVariant &sectionKey, int supervisorId)
 
 void AddEventWindow::chooseOrderFile()
 {
+    startInWorkingFolderOnce(*m_openDialog);
     if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty())
         return;
     const QString path = m_openDialog->selectedFiles().constFirst();

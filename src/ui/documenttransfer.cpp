@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/error.h"
+#include "filedialogs.h"
 #include "messages.h"
 
 #include <QApplication>
@@ -136,6 +137,8 @@ void prepareSaveDialog(QFileDialog &dialog)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    listFilesByNameOnly(dialog);
+    startInWorkingFolderOnce(dialog);
 }
 
 void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog)

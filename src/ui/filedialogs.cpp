@@ -1,5 +1,6 @@
 #include "filedialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QMimeDatabase>
@@ -34,6 +35,27 @@ void listFilesByNameOnly(QFileDialog &dialog)
     // Dialogs keep a pointer to it; one provider serves all of them for the life of the program.
     static auto *const provider = new NameOnlyIconProvider;
     dialog.setIconProvider(provider);
+}
+
+} // namespace lantira
+
+namespace lantira {
+
+QFileDialog *createFileDialog(QWidget *parent, const QString &objectName)
+{
+    auto *dialog = new QFileDialog(parent, QString(), QDir::rootPath());
+    dialog->setObjectName(objectName);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    listFilesByNameOnly(*dialog);
+    return dialog;
+}
+
+void startInWorkingFolderOnce(QFileDialog &dialog)
+{
+    if (dialog.property("startedInWorkingFolder").toBool())
+        return;
+    dialog.setProperty("startedInWorkingFolder", true);
+    dialog.setDirectory(QDir::currentPath());
 }
 
 } // namespace lantira

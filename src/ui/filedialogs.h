@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 class QFileDialog;
+class QWidget;
 
 namespace lantira {
 
@@ -9,5 +12,12 @@ namespace lantira {
 // file in this process (POSIX locks belong to the process): another copy of the program could
 // then checkpoint and delete the write-ahead log under this one and lose what it writes next.
 void listFilesByNameOnly(QFileDialog &dialog);
+
+// A file dialog of the program's own kind that lists by name only from the start: it is
+// created on the root folder, so nothing is listed before its icon provider is in place.
+QFileDialog *createFileDialog(QWidget *parent, const QString &objectName);
+
+// The first showing of a dialog starts in the working folder; later ones where the user left it.
+void startInWorkingFolderOnce(QFileDialog &dialog);
 
 } // namespace lantira

@@ -2,6 +2,8 @@
 
 #include "data/dataset.h"
 
+#include <QKeyEvent>
+
 namespace lantira {
 
 LookupListBox::LookupListBox(QWidget *parent) : QListView(parent)
@@ -9,13 +11,31 @@ LookupListBox::LookupListBox(QWidget *parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (!m_dataSet || !index.isValid())
-            return;
-        m_key = m_dataSet->value(index.row(), m_keyField);
-        m_dataSet->setCurrentRow(index.row());
-        emit keyClicked(m_key);
-    });
+    connect(this, &QAbstractItemView::clicked, this, &LookupListBox::choose);
+}
+
+void LookupListBox::choose(const QModelIndex &index)
+{
+    if (!m_dataSet || !index.isValid())
+        return;
+    m_key = m_dataSet->value(index.row(), m_keyField);
+    m_dataSet->setCurrentRow(index.row());
+    emit keyClicked(m_key);
+}
+
+void LookupListBox::keyPressEvent(QKeyEvent *event)
+{
+    m_byKeyboard = true;
+    QListView::keyPressEvent(event);
+    m_byKeyboard = false;
+}
+
+void LookupListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    // Moving through the list with the keyboard chooses as a click does.
+    if (m_byKeyboard)
+        choose(current);
 }
 
 void LookupListBox::bind(DataSet *ds, const QString &listField, const QString &keyField)

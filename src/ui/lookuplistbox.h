@@ -18,11 +18,18 @@ public:
     QVariant selectedKey() const { return m_key; }
 
 signals:
-    // A click on a row (mouse), with that row's key.
+    // A row chosen by a click or by the keyboard, with that row's key.
     void keyClicked(const QVariant &key);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
 private:
+    void choose(const QModelIndex &index);
+
     DataSet *m_dataSet = nullptr;
+    bool m_byKeyboard = false;
     QString m_keyField;
     QVariant m_key;
 };

@@ -1,5 +1,7 @@
 #include "projectcardwindow.h"
 
+#include "filedialogs.h"
+
 #include "data/command.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
@@ -103,8 +105,7 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     m_statusBar->setSizeGripEnabled(false);
     layout->addWidget(m_statusBar);
 
-    m_saveDialog = new QFileDialog(this);
-    m_saveDialog->setObjectName(QStringLiteral("sSaveDialog1"));
+    m_saveDialog = createFileDialog(this, QStringLiteral("sSaveDialog1"));
     prepareSaveDialog(*m_saveDialog);
 
     connect(ADOQuery1, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);

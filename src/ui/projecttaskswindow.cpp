@@ -196,8 +196,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    m_saveDialog = new QFileDialog(this);
-    m_saveDialog->setObjectName(QStringLiteral("sSaveDialog1"));
+    m_saveDialog = createFileDialog(this, QStringLiteral("sSaveDialog1"));
     m_saveDialog->setWindowTitle(QStringLiteral("Сохранить документ"));
     prepareSaveDialog(*m_saveDialog);
     m_saveDialog->resize(760, 480);

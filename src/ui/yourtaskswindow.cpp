@@ -1,5 +1,7 @@
 #include "yourtaskswindow.h"
 
+#include "filedialogs.h"
+
 #include "app/loginstate.h"
 #include "data/command.h"
 #include "data/datamodule.h"
@@ -95,8 +97,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
     layout->addWidget(m_reports);
     layout->addWidget(buildReportPanel());
 
-    m_openDialog = new QFileDialog(this);
-    m_openDialog->setObjectName(QStringLiteral("sOpenDialog1"));
+    m_openDialog = createFileDialog(this, QStringLiteral("sOpenDialog1"));
     m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -304,6 +305,7 @@ void YourTasksWindow::clickReport()
 
 void YourTasksWindow::pickFile()
 {
+    startInWorkingFolderOnce(*m_openDialog);
     if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty())
         return;
     const QString path = m_openDialog->selectedFiles().constFirst();
