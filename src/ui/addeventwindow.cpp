@@ -81,17 +81,11 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_supervisor->setAccessibleName(QStringLiteral("Курирующий проректор"));
     m_supervisor->bind(dm.DBPror, QStringLiteral("fio"));
 
-    m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid1"), 904, QStringLiteral("sPanel1"), false});
+    m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid1"), 904, QStringLiteral("sPanel1"), false, QStringLiteral("sBitBtn4")});
     m_staging->peopleGrid()->setFixedHeight(120);
     m_staging->grid()->setFixedHeight(120);
 
-    m_openPanel = new QPushButton(this);
-    m_openPanel->setObjectName(QStringLiteral("sBitBtn4"));
-    m_openPanel->setIcon(ImageList::icon(ImageList::ArrowDown));
-    m_openPanel->setFixedSize(41, 25);
-    m_openPanel->setToolTip(QStringLiteral("Добавить задание выбранному сотруднику"));
-    m_openPanel->setAccessibleName(QStringLiteral("Добавить задание выбранному сотруднику"));
-    m_openPanel->setAutoDefault(false);
+    m_openPanel = m_staging->openButton();
 
     m_add = new QPushButton(ImageList::icon(ImageList::Check), QStringLiteral("Добавить"), this);
     m_add->setObjectName(QStringLiteral("sBitBtn2"));
@@ -192,7 +186,6 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     connectCommand(m_chooseOrder, &QPushButton::clicked, this, [this] { chooseOrderFile(); });
     connectCommand(m_add, &QPushButton::clicked, this, [this] { addEvent(); });
     connectCommand(m_cancel, &QPushButton::clicked, this, [this] { discard(); });
-    connectCommand(m_openPanel, &QPushButton::clicked, this, [this] { m_staging->openPanel(); });
     connectCommand(m_staging->peopleGrid(), &DataGrid::rowDoubleClicked, this, [this] { m_staging->openPanel(); });
 }
 

@@ -129,19 +129,14 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
 
     auto *box = new QGroupBox(QStringLiteral("Добавление задачи"), this);
     box->setObjectName(QStringLiteral("sGroupBox1"));
-    m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid2"), 300, QStringLiteral("sPanel2"), true});
+    m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid2"), 300, QStringLiteral("sPanel2"), true, QStringLiteral("sBitBtn1")});
     m_staging->peopleGrid()->setParent(box);
     m_staging->peopleGrid()->setFixedSize(337, 120);
     m_staging->grid()->setParent(box);
     m_staging->grid()->setFixedHeight(120);
     m_staging->grid()->setMinimumWidth(801);
-    m_openPanel = new QPushButton(box);
-    m_openPanel->setObjectName(QStringLiteral("sBitBtn1"));
-    m_openPanel->setIcon(ImageList::icon(ImageList::ArrowDown));
-    m_openPanel->setFixedSize(41, 25);
-    m_openPanel->setToolTip(QStringLiteral("Добавить задание выбранному сотруднику"));
-    m_openPanel->setAccessibleName(QStringLiteral("Добавить задание выбранному сотруднику"));
-    m_openPanel->setAutoDefault(false);
+    m_openPanel = m_staging->openButton();
+    m_openPanel->setParent(box);
     m_add = new QPushButton(ImageList::icon(ImageList::Add), QStringLiteral("Добавить"), box);
     m_add->setObjectName(QStringLiteral("sBitBtn2"));
     m_add->setAccessibleName(QStringLiteral("Добавить задачи по проекту"));
@@ -203,7 +198,6 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     listFilesByNameOnly(*m_saveDialog);
 
     connectCommand(m_download, &QPushButton::clicked, this, [this] { downloadOrder(); });
-    connectCommand(m_openPanel, &QPushButton::clicked, this, [this] { m_staging->openPanel(); });
     connectCommand(m_add, &QPushButton::clicked, this, [this] { addTasks(); });
     connect(m_staging, &StagingList::entriesChanged, m_add, [this](int count) { m_add->setEnabled(count > 0); });
 }

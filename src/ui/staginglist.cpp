@@ -61,6 +61,15 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     // The one visible column fills the grid, so its title stays centred above the names.
     m_people->horizontalHeader()->setStretchLastSection(true);
 
+    m_openButton = new QPushButton(window);
+    m_openButton->setObjectName(setup.openButtonName);
+    m_openButton->setIcon(ImageList::icon(ImageList::ArrowDown));
+    m_openButton->setFixedSize(41, 25);
+    m_openButton->setToolTip(QStringLiteral("Добавить задание выбранному сотруднику"));
+    m_openButton->setAccessibleName(QStringLiteral("Добавить задание выбранному сотруднику"));
+    m_openButton->setAutoDefault(false);
+    connectCommand(m_openButton, &QPushButton::clicked, window, [this] { openPanel(); });
+
     m_grid = new QTableWidget(0, 4, window);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
     m_grid->setAccessibleName(QStringLiteral("Задания к добавлению"));

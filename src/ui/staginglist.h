@@ -44,6 +44,7 @@ public:
         int fioWidth = 300;           // width of its "ФИО" column
         QString panelName;            // objectName of the add-task panel
         bool clearTaskOnOpen = false; // whether opening the panel empties the task box
+        QString openButtonName;       // objectName of the button that opens the panel
     };
 
     StagingList(DataModule &dm, QWidget *window, const Setup &setup);
@@ -56,6 +57,8 @@ public:
     DateBox *deadlineBox() const { return m_deadline; }
     QPushButton *addButton() const { return m_addButton; }
     QPushButton *closeButton() const { return m_closeButton; }
+    // The arrow button under the people grid that opens the panel.
+    QPushButton *openButton() const { return m_openButton; }
 
     // The panel lies over the window's other controls, inside `host` at `position`.
     void placePanel(QWidget *host, const QPoint &position);
@@ -97,6 +100,7 @@ private:
     DateBox *m_deadline = nullptr;
     QPushButton *m_addButton = nullptr;
     QPushButton *m_closeButton = nullptr;
+    QPushButton *m_openButton = nullptr;
     Command *m_insert = nullptr;
     QVector<StagedTask> m_entries;
 };
