@@ -4,6 +4,7 @@
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/schema.h"
+#include "support/locks.h"
 #include "support/workspace.h"
 
 #include <QBuffer>
@@ -12,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace lantira;
 
@@ -101,6 +104,8 @@ private slots:
     void dataSetSortsFiltersAndKeepsCurrentRow();
     void refreshKeepsCurrentRowAndSort();
     void commandIsAllOrNothing();
+    void databaseFileIsNeverADocument_data();
+    void databaseFileIsNeverADocument();
     void documentsRoundTrip_data();
     void documentsRoundTrip();
     void largeDocumentMovesWithBoundedMemory();
@@ -332,6 +337,53 @@ void DataTest::commandIsAllOrNothing()
     dm.OtsIns->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("missing.pdf")));
     QVERIFY_THROWS_EXCEPTION(Error, dm.OtsIns->execute());
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(), 0);
+}
+
+void DataTest::databaseFileIsNeverADocument_data()
+{
+    // How the picked path reaches res.dat or one of its companions.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("bare name") << "name";
+    QTest::newRow("full path") << "absolute";
+    QTest::newRow("symbolic link") << "symlink";
+    QTest::newRow("hard link") << "hardlink";
+    QTest::newRow("write-ahead log") << "wal";
+    QTest::newRow("shared memory") << "shm";
+}
+
+void DataTest::databaseFileIsNeverADocument()
+{
+    QFETCH(QString, how);
+    test::Workspace ws;
+    DataModule dm;
+    const QString db = ws.databasePath();
+    QString path;
+    if (how == QLatin1String("name"))
+        path = QStringLiteral("res.dat");
+    else if (how == QLatin1String("absolute"))
+        path = db;
+    else if (how == QLatin1String("symlink")) {
+        path = ws.filePath(QStringLiteral("scan.pdf"));
+        QVERIFY(QFile::link(db, path));
+    } else if (how == QLatin1String("hardlink")) {
+        path = ws.filePath(QStringLiteral("scan.pdf"));
+        QCOMPARE(::link(QFile::encodeName(db).constData(), QFile::encodeName(path).constData()), 0);
+    } else {
+        path = db + QLatin1Char('-') + how;
+        QVERIFY(QFile::exists(path));
+    }
+    QVERIFY(test::lockedForOtherCopies(db));
+    dm.OtsIns->setParam(QStringLiteral("p1"), 1);
+    dm.OtsIns->setParam(QStringLiteral("p7"), documents::bareName(path));
+    try {
+        dm.OtsIns->setDocumentFile(QStringLiteral("p4"), path);
+        dm.OtsIns->execute();
+        QFAIL("the database file was stored as a document");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("база данных")), qPrintable(e.message()));
+    }
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(), 0);
+    QVERIFY(test::lockedForOtherCopies(db));
 }
 
 void DataTest::documentsRoundTrip_data()

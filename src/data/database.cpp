@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace lantira {
 
@@ -100,6 +101,7 @@ void Database::checkFile(const QString &path)
 
 Database::Database(const QString &path, OpenMode mode)
     : m_path(path),
+      m_absolutePath(QFileInfo(path).absoluteFilePath()),
       m_connectionName(QStringLiteral("lantira-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
     // Only SQLite opens the file while it may be in use: closing any other descriptor of it
@@ -156,6 +158,21 @@ Database::Database(const QString &path, OpenMode mode)
         QSqlDatabase::removeDatabase(m_connectionName);
         throw;
     }
+}
+
+bool Database::isOwnFile(const QString &path) const
+{
+    // Compared by device and inode, which stat reads without opening anything.
+    struct stat target = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return false;
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat own = {};
+        if (::stat(QFile::encodeName(m_absolutePath + QLatin1String(suffix)).constData(), &own) == 0
+            && own.st_dev == target.st_dev && own.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
 }
 
 Database::~Database()

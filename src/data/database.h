@@ -43,11 +43,17 @@ public:
     // Throws with a readable message when `path` is not an openable database of this program.
     static void checkFile(const QString &path);
 
+    // Whether `path` names this database's file or one of its companions (-wal, -shm, -journal),
+    // under any name or link. Such a file must never be opened beside the connection: closing
+    // the descriptor would drop the locks SQLite holds on it for this whole process.
+    bool isOwnFile(const QString &path) const;
+
 private:
     void configure();
     void registerFunctions();
 
     QString m_path;
+    QString m_absolutePath;
     QString m_connectionName;
     QSqlDatabase m_db;
     int m_depth = 0;
