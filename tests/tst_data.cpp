@@ -490,6 +490,12 @@ void DataTest::openRefusesWhatIsNotOurs()
     } catch (const Error &e) {
         QVERIFY(e.message().contains(QStringLiteral("plain.db")));
     }
+    {
+        // Refused untouched: the other program's file keeps its rollback journal (byte 18 is 1, not 2 for WAL).
+        QFile header(plain);
+        QVERIFY(header.open(QIODevice::ReadOnly));
+        QCOMPARE(int(header.read(20).at(18)), 1);
+    }
     const QString missing = dir.filePath(QStringLiteral("res.dat"));
     QVERIFY_THROWS_EXCEPTION(Error, Database db(missing));
     QVERIFY(!QFile::exists(missing));

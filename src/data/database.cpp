@@ -129,29 +129,12 @@ Database::Database(const QString &path, OpenMode mode)
         throw Error(QStringLiteral("Файл базы данных «%1» нельзя открыть: %2").arg(fileLabel(path), text));
     }
     try {
-        try {
-            configure();
-        } catch (const Error &) {
-            // Not SQLite at all: the file's first bytes tell what it is instead.
-            m_db.close();
-            if (mode == OpenMode::ExistingOnly)
-                checkFile(path);
-            throw;
-        }
+        // The file is identified before anything is changed in it: a database of another program,
+        // or of a schema this build does not know, is left exactly as it was.
+        if (mode == OpenMode::ExistingOnly)
+            checkIdentity();
+        configure();
         registerFunctions();
-        if (mode == OpenMode::ExistingOnly) {
-            const int appId = scalar(QStringLiteral("PRAGMA application_id")).toInt();
-            const int version = scalar(QStringLiteral("PRAGMA user_version")).toInt();
-            if (appId != schema::ApplicationId)
-                throw Error(QStringLiteral("Файл «%1» не является базой данных программы «Лантира».")
-                                .arg(fileLabel(path)));
-            if (version != schema::Version)
-                throw Error(QStringLiteral("База данных «%1» имеет версию схемы %2, а эта версия программы "
-                                           "работает только с версией %3.")
-                                .arg(fileLabel(path))
-                                .arg(version)
-                                .arg(schema::Version));
-        }
     } catch (...) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -190,12 +173,37 @@ sqlite3 *Database::handle() const
     return nullptr;
 }
 
-void Database::configure()
+void Database::checkIdentity()
 {
     QSqlQuery q(m_db);
     // A file that is not SQLite at all fails on the first read, not on open.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) {
+        const QString why = q.lastError().text();
+        q = QSqlQuery();
+        // The file's first bytes tell what it is instead (once SQLite has let go of it).
+        m_db.close();
+        checkFile(m_path);
         throw Error(QStringLiteral("Файл «%1» не является базой данных программы «Лантира» (%2).")
+                        .arg(fileLabel(m_path), why));
+    }
+    const int appId = q.value(0).toInt();
+    q = QSqlQuery();
+    const int version = scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    if (appId != schema::ApplicationId)
+        throw Error(QStringLiteral("Файл «%1» не является базой данных программы «Лантира».").arg(fileLabel(m_path)));
+    if (version != schema::Version)
+        throw Error(QStringLiteral("База данных «%1» имеет версию схемы %2, а эта версия программы "
+                                   "работает только с версией %3.")
+                        .arg(fileLabel(m_path))
+                        .arg(version)
+                        .arg(schema::Version));
+}
+
+void Database::configure()
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        throw Error(QStringLiteral("Файл базы данных «%1» нельзя открыть для записи: %2")
                         .arg(fileLabel(m_path), q.lastError().text()));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     exec(QStringLiteral("PRAGMA foreign_keys=OFF"));

@@ -49,6 +49,7 @@ public:
     bool isOwnFile(const QString &path) const;
 
 private:
+    void checkIdentity();
     void configure();
     void registerFunctions();
 
