@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/documents.h"
+#include "support/locks.h"
 #include "support/workspace.h"
 #include "ui/documenttransfer.h"
 #include "ui/guard.h"
@@ -171,6 +172,8 @@ private slots:
     void unwritableTargetWritesNothing();
     void cancelledLoadStoresNothing();
     void cancelledSaveLeavesNoFile();
+    void databaseFilesAreNeverDocuments_data();
+    void databaseFilesAreNeverDocuments();
 };
 
 void DocumentTransferTest::roundTripKeepsEveryByte_data()
@@ -448,6 +451,64 @@ void DocumentTransferTest::cancelledSaveLeavesNoFile()
     runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
     QVERIFY(log.shown.isEmpty());
     QCOMPARE(filesIn(f.ws.path()), QStringList());
+}
+
+void DocumentTransferTest::databaseFilesAreNeverDocuments_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("file");
+    // Replacing them destroys the data; even reading them closes a descriptor, which drops the
+    // locks SQLite holds on them in this process.
+    QTest::newRow("save as the database") << "save as"
+                                          << "res.dat";
+    QTest::newRow("save as its write-ahead log") << "save as"
+                                                 << "res.dat-wal";
+    QTest::newRow("save as its shared memory") << "save as"
+                                               << "res.dat-shm";
+    QTest::newRow("stored name of the database, answered Yes") << "working folder"
+                                                               << "res.dat";
+    QTest::newRow("stored name with folders") << "working folder"
+                                              << "../x/res.dat-wal";
+    QTest::newRow("attach the database") << "attach"
+                                         << "res.dat";
+    QTest::newRow("attach its write-ahead log") << "attach"
+                                                << "res.dat-wal";
+}
+
+void DocumentTransferTest::databaseFilesAreNeverDocuments()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, file);
+    Fixture f;
+    f.eventWith("payload", file);
+    DataModule dm;
+    const QString path = f.ws.filePath(documents::bareName(file));
+    const QFileInfo before(path);
+    QVERIFY(before.exists());
+    QVERIFY(test::lockedForOtherCopies(f.ws.databasePath()));
+    MessageLog log(true);
+    runGuarded(nullptr, [&] {
+        if (operation == QLatin1String("save as")) {
+            QFileDialog dialog;
+            DialogSeen seen;
+            answerSaveDialog(seen, path);
+            SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+            QVERIFY(seen.shown);
+        } else if (operation == QLatin1String("working folder")) {
+            SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+        } else {
+            storeOrder(dm, f.section, f.boss, path);
+        }
+    });
+    QCOMPARE(log.texts(Messages::Kind::Question), QStringList());
+    const QStringList errors = log.texts(Messages::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(documents::bareName(file)), qPrintable(errors.first()));
+    const QFileInfo after(path);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.lastModified(), before.lastModified());
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 1);
+    QVERIFY(test::lockedForOtherCopies(f.ws.databasePath()));
 }
 
 QTEST_MAIN(DocumentTransferTest)

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -244,6 +245,8 @@ void AddEventWindow::addEvent()
     insert.setParam(QStringLiteral("p5"), m_supervisor->key());
     insert.setParam(QStringLiteral("p6"), dates::todayText());
     LoadDocumentIntoParams(this, insert, QStringLiteral("p7"), QStringLiteral("p8"), m_orderFile->text());
+    // The progress dialog goes with the transfer, also when it fails.
+    const auto dropProgress = qScopeGuard([&insert] { insert.setProgress({}); });
 
     // The event and its assignments are stored together or not at all; the key comes from the insert itself.
     {

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QUrl>
 
 #include <memory>
 
@@ -39,6 +41,44 @@ qint64 rowKey(const DocumentSource &source)
     return key.toLongLong();
 }
 
+// The files SQLite keeps for every database this process has open.
+QStringList databaseFiles()
+{
+    QStringList files;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase connection = QSqlDatabase::database(name, false);
+        if (!connection.isOpen() || connection.driverName() != QLatin1String("QSQLITE"))
+            continue;
+        QString path = connection.databaseName();
+        if (path.startsWith(QLatin1String("file:")))
+            path = QUrl(path).toLocalFile();
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            files << path + QLatin1String(suffix);
+    }
+    return files;
+}
+
+// Compares by name only: opening a database file to compare it would already do the harm.
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo x(a);
+    const QFileInfo y(b);
+    if (x.exists() && y.exists())
+        return x.canonicalFilePath() == y.canonicalFilePath();
+    return x.fileName() == y.fileName() &&
+           QFileInfo(x.absolutePath()).canonicalFilePath() == QFileInfo(y.absolutePath()).canonicalFilePath();
+}
+
+// A database file in use is never read or written as a document: replacing it destroys the
+// data, and closing any descriptor of it drops the locks SQLite holds on it in this process.
+void refuseDatabaseFile(const QString &path, const QString &why)
+{
+    for (const QString &file : databaseFiles())
+        if (sameFile(path, file))
+            throw Error(QStringLiteral("Файл «%1» — это файл базы данных, с которой работает программа; %2")
+                            .arg(QDir::toNativeSeparators(path), why));
+}
+
 bool hasCurrentRow(QWidget *parent, const DocumentSource &source)
 {
     if (source.dataSet && source.dataSet->currentRow() >= 0)
@@ -50,6 +90,7 @@ bool hasCurrentRow(QWidget *parent, const DocumentSource &source)
 
 void writeDocumentTo(QWidget *parent, Database &db, const DocumentSource &source, qint64 key, const QString &target)
 {
+    refuseDatabaseFile(target, QStringLiteral("документ не может его заменить. Ничего не записано."));
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Файл «%1» нельзя создать: %2. Ничего не записано.")
@@ -71,7 +112,14 @@ void writeDocumentTo(QWidget *parent, Database &db, const DocumentSource &source
 
 Progress transferProgress(QWidget *parent, const QString &label)
 {
-    auto dialog = std::make_shared<QPointer<QProgressDialog>>();
+    // The dialog goes with the last copy of the callback, so a transfer stopped by an error
+    // does not leave it on screen.
+    auto dialog = std::shared_ptr<QPointer<QProgressDialog>>(new QPointer<QProgressDialog>,
+                                                             [](QPointer<QProgressDialog> *shown) {
+                                                                 if (*shown)
+                                                                     (*shown)->close();
+                                                                 delete shown;
+                                                             });
     QPointer<QWidget> owner(parent);
     return [dialog, owner, label](qint64 done, qint64 total) {
         if (total < ProgressThreshold)
@@ -103,6 +151,7 @@ void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &by
 {
     if (path.isEmpty())
         throw Error(QStringLiteral("Файл не выбран."));
+    refuseDatabaseFile(path, QStringLiteral("его нельзя прикрепить как документ. Ничего не записано."));
     QFile file(path);
     if (!QFileInfo(path).isFile())
         throw Error(QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(path)));
@@ -183,6 +232,7 @@ void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSo
     const QString target = QDir::current().filePath(name);
     if (QFileInfo(target).isDir())
         throw Error(QStringLiteral("В рабочей папке есть папка «%1»; документ с этим именем не записан.").arg(name));
+    refuseDatabaseFile(target, QStringLiteral("документ не может его заменить. Ничего не записано."));
     if (QFileInfo::exists(target) &&
         !Messages::question(parent, QStringLiteral("Файл «%1» уже есть в рабочей папке. Заменить его?").arg(name)))
         return;
