@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -104,6 +105,11 @@ struct Window
     explicit Window(qint64 user)
     {
         CurrentUserId = int(user);
+        show();
+    }
+    // What the main window's "Исполнитель" does: re-read the tasks, then show the window.
+    void show()
+    {
         dm.DBPrIsp->close();
         dm.DBPrIsp->setParam(QStringLiteral("p1"), CurrentUserId);
         dm.DBPrIsp->open();
@@ -165,6 +171,8 @@ private slots:
     void missingInputWritesNothing();
     void failedAttachWritesNothing_data();
     void failedAttachWritesNothing();
+    void showingAgainKeepsTheListedTaskCurrent_data();
+    void showingAgainKeepsTheListedTaskCurrent();
     void reportWithoutVersionCountsAsTheFirst();
     void orderDownloadsIntoTheWorkingFolder_data();
     void orderDownloadsIntoTheWorkingFolder();
@@ -371,37 +379,61 @@ void YourTasksTest::missingInputWritesNothing()
 
 void YourTasksTest::failedAttachWritesNothing_data()
 {
-    QTest::addColumn<bool>("oversized");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("further");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("document larger than the database holds") << true << "1000000000";
+    QTest::newRow("document larger than the database holds") << "oversized" << false << "1000000000";
+    QTest::newRow("file shrinks during the transfer") << "shrinks" << false << "Файл изменился";
+    // Another copy deleted the event with its tasks and reports after the lists were read.
+    QTest::newRow("task deleted meanwhile, first report") << "task deleted" << false << "Задача удалена";
+    QTest::newRow("task deleted meanwhile, further version") << "task deleted" << true << "Задача удалена";
 }
 
 void YourTasksTest::failedAttachWritesNothing()
 {
-    QFETCH(bool, oversized);
+    QFETCH(QString, failure);
+    QFETCH(bool, further);
     QFETCH(QString, reason);
     Tasks t;
-    if (!oversized)
-        t.report(2, QVariant());
-    const int before = t.reportCount();
+    if (further)
+        t.report(2, 1);
     Window win(t.me);
     MessageLog log;
     QString path = t.ws.writeFile(QStringLiteral("doc.pdf"), "small");
-    if (oversized) {
-        Window::click(win.tasks(), 0);
+    if (failure == QLatin1String("oversized")) {
         // Sparse: takes no disk space.
         QFile big(t.ws.filePath(QStringLiteral("big.iso")));
         QVERIFY(big.open(QIODevice::WriteOnly));
         QVERIFY(big.resize(documents::MaxSize + 1));
         big.close();
         path = big.fileName();
-    } else {
-        Window::click(win.tasks(), 1);
-        Window::click(win.reports(), 0);
+    } else if (failure == QLatin1String("shrinks")) {
+        path = t.ws.writeFile(QStringLiteral("большой.pdf"), QByteArray(12 * documents::ChunkSize, 'x'));
     }
+    const qint64 task = further ? t.reported : t.bare;
+    Window::click(win.tasks(), further ? 1 : 0);
+    if (further)
+        Window::click(win.reports(), 0);
     win.fill(QStringLiteral("Сделано"), path, t.act);
+    if (failure == QLatin1String("task deleted")) {
+        t.ws.db().exec(QStringLiteral("DELETE FROM otcet WHERE id_ispoln=:t"), {{QStringLiteral("t"), task}});
+        t.ws.db().exec(QStringLiteral("DELETE FROM ispolniteli WHERE id=:t"), {{QStringLiteral("t"), task}});
+    }
+    const int before = t.reportCount();
+    // Once the transfer shows its progress, the file loses most of its bytes.
+    bool shrunk = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog *>(w) && w->isVisible() && !shrunk)
+                shrunk = QFile::resize(path, documents::ChunkSize);
+    });
+    if (failure == QLatin1String("shrinks"))
+        poll.start(0);
     log.all.clear();
     win.attach()->click();
+    poll.stop();
+    QCOMPARE(shrunk, failure == QLatin1String("shrinks"));
     const QStringList errors = log.texts(Messages::Kind::Error);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(reason), qPrintable(errors.first()));
@@ -409,6 +441,52 @@ void YourTasksTest::failedAttachWritesNothing()
     QVERIFY(win.panel()->isEnabled());
     QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Сделано"));
     QCOMPARE(win.fileBox()->text(), QDir::toNativeSeparators(path));
+    // No progress dialog stays behind the error.
+    QCoreApplication::processEvents();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!(qobject_cast<QProgressDialog *>(w) && w->isVisible()), "a progress dialog stayed open");
+}
+
+void YourTasksTest::showingAgainKeepsTheListedTaskCurrent_data()
+{
+    QTest::addColumn<bool>("taskDeleted");
+    QTest::newRow("task still assigned") << false;
+    QTest::newRow("task deleted by another copy meanwhile") << true;
+}
+
+void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
+{
+    QFETCH(bool, taskDeleted);
+    Tasks t;
+    Window win(t.me);
+    // The second task, without reports yet: its empty list opens the panel for a first report.
+    Window::click(win.tasks(), 1);
+    QVERIFY(win.panel()->isEnabled());
+    win.fill(QStringLiteral("Сделано"), t.ws.writeFile(QStringLiteral("a.pdf"), "a"), t.act);
+    win.w.hide();
+    if (taskDeleted)
+        t.ws.db().exec(QStringLiteral("DELETE FROM ispolniteli WHERE id=:t"), {{QStringLiteral("t"), t.reported}});
+    win.show();
+
+    MessageLog log;
+    if (taskDeleted) {
+        // Nothing can be attached to a task that is gone.
+        QCOMPARE(win.dm.DBPrIsp->recordCount(), 1);
+        QVERIFY(!win.panel()->isEnabled());
+        QVERIFY(!win.attach()->isEnabled());
+        QCOMPARE(win.w.reports()->recordCount(), 0);
+        win.attach()->click();
+        QCOMPARE(t.reportCount(), 0);
+        return;
+    }
+    // The highlighted task, the event box and the listed reports all name the clicked task.
+    QCOMPARE(win.dm.DBPrIsp->field(QStringLiteral("idd")).toLongLong(), t.reported);
+    QCOMPARE(win.tasks()->currentIndex().row(), 1);
+    QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("С отчетами"));
+    QVERIFY(win.panel()->isEnabled());
+    win.attach()->click();
+    QCOMPARE(log.all.size(), 0);
+    QCOMPARE(t.newest().value(QStringLiteral("id_ispoln")).toLongLong(), t.reported);
 }
 
 void YourTasksTest::reportWithoutVersionCountsAsTheFirst()

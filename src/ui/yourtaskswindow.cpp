@@ -4,6 +4,7 @@
 
 #include "app/loginstate.h"
 #include "data/command.h"
+#include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
 #include "data/dates.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace lantira {
@@ -103,6 +105,9 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
 
     resize(1063 + 10, 698 + 10);
+    // The main window re-reads the tasks before each showing; the tasks grid then shows the task
+    // whose reports are listed, so the highlighted task is the one a report goes to.
+    connect(dm.DBPrIsp, &DataSet::opened, this, &YourTasksWindow::followListedTask);
 }
 
 void YourTasksWindow::buildTasksGrid()
@@ -321,12 +326,14 @@ void YourTasksWindow::attachReport()
         Messages::info(this, QStringLiteral("Введены не все данные!"));
         return;
     }
-    if (ADOQuery1->isEmpty()) {
-        // The first report belongs to the task whose (empty) list is shown.
-        const QVariant task = ADOQuery1->param(QStringLiteral("p1"));
-        if (task.isNull())
-            throw Error(QStringLiteral("Не выбрана задача. Щёлкните задачу в списке."));
-        Command &insert = *m_dm.OtsIns;
+    const bool first = ADOQuery1->isEmpty();
+    // A first report belongs to the task whose (empty) list is shown, a further one to the selected report's task.
+    const QVariant task =
+        first ? ADOQuery1->param(QStringLiteral("p1")) : ADOQuery1->field(QStringLiteral("id_ispoln"));
+    if (task.isNull())
+        throw Error(QStringLiteral("Не выбрана задача. Щёлкните задачу в списке."));
+    Command &insert = first ? *m_dm.OtsIns : *ADOQuery2;
+    if (first) {
         insert.clearParams();
         insert.setParam(QStringLiteral("p1"), task);
         insert.setParam(QStringLiteral("p2"), CurrentUserId);
@@ -334,7 +341,6 @@ void YourTasksWindow::attachReport()
         insert.setParam(QStringLiteral("p5"), m_type->key());
         insert.setParam(QStringLiteral("p6"), m_memo->toPlainText());
         LoadDocumentIntoParams(this, insert, QStringLiteral("p4"), QStringLiteral("p7"), m_chosenFile);
-        insert.execute();
     } else {
         const QVariant ver = ADOQuery1->field(QStringLiteral("ver"));
         // Reports brought over from the old database may carry no number: such a report was the first.
@@ -343,16 +349,27 @@ void YourTasksWindow::attachReport()
         if (!ok)
             throw Error(QStringLiteral("У выбранного отчета нет номера версии, поэтому следующую версию нельзя "
                                        "пронумеровать. Ничего не записано."));
-        Command &insert = *ADOQuery2;
         insert.clearParams();
-        insert.setParam(QStringLiteral("p1"), ADOQuery1->field(QStringLiteral("id_ispoln")));
+        insert.setParam(QStringLiteral("p1"), task);
         insert.setParam(QStringLiteral("p2"), CurrentUserId);
         insert.setParam(QStringLiteral("p3"), dates::todayText());
         insert.setParam(QStringLiteral("p5"), m_type->key());
         insert.setParam(QStringLiteral("p6"), m_memo->toPlainText());
         LoadDocumentIntoParams(this, insert, QStringLiteral("p4"), QStringLiteral("p7"), m_chosenFile);
         insert.setParam(QStringLiteral("p8"), previous + 1);
+    }
+    // The progress dialog goes with the transfer, also when it fails.
+    const auto dropProgress = qScopeGuard([&insert] { insert.setProgress({}); });
+    {
+        Transaction tx(m_dm.db());
+        // Another copy may have deleted the task (with its event) since the lists were read; a
+        // report of a deleted task would be stored where no list ever shows it.
+        if (m_dm.db()
+                .scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id=:p1"), {{QStringLiteral("p1"), task}})
+                .toInt() != 1)
+            throw Error(QStringLiteral("Задача удалена (возможно, другим пользователем). Отчет не прикреплен."));
         insert.execute();
+        tx.commit();
     }
     m_memo->clear();
     m_fileBox->clear();
@@ -360,6 +377,17 @@ void YourTasksWindow::attachReport()
     m_dm.DBPrIsp->refresh();
     ADOQuery1->close();
     ADOQuery1->open();
+}
+
+void YourTasksWindow::followListedTask()
+{
+    const QVariant task = ADOQuery1->param(QStringLiteral("p1"));
+    if (task.isNull() || m_dm.DBPrIsp->locate(QStringLiteral("idd"), task))
+        return;
+    // The task is no longer assigned (another copy deleted it): nothing may be attached to it.
+    ADOQuery1->close();
+    ADOQuery1->setParam(QStringLiteral("p1"), QVariant());
+    m_panel->setEnabled(false);
 }
 
 void YourTasksWindow::downloadOrder()

@@ -38,6 +38,9 @@ private:
     QWidget *buildEventBox();
     void buildReportsGrid();
     QWidget *buildReportPanel();
+    // After the tasks are re-read: the listed task becomes current again, or the list is dropped
+    // when the task is gone.
+    void followListedTask();
 
     DataModule &m_dm;
 
