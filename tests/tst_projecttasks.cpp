@@ -171,20 +171,38 @@ private slots:
         QVERIFY(!form.add()->isEnabled());
     }
 
+    void failureKeepsTheEntries_data()
+    {
+        QTest::addColumn<bool>("eventDeleted");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("an insert refused by the database") << false << "задание отклонено" << qint64(2);
+        // Its assignments would be stored where no list shows them.
+        QTest::newRow("event deleted by another copy meanwhile") << true << "Мероприятие удалено" << qint64(0);
+    }
+
     void failureKeepsTheEntries()
     {
+        QFETCH(bool, eventDeleted);
+        QFETCH(QString, reason);
+        QFETCH(qint64, stored);
         Fixture f;
         f.ws.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Сбой' BEGIN "
                                       "SELECT RAISE(ABORT, 'задание отклонено'); END"));
         Form form(f.event);
         MessageLog log;
         form.stage(0, QStringLiteral("Первое"), QDate(2026, 2, 10));
-        form.stage(1, QStringLiteral("Сбой"), QDate(2026, 2, 10));
+        form.stage(1, eventDeleted ? QStringLiteral("Второе") : QStringLiteral("Сбой"), QDate(2026, 2, 10));
+        if (eventDeleted) {
+            f.ws.db().exec(QStringLiteral("DELETE FROM ispolniteli WHERE id_proekti=:e"),
+                           {{QStringLiteral("e"), f.event}});
+            f.ws.db().exec(QStringLiteral("DELETE FROM proekti WHERE id=:e"), {{QStringLiteral("e"), f.event}});
+        }
         QTest::mouseClick(form.add(), Qt::LeftButton);
 
         QCOMPARE(log.errors.size(), 1);
-        QVERIFY(log.errors.first().contains(QStringLiteral("задание отклонено")));
-        QCOMPARE(f.count(f.event), 2);
+        QVERIFY2(log.errors.first().contains(reason), qPrintable(log.errors.first()));
+        QCOMPARE(f.count(f.event), stored);
         QCOMPARE(form.listed().size(), 2);
         QCOMPARE(form.staging()->grid()->rowCount(), 2);
         QVERIFY(form.add()->isEnabled());

@@ -201,6 +201,12 @@ void StagingList::closePanel()
 void StagingList::write(qint64 eventId)
 {
     Transaction tx(m_dm.db());
+    // Another copy may have deleted the event since the window showed it; its assignments
+    // would be stored where no list ever shows them.
+    if (m_dm.db()
+            .scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id=:p1"), {{QStringLiteral("p1"), eventId}})
+            .toInt() != 1)
+        throw Error(QStringLiteral("Мероприятие удалено (возможно, другим пользователем). Задачи не добавлены."));
     for (const StagedTask &e : std::as_const(m_entries)) {
         m_insert->clearParams();
         m_insert->setParam(QStringLiteral("p1"), eventId);
