@@ -170,31 +170,40 @@ void ProjectCardTest::judgingKeepsRowAndShowsColour()
 
 void ProjectCardTest::judgingIsRefusedOnceDone_data()
 {
-    QTest::addColumn<bool>("doneBeforeOpening");
-    QTest::newRow("done before the card opened") << true;
-    QTest::newRow("marked done in this card") << false;
+    QTest::addColumn<QString>("markedDone");
+    QTest::newRow("done before the card opened") << "before";
+    QTest::newRow("marked done in this card") << "here";
+    QTest::newRow("marked done by another copy while the card is open") << "elsewhere";
 }
 
 void ProjectCardTest::judgingIsRefusedOnceDone()
 {
-    QFETCH(bool, doneBeforeOpening);
+    QFETCH(QString, markedDone);
     Event e;
-    if (doneBeforeOpening)
+    const auto markDoneInTheFile = [&e] {
         e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"),
                        {{QStringLiteral("i"), e.id}});
+    };
+    if (markedDone == QLatin1String("before"))
+        markDoneInTheFile();
     const qint64 report = e.report(0);
     DataModule dm;
     ProjectCardWindow card(dm);
     openCard(dm, card, e.id);
     MessageLog log(true);
-    if (!doneBeforeOpening) {
+    if (markedDone == QLatin1String("here")) {
         card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
         QCOMPARE(card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text(), dates::todayText());
+    } else if (markedDone == QLatin1String("elsewhere")) {
+        markDoneInTheFile();
     }
     action(card, "N1")->trigger();
     action(card, "N2")->trigger();
     QCOMPARE(log.texts, QStringList({Done, Done}));
     QCOMPARE(e.good(report).toInt(), 0);
+    // The card now shows the event as done.
+    QVERIFY(!card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text().isEmpty());
+    QVERIFY(!card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled());
 }
 
 void ProjectCardTest::deleteOnlyRejectedAfterYes_data()

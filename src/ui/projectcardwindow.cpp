@@ -3,6 +3,7 @@
 #include "filedialogs.h"
 
 #include "data/command.h"
+#include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
 #include "data/dates.h"
@@ -261,9 +262,26 @@ void ProjectCardWindow::setStatus(int status)
     }
     if (ADOQuery1->currentRow() < 0)
         return;
-    ADOQuery2->setParam(QStringLiteral("p1"), status);
-    ADOQuery2->setParam(QStringLiteral("p2"), ADOQuery1->field(QStringLiteral("id_3")));
-    ADOQuery2->execute();
+    bool doneElsewhere = false;
+    {
+        Database &db = m_dm.db();
+        Transaction tx(db);
+        // Another copy may have marked the event done since the card showed it.
+        const QVariant done = db.scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:p1"),
+                                        {{QStringLiteral("p1"), m_eventId}});
+        doneElsewhere = !done.isNull() && !done.toString().isEmpty();
+        if (!doneElsewhere) {
+            ADOQuery2->setParam(QStringLiteral("p1"), status);
+            ADOQuery2->setParam(QStringLiteral("p2"), ADOQuery1->field(QStringLiteral("id_3")));
+            ADOQuery2->execute();
+            tx.commit();
+        }
+    }
+    if (doneElsewhere) {
+        m_dm.DBProekti->refresh();
+        Messages::info(this, QStringLiteral("Мероприятие завершено. Изменения запрещены."));
+        return;
+    }
     ADOQuery1->refresh();
 }
 
