@@ -94,24 +94,35 @@ void StartupTest::startupFailuresEndWithCodeOne_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("says");
-    QTest::newRow("missing") << QByteArray() << false << QStringLiteral("не найден");
+    QTest::newRow("missing") << QByteArray() << false << QString() << QStringLiteral("не найден");
     QTest::newRow("garbage") << QByteArray("this is not a database at all, just some text\n").repeated(40) << true
-                             << QStringLiteral("не является базой данных");
+                             << QString() << QStringLiteral("не является базой данных");
     QByteArray jet(4096, '\0');
     jet.replace(4, 15, "Standard Jet DB");
-    QTest::newRow("old Jet file") << jet << true << QStringLiteral("lantira-admin import-jet");
+    QTest::newRow("old Jet file") << jet << true << QString() << QStringLiteral("lantira-admin import-jet");
+    // A database of this program, changed so that it no longer serves.
+    QTest::newRow("unknown schema version") << QByteArray() << true << QStringLiteral("PRAGMA user_version = 99")
+                                            << QStringLiteral("99");
+    QTest::newRow("failing query at load") << QByteArray() << true << QStringLiteral("DROP TABLE s_file_opis")
+                                           << QStringLiteral("DBfileO");
 }
 
 void StartupTest::startupFailuresEndWithCodeOne()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, present);
+    QFETCH(QString, damage);
     QFETCH(QString, says);
     test::Workspace ws;
-    QFile::remove(ws.databasePath());
-    if (present)
-        ws.writeFile(QStringLiteral("res.dat"), content);
+    if (!damage.isEmpty()) {
+        ws.db().exec(damage);
+    } else {
+        QFile::remove(ws.databasePath());
+        if (present)
+            ws.writeFile(QStringLiteral("res.dat"), content);
+    }
     bool loginShown = false;
     const Outcome out = runProgram([&](LoginWindow &w) {
         loginShown = true;
@@ -123,7 +134,7 @@ void StartupTest::startupFailuresEndWithCodeOne()
     QCOMPARE(out.messages.first().kind, Messages::Kind::StartupError);
     QCOMPARE(out.messages.first().caption, QStringLiteral("Application Error"));
     QVERIFY2(out.messages.first().text.contains(says), qPrintable(out.messages.first().text));
-    QVERIFY(out.messages.first().text.contains(QStringLiteral("res.dat")));
+    QVERIFY2(out.messages.first().text.contains(QStringLiteral("res.dat")), qPrintable(out.messages.first().text));
     // The program never creates the file it did not find.
     QCOMPARE(QFile::exists(ws.databasePath()), present);
 }

@@ -1,5 +1,7 @@
 #include "datamodule.h"
 
+#include <QFileInfo>
+
 namespace lantira {
 
 DataModule::DataModule(const QString &path, QObject *parent)
@@ -67,8 +69,15 @@ DataModule::DataModule(const QString &path, QObject *parent)
                          this);
     OtsIns->declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
 
-    for (DataSet *list : {DBUsers, DBRazdel, DBPror, DBProekti, DBPrIsp, DBfileO})
-        list->open();
+    for (DataSet *list : {DBUsers, DBRazdel, DBPror, DBProekti, DBPrIsp, DBfileO}) {
+        try {
+            list->open();
+        } catch (const Error &e) {
+            // At start-up the user has to know which file is at fault.
+            throw Error(QStringLiteral("Список %1 не открывается из базы данных «%2»: %3")
+                            .arg(list->name(), QFileInfo(path).fileName(), e.message()));
+        }
+    }
 }
 
 DataModule::~DataModule() = default;
