@@ -125,6 +125,7 @@ private slots:
     void markDoneAsksAndNeverOverwrites_data();
     void markDoneAsksAndNeverOverwrites();
     void reportDownloadsByteForByte();
+    void enterInTheReportGridStartsNoCommand();
     void linkOpensOnlyWebAndMail_data();
     void linkOpensOnlyWebAndMail();
 };
@@ -399,6 +400,35 @@ void ProjectCardTest::linkOpensOnlyWebAndMail()
     if (!opened.isEmpty())
         QCOMPARE(catcher.opened.first(), QUrl(opened));
     QCOMPARE(log.texts.size(), refused ? 1 : 0);
+}
+
+void ProjectCardTest::enterInTheReportGridStartsNoCommand()
+{
+    Event e;
+    const qint64 report = e.report(0);
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    MessageLog log;
+    // Any dialog that opens is recorded and closed.
+    QStringList dialogs;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&dialogs] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogs << dialog->objectName();
+            dialog->reject();
+        }
+    });
+    poll.start(0);
+    auto *grid = card.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    poll.stop();
+    QCOMPARE(dialogs, QStringList());
+    QCOMPARE(log.texts + log.questions, QStringList());
+    QVERIFY(e.doneDate().isNull());
+    QCOMPARE(e.good(report).toInt(), 0);
 }
 
 QTEST_MAIN(ProjectCardTest)

@@ -174,6 +174,8 @@ private slots:
     void showingAgainKeepsTheListedTaskCurrent_data();
     void showingAgainKeepsTheListedTaskCurrent();
     void reportWithoutVersionCountsAsTheFirst();
+    void enterStartsNoCommand_data();
+    void enterStartsNoCommand();
     void orderDownloadsIntoTheWorkingFolder_data();
     void orderDownloadsIntoTheWorkingFolder();
 };
@@ -535,6 +537,47 @@ void YourTasksTest::orderDownloadsIntoTheWorkingFolder()
     QCOMPARE(log.texts(Messages::Kind::Question).size(), existing.isNull() ? 0 : 1);
     QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
     QCOMPARE(test::Workspace::readFile(t.ws.filePath(written)), replaced ? order : existing);
+}
+
+void YourTasksTest::enterStartsNoCommand_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("tasks grid") << "sDBGrid2";
+    QTest::newRow("reports grid") << "sDBGrid1";
+    QTest::newRow("report type box") << "sDBLookupComboBox1";
+}
+
+void YourTasksTest::enterStartsNoCommand()
+{
+    QFETCH(QString, focus);
+    Tasks t;
+    t.report(2, 1);
+    Window win(t.me);
+    MessageLog log;
+    Window::click(win.tasks(), 1);
+    Window::click(win.reports(), 0);
+    QVERIFY(win.panel()->isEnabled());
+    log.all.clear();
+    const QStringList before = QDir(t.ws.path()).entryList(QDir::Files);
+    // Any dialog that opens is recorded and closed.
+    QStringList dialogs;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&dialogs] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogs << dialog->objectName();
+            dialog->reject();
+        }
+    });
+    poll.start(0);
+    auto *target = win.w.findChild<QWidget *>(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    poll.stop();
+    QCOMPARE(dialogs, QStringList());
+    QCOMPARE(log.all.size(), 0);
+    QCOMPARE(QDir(t.ws.path()).entryList(QDir::Files), before);
+    QCOMPARE(t.reportCount(), 1);
 }
 
 QTEST_MAIN(YourTasksTest)

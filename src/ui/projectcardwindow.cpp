@@ -114,6 +114,10 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     connect(m_dm.DBProekti, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.DBProekti, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     resize(1034 + 10, 598 + 10);
+    // No button is the window's default: Enter in the report grid must not start a command.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        if (button->window() == this)
+            button->setAutoDefault(false);
     updateCommands();
 }
 

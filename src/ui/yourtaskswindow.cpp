@@ -105,6 +105,10 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
 
     resize(1063 + 10, 698 + 10);
+    // No button is the window's default: Enter in a grid or a box must not download or attach.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        if (button->window() == this)
+            button->setAutoDefault(false);
     // The main window re-reads the tasks before each showing; the tasks grid then shows the task
     // whose reports are listed, so the highlighted task is the one a report goes to.
     connect(dm.DBPrIsp, &DataSet::opened, this, &YourTasksWindow::followListedTask);
