@@ -95,18 +95,22 @@ void StartupTest::startupFailuresEndWithCodeOne_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("loginFirst");
     QTest::addColumn<QString>("says");
-    QTest::newRow("missing") << QByteArray() << false << QString() << QStringLiteral("не найден");
+    QTest::newRow("missing") << QByteArray() << false << QString() << false << QStringLiteral("не найден");
     QTest::newRow("garbage") << QByteArray("this is not a database at all, just some text\n").repeated(40) << true
-                             << QString() << QStringLiteral("не является базой данных");
+                             << QString() << false << QStringLiteral("не является базой данных");
     QByteArray jet(4096, '\0');
     jet.replace(4, 15, "Standard Jet DB");
-    QTest::newRow("old Jet file") << jet << true << QString() << QStringLiteral("lantira-admin import-jet");
+    QTest::newRow("old Jet file") << jet << true << QString() << false << QStringLiteral("lantira-admin import-jet");
     // A database of this program, changed so that it no longer serves.
     QTest::newRow("unknown schema version") << QByteArray() << true << QStringLiteral("PRAGMA user_version = 99")
-                                            << QStringLiteral("99");
+                                            << false << QStringLiteral("99");
     QTest::newRow("failing query at load") << QByteArray() << true << QStringLiteral("DROP TABLE s_file_opis")
-                                           << QStringLiteral("DBfileO");
+                                           << false << QStringLiteral("DBfileO");
+    // The reports table is read first by the windows created after the login window.
+    QTest::newRow("failing query of a window") << QByteArray() << true << QStringLiteral("DROP TABLE otcet") << true
+                                               << QStringLiteral("otcet");
 }
 
 void StartupTest::startupFailuresEndWithCodeOne()
@@ -114,6 +118,7 @@ void StartupTest::startupFailuresEndWithCodeOne()
     QFETCH(QByteArray, content);
     QFETCH(bool, present);
     QFETCH(QString, damage);
+    QFETCH(bool, loginFirst);
     QFETCH(QString, says);
     test::Workspace ws;
     if (!damage.isEmpty()) {
@@ -129,7 +134,8 @@ void StartupTest::startupFailuresEndWithCodeOne()
         w.reject();
     });
     QCOMPARE(out.exitCode, 1);
-    QVERIFY(!loginShown);
+    QCOMPARE(loginShown, loginFirst);
+    QVERIFY(!out.mainShown);
     QCOMPARE(out.messages.size(), 1);
     QCOMPARE(out.messages.first().kind, Messages::Kind::StartupError);
     QCOMPARE(out.messages.first().caption, QStringLiteral("Application Error"));

@@ -12,6 +12,7 @@
 #include "ui/yourtaskswindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,6 +39,15 @@ Program::~Program()
 
 const SecondaryWindows &Program::windows() const { return *m_windows; }
 
+int Program::failOnDatabase(const Error &error)
+{
+    // At start-up the user has to know which file is at fault.
+    const QString name = QFileInfo(m_path).fileName();
+    if (error.message().contains(name))
+        return fail(error.message());
+    return fail(QStringLiteral("База данных «%1»: %2").arg(name, error.message()));
+}
+
 int Program::fail(const QString &message)
 {
     std::fputs(qUtf8Printable(message + QLatin1Char('\n')), stderr);
@@ -52,7 +62,7 @@ int Program::run()
     try {
         m_dm = std::make_unique<DataModule>(m_path);
     } catch (const Error &e) {
-        return fail(e.message());
+        return failOnDatabase(e);
     }
 
     m_login = std::make_unique<LoginWindow>(*m_dm);
@@ -71,7 +81,7 @@ int Program::run()
         m_windows->form8 = new ProjectTasksWindow(*m_dm, m_main.get());
         m_main->setWindows(*m_windows);
     } catch (const Error &e) {
-        return fail(e.message());
+        return failOnDatabase(e);
     }
 
     if (!LoginAccepted)
@@ -89,7 +99,7 @@ int Program::run()
         }
         m_main->applyLayout(supervisor);
     } catch (const Error &e) {
-        return fail(e.message());
+        return failOnDatabase(e);
     }
 
     m_main->show();

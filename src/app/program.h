@@ -8,6 +8,7 @@
 namespace lantira {
 
 class DataModule;
+class Error;
 class LoginWindow;
 class MainWindow;
 struct SecondaryWindows;
@@ -35,6 +36,7 @@ public:
 
 private:
     int fail(const QString &message);
+    int failOnDatabase(const Error &error);
 
     QString m_path;
     std::unique_ptr<DataModule> m_dm;
