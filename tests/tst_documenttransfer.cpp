@@ -263,9 +263,19 @@ void DocumentTransferTest::saveAsOffersTheStoredNameAndOneFilter()
     QFETCH(QString, initial);
     QFETCH(QString, filter);
     Fixture f;
-    f.eventWith("x", storedName);
+    const qint64 event = f.eventWith("x", storedName);
+    const qint64 other = f.eventWith("y", QStringLiteral("другой.docx"));
     DataModule dm;
     QFileDialog dialog;
+    // The dialog offered another document first: nothing of it stays behind.
+    {
+        QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), other));
+        DialogSeen seen;
+        answerSaveDialog(seen, QString());
+        SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+        QCOMPARE(seen.initialName, QStringLiteral("другой.docx"));
+    }
+    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), event));
     // Twice with the same dialog: the filters never pile up.
     for (int i = 0; i < 2; ++i) {
         DialogSeen seen;

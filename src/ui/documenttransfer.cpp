@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSaveFile>
@@ -201,6 +202,10 @@ void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
     dialog.setNameFilters({documentNameFilter(initial)});
     dialog.setProperty("documentFilter", documentFilter(initial));
     dialog.selectFile(initial);
+    // selectFile ignores an empty name, which would offer the previous document's name again.
+    if (initial.isEmpty())
+        if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->clear();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString target = dialog.selectedFiles().constFirst();
