@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 using namespace lantira;
 
 namespace {
@@ -467,34 +469,49 @@ void DocumentTransferTest::databaseFilesAreNeverDocuments_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("link");
     // Replacing them destroys the data; even reading them closes a descriptor, which drops the
     // locks SQLite holds on them in this process.
     QTest::newRow("save as the database") << "save as"
-                                          << "res.dat";
+                                          << "res.dat" << "";
     QTest::newRow("save as its write-ahead log") << "save as"
-                                                 << "res.dat-wal";
+                                                 << "res.dat-wal" << "";
     QTest::newRow("save as its shared memory") << "save as"
-                                               << "res.dat-shm";
+                                               << "res.dat-shm" << "";
     QTest::newRow("stored name of the database, answered Yes") << "working folder"
-                                                               << "res.dat";
+                                                               << "res.dat" << "";
     QTest::newRow("stored name with folders") << "working folder"
-                                              << "../x/res.dat-wal";
+                                              << "../x/res.dat-wal" << "";
     QTest::newRow("attach the database") << "attach"
-                                         << "res.dat";
+                                         << "res.dat" << "";
     QTest::newRow("attach its write-ahead log") << "attach"
-                                                << "res.dat-wal";
+                                                << "res.dat-wal" << "";
+    QTest::newRow("attach a symbolic link to the database") << "attach"
+                                                            << "res.dat"
+                                                            << "symbolic";
+    QTest::newRow("attach a hard link to the database") << "attach"
+                                                        << "res.dat"
+                                                        << "hard";
 }
 
 void DocumentTransferTest::databaseFilesAreNeverDocuments()
 {
     QFETCH(QString, operation);
     QFETCH(QString, file);
+    QFETCH(QString, link);
     Fixture f;
     f.eventWith("payload", file);
     DataModule dm;
-    const QString path = f.ws.filePath(documents::bareName(file));
+    QString path = f.ws.filePath(documents::bareName(file));
     const QFileInfo before(path);
     QVERIFY(before.exists());
+    if (!link.isEmpty()) {
+        const QString other = f.ws.filePath(QStringLiteral("скан.pdf"));
+        QVERIFY(link == QLatin1String("hard") ? ::link(QFile::encodeName(path).constData(),
+                                                       QFile::encodeName(other).constData()) == 0
+                                              : QFile::link(path, other));
+        path = other;
+    }
     QVERIFY(test::lockedForOtherCopies(f.ws.databasePath()));
     MessageLog log(true);
     runGuarded(nullptr, [&] {
@@ -513,8 +530,8 @@ void DocumentTransferTest::databaseFilesAreNeverDocuments()
     QCOMPARE(log.texts(Messages::Kind::Question), QStringList());
     const QStringList errors = log.texts(Messages::Kind::Error);
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(documents::bareName(file)), qPrintable(errors.first()));
-    const QFileInfo after(path);
+    QVERIFY2(errors.first().contains(QFileInfo(path).fileName()), qPrintable(errors.first()));
+    const QFileInfo after(before.filePath());
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.lastModified(), before.lastModified());
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 1);

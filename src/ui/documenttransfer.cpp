@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace lantira {
 
 namespace {
@@ -59,15 +61,19 @@ QStringList databaseFiles()
     return files;
 }
 
-// Compares by name only: opening a database file to compare it would already do the harm.
+// Compares without opening either file: opening a database file would already do the harm.
 bool sameFile(const QString &a, const QString &b)
 {
-    const QFileInfo x(a);
-    const QFileInfo y(b);
-    if (x.exists() && y.exists())
-        return x.canonicalFilePath() == y.canonicalFilePath();
-    return x.fileName() == y.fileName() &&
-           QFileInfo(x.absolutePath()).canonicalFilePath() == QFileInfo(y.absolutePath()).canonicalFilePath();
+    // Device and inode, so that no link or other name of the file passes.
+    struct stat x = {};
+    struct stat y = {};
+    if (::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0)
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    // A file that does not exist yet: the same name in the same folder.
+    const QFileInfo p(a);
+    const QFileInfo q(b);
+    return p.fileName() == q.fileName() &&
+           QFileInfo(p.absolutePath()).canonicalFilePath() == QFileInfo(q.absolutePath()).canonicalFilePath();
 }
 
 // A database file in use is never read or written as a document: replacing it destroys the
