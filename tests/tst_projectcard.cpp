@@ -214,11 +214,16 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes_data()
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("deleted");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("rejected, Yes") << QVariant(2) << true << true << true << QStringList();
-    QTest::newRow("rejected, No") << QVariant(2) << false << true << false << QStringList();
-    QTest::newRow("accepted") << QVariant(1) << true << false << false << QStringList{CannotDelete};
-    QTest::newRow("not checked") << QVariant(0) << true << false << false << QStringList{CannotDelete};
-    QTest::newRow("no status") << QVariant() << true << false << false << QStringList{CannotDelete};
+    QTest::addColumn<QVariant>("judgedElsewhere");
+    const QVariant none;
+    QTest::newRow("rejected, Yes") << QVariant(2) << true << true << true << QStringList() << none;
+    QTest::newRow("rejected, No") << QVariant(2) << false << true << false << QStringList() << none;
+    QTest::newRow("accepted") << QVariant(1) << true << false << false << QStringList{CannotDelete} << none;
+    QTest::newRow("not checked") << QVariant(0) << true << false << false << QStringList{CannotDelete} << none;
+    QTest::newRow("no status") << QVariant() << true << false << false << QStringList{CannotDelete} << none;
+    // The card still shows it rejected; the stored status decides.
+    QTest::newRow("rejected, accepted by another copy meanwhile")
+        << QVariant(2) << true << true << false << QStringList{CannotDelete} << QVariant(1);
 }
 
 void ProjectCardTest::deleteOnlyRejectedAfterYes()
@@ -228,6 +233,7 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     QFETCH(bool, asked);
     QFETCH(bool, deleted);
     QFETCH(QStringList, messages);
+    QFETCH(QVariant, judgedElsewhere);
     Event e;
     // Deleting does not look at the event's completion.
     e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"),
@@ -243,6 +249,10 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     QVERIFY(remove->isEnabled());
     reports->setSort(QStringLiteral("id_3 ASC"));
     QVERIFY(reports->locate(QStringLiteral("id_3"), target));
+
+    if (judgedElsewhere.isValid())
+        e.ws.db().exec(QStringLiteral("UPDATE otcet SET good=:g WHERE id=:i"),
+                       {{QStringLiteral("g"), judgedElsewhere}, {QStringLiteral("i"), target}});
 
     MessageLog log(answer);
     remove->trigger();

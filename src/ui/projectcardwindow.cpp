@@ -298,8 +298,26 @@ void ProjectCardWindow::deleteReport()
     }
     if (!Messages::question(this, QStringLiteral("Вы уверены, что хотите удалить?")))
         return;
-    ADOQuery4->setParam(QStringLiteral("p1"), ADOQuery1->field(QStringLiteral("id_3")));
-    ADOQuery4->execute();
+    const QVariant report = ADOQuery1->field(QStringLiteral("id_3"));
+    bool judgedElsewhere = false;
+    {
+        Database &db = m_dm.db();
+        Transaction tx(db);
+        // Another copy may have judged the report again since the card read it.
+        const QVariant now =
+            db.scalar(QStringLiteral("SELECT good FROM otcet WHERE id=:p1"), {{QStringLiteral("p1"), report}});
+        judgedElsewhere = now.isValid() && (now.isNull() || now.toInt() != Rejected);
+        if (!judgedElsewhere) {
+            ADOQuery4->setParam(QStringLiteral("p1"), report);
+            ADOQuery4->execute();
+            tx.commit();
+        }
+    }
+    if (judgedElsewhere) {
+        ADOQuery1->refresh();
+        Messages::info(this, QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый."));
+        return;
+    }
     ADOQuery1->requery();
 }
 
