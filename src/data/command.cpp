@@ -13,9 +13,9 @@ namespace {
 
 // Reading res.dat as a document would let go of the locks that keep other copies from deleting
 // what this copy wrote.
-void refuseDatabaseFile(const Database &db, const QString &path)
+void refuseDatabaseFile(const QString &path)
 {
-    if (db.isOwnFile(path))
+    if (Database::isDatabaseFile(path))
         throw Error(QStringLiteral("Файл «%1» — это сама база данных программы; его нельзя прикрепить как "
                                    "документ. Ничего не записано.")
                         .arg(documents::bareName(path)));
@@ -43,7 +43,7 @@ void Command::setDocumentFile(const QString &param, const QString &path)
 {
     if (!m_documentParams.contains(param))
         throw Error(QStringLiteral("Параметр %1 команды %2 не принимает документ.").arg(param, m_name));
-    refuseDatabaseFile(m_db, path);
+    refuseDatabaseFile(path);
     m_documentFiles.insert(param, path);
 }
 
@@ -64,7 +64,7 @@ qint64 Command::execute()
             params.insert(it.key(), QVariant(QMetaType::fromType<QByteArray>()));
             continue;
         }
-        refuseDatabaseFile(m_db, path);
+        refuseDatabaseFile(path);
         auto file = std::make_unique<QFile>(path);
         if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("Файл «%1» нельзя открыть для чтения: %2. Ничего не записано.")

@@ -15,6 +15,8 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace lantira {
@@ -101,7 +103,6 @@ void Database::checkFile(const QString &path)
 
 Database::Database(const QString &path, OpenMode mode)
     : m_path(path),
-      m_absolutePath(QFileInfo(path).absoluteFilePath()),
       m_connectionName(QStringLiteral("lantira-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
     // Only SQLite opens the file while it may be in use: closing any other descriptor of it
@@ -143,19 +144,46 @@ Database::Database(const QString &path, OpenMode mode)
     }
 }
 
-bool Database::isOwnFile(const QString &path) const
+namespace {
+
+// The files SQLite keeps for every database this process has open.
+QStringList openDatabaseFiles()
 {
-    // Compared by device and inode, which stat reads without opening anything.
-    struct stat target = {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &target) != 0)
-        return false;
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-        struct stat own = {};
-        if (::stat(QFile::encodeName(m_absolutePath + QLatin1String(suffix)).constData(), &own) == 0
-            && own.st_dev == target.st_dev && own.st_ino == target.st_ino)
-            return true;
+    QStringList files;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase connection = QSqlDatabase::database(name, false);
+        if (!connection.isOpen() || connection.driverName() != QLatin1String("QSQLITE"))
+            continue;
+        QString path = connection.databaseName();
+        if (path.startsWith(QLatin1String("file:")))
+            path = QUrl(path).toLocalFile();
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            files << path + QLatin1String(suffix);
     }
-    return false;
+    return files;
+}
+
+// Compared by device and inode, which stat reads without opening anything.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat x = {};
+    struct stat y = {};
+    if (::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0)
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    const QFileInfo p(a);
+    const QFileInfo q(b);
+    return p.fileName() == q.fileName()
+        && QFileInfo(p.absolutePath()).canonicalFilePath() == QFileInfo(q.absolutePath()).canonicalFilePath();
+}
+
+} // namespace
+
+bool Database::isDatabaseFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QStringList files = openDatabaseFiles();
+    return std::any_of(files.cbegin(), files.cend(), [&](const QString &file) { return sameFile(path, file); });
 }
 
 Database::~Database()
@@ -205,7 +233,8 @@ void Database::configure()
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
         throw Error(QStringLiteral("Файл базы данных «%1» нельзя открыть для записи: %2")
                         .arg(fileLabel(m_path), q.lastError().text()));
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // A commit reported as stored survives a power cut too.
+    exec(QStringLiteral("PRAGMA synchronous=FULL"));
     exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
 }
 

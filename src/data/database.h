@@ -43,10 +43,11 @@ public:
     // Throws with a readable message when `path` is not an openable database of this program.
     static void checkFile(const QString &path);
 
-    // Whether `path` names this database's file or one of its companions (-wal, -shm, -journal),
-    // under any name or link. Such a file must never be opened beside the connection: closing
-    // the descriptor would drop the locks SQLite holds on it for this whole process.
-    bool isOwnFile(const QString &path) const;
+    // Whether `path` names the file of a database this process has open, or one of its companions
+    // (-wal, -shm, -journal), under any name or link; a file not yet there counts by its name.
+    // Such a file is never opened beside the connection (closing the descriptor would drop the
+    // locks SQLite holds on it for this whole process) nor replaced.
+    static bool isDatabaseFile(const QString &path);
 
 private:
     void checkIdentity();
@@ -54,7 +55,6 @@ private:
     void registerFunctions();
 
     QString m_path;
-    QString m_absolutePath;
     QString m_connectionName;
     QSqlDatabase m_db;
     int m_depth = 0;

@@ -32,8 +32,9 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 namespace documents {
 
-// The largest document the database can hold.
-constexpr qint64 MaxSize = 1'000'000'000;
+// The largest document the database can hold: SQLite's limit of 1,000,000,000 bytes for one
+// row, less what the row needs besides the document.
+constexpr qint64 MaxSize = 1'000'000'000 - 1'000;
 // Documents move in pieces of this size, so memory does not grow with the document.
 constexpr qint64 ChunkSize = 1 << 20;
 

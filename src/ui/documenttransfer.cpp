@@ -16,12 +16,9 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSaveFile>
-#include <QSqlDatabase>
-#include <QUrl>
 
 #include <memory>
 
-#include <sys/stat.h>
 
 namespace lantira {
 
@@ -44,45 +41,12 @@ qint64 rowKey(const DocumentSource &source)
     return key.toLongLong();
 }
 
-// The files SQLite keeps for every database this process has open.
-QStringList databaseFiles()
-{
-    QStringList files;
-    for (const QString &name : QSqlDatabase::connectionNames()) {
-        const QSqlDatabase connection = QSqlDatabase::database(name, false);
-        if (!connection.isOpen() || connection.driverName() != QLatin1String("QSQLITE"))
-            continue;
-        QString path = connection.databaseName();
-        if (path.startsWith(QLatin1String("file:")))
-            path = QUrl(path).toLocalFile();
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            files << path + QLatin1String(suffix);
-    }
-    return files;
-}
-
-// Compares without opening either file: opening a database file would already do the harm.
-bool sameFile(const QString &a, const QString &b)
-{
-    // Device and inode, so that no link or other name of the file passes.
-    struct stat x = {};
-    struct stat y = {};
-    if (::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0)
-        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-    // A file that does not exist yet: the same name in the same folder.
-    const QFileInfo p(a);
-    const QFileInfo q(b);
-    return p.fileName() == q.fileName() &&
-           QFileInfo(p.absolutePath()).canonicalFilePath() == QFileInfo(q.absolutePath()).canonicalFilePath();
-}
-
 // A database file in use is never read or written as a document: replacing it destroys the
 // data, and closing any descriptor of it drops the locks SQLite holds on it in this process.
 void refuseDatabaseFile(const QString &path, const QString &why)
 {
-    for (const QString &file : databaseFiles())
-        if (sameFile(path, file))
-            throw Error(QStringLiteral("Файл «%1» — это файл базы данных, с которой работает программа; %2")
+    if (Database::isDatabaseFile(path))
+        throw Error(QStringLiteral("Файл «%1» — это файл базы данных, с которой работает программа; %2")
                             .arg(QDir::toNativeSeparators(path), why));
 }
 
