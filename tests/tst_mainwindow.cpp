@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -117,6 +118,7 @@ private slots:
     void sectionClickFiltersAndTheFilterStays();
     void doneEventsAreLimeInEveryColumnSelectedOrNot();
     void longNamesWrapAndRowsFitTheirColumn();
+    void rowsScrolledIntoViewWrapToo();
     void deleteAsksAndNoKeepsEverything();
     void deleteYesRemovesEventTasksAndReportsOnly();
     void deleteFollowsTheCurrentRowAndTheLayout();
@@ -308,6 +310,35 @@ void MainWindowTest::longNamesWrapAndRowsFitTheirColumn()
     w.resize(1400, w.height());
     QTRY_VERIFY(grid->rowHeight(0) < wrapped);
     QCOMPARE(grid->rowHeight(0), grid->rowHeight(1));
+}
+
+void MainWindowTest::rowsScrolledIntoViewWrapToo()
+{
+    Fixture f;
+    {
+        Transaction tx(f.ws.db());
+        for (int i = 0; i < 300; ++i)
+            f.ws.addEvent(f.sectionB, QStringLiteral("Научная конференция студентов и аспирантов №%1").arg(i), f.boss,
+                          QStringLiteral("2025-01-01 00:00:00"));
+        tx.commit();
+    }
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.resize(1014, w.height());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DataGrid *grid = w.eventsGrid();
+    const int last = grid->model()->rowCount() - 1;
+    // As the wheel or the scroll bar does it.
+    QApplication::processEvents();
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    // Every row on screen after the jump is measured, down to the last one visible.
+    const int standard = grid->verticalHeader()->defaultSectionSize();
+    QTRY_VERIFY(grid->rowAt(0) > 100);
+    QTRY_VERIFY(grid->rowHeight(grid->rowAt(0)) > standard);
+    const int bottom = grid->rowAt(grid->viewport()->height() - 1);
+    QVERIFY(grid->rowHeight(bottom < 0 ? last : bottom) > standard);
 }
 
 void MainWindowTest::deleteAsksAndNoKeepsEverything()

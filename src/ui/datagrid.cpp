@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -176,6 +177,7 @@ DataGrid::DataGrid(QWidget *parent)
     });
     // A wrapped text needs another height once its column is wider or narrower.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { scheduleFit(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleFit(); });
     horizontalHeader()->installEventFilter(this);
 }
 
@@ -242,8 +244,17 @@ void DataGrid::setWrapRows(bool on)
 
 void DataGrid::fitRows()
 {
-    if (m_wrapRows)
-        resizeRowsToContents();
+    if (!m_wrapRows || !model())
+        return;
+    // Only the rows on screen and a screenful below are measured: measuring every row of a
+    // long list would make each sort and resize take seconds. Others are measured as they scroll in.
+    const int count = model()->rowCount();
+    const int reach = 2 * std::max(viewport()->height(), 1);
+    int y = 0;
+    for (int row = std::max(0, rowAt(0)); row < count && y < reach; ++row) {
+        resizeRowToContents(row);
+        y += rowHeight(row);
+    }
 }
 
 void DataGrid::fitTitles()
@@ -269,6 +280,13 @@ void DataGrid::fitNow()
     m_fitPending = false;
     fitTitles();
     fitRows();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    // A taller grid shows rows not measured yet.
+    scheduleFit();
 }
 
 void DataGrid::scheduleFit()
