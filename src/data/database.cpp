@@ -235,6 +235,8 @@ void Database::configure()
                         .arg(fileLabel(m_path), q.lastError().text()));
     // A commit reported as stored survives a power cut too.
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    // After a large document the log shrinks back once it has been copied into the database.
+    exec(QStringLiteral("PRAGMA journal_size_limit=67108864"));
     exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
 }
 
