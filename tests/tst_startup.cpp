@@ -10,6 +10,7 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -36,6 +37,7 @@ struct Outcome
     bool addEnabled = false;
     QVariant tasksParam;
     bool databaseStillLocked = false;
+    bool windowsCreated = false;
 };
 
 // Runs the whole program against the workspace's res.dat, logging in as `who` with `typed`.
@@ -60,6 +62,8 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
         p.mainWindow()->close();
     });
     out.exitCode = program.run();
+    const SecondaryWindows &windows = program.windows();
+    out.windowsCreated = windows.form4 && windows.form5 && windows.form6 && windows.form7 && windows.form8;
     Messages::clearResponder();
     return out;
 }
@@ -88,6 +92,8 @@ private slots:
     void leavingEndsQuietly();
     void loginListShowsOnlyActivePeopleInNameOrder();
     void nameListKeyboard();
+    void nameListOpensAndEscapeKeepsTheChoice_data();
+    void nameListOpensAndEscapeKeepsTheChoice();
 };
 
 void StartupTest::startupFailuresEndWithCodeOne_data()
@@ -185,6 +191,8 @@ void StartupTest::passwordCheck()
              accepted ? QStringLiteral("Добро пожаловать в систему!") : QStringLiteral("Вы ввели неправильный пароль!"));
     QCOMPARE(LoginAccepted, accepted);
     QCOMPARE(out.mainShown, accepted);
+    // Every window is built whatever the outcome of the login.
+    QVERIFY(out.windowsCreated);
     if (!accepted)
         return;
     QCOMPARE(CurrentUserId, int(me));
@@ -212,6 +220,7 @@ void StartupTest::leavingEndsQuietly()
         QCOMPARE(out.exitCode, 0);
         QVERIFY(out.messages.isEmpty());
         QVERIFY(!out.mainShown);
+        QVERIFY(out.windowsCreated);
         QVERIFY(!LoginAccepted);
     }
 }
@@ -256,6 +265,53 @@ void StartupTest::nameListKeyboard()
     QCOMPARE(w.chosenKey().toLongLong(), s2);
     // Choosing a name makes it the current row of the people list.
     QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), s2);
+}
+
+void StartupTest::nameListOpensAndEscapeKeepsTheChoice_data()
+{
+    QTest::addColumn<int>("openKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+    QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier);
+}
+
+void StartupTest::nameListOpensAndEscapeKeepsTheChoice()
+{
+    QFETCH(int, openKey);
+    QFETCH(int, modifiers);
+    test::Workspace ws;
+    ws.addUser(QStringLiteral("Алексеева"), 0, 1);
+    const qint64 b = ws.addUser(QStringLiteral("Борисова"), 0, 1);
+    const qint64 c = ws.addUser(QStringLiteral("Васильев"), 0, 1);
+    ws.addUser(QStringLiteral("Григорьев"), 0, 1);
+    DataModule dm;
+    LoginWindow w(dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    LookupComboBox *list = w.nameList();
+    list->setKey(b);
+    list->setFocus();
+    const auto open = [&] {
+        QTest::keyClick(list, Qt::Key(openKey), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(list->view()->isVisible());
+    };
+    // Moving through the open list and leaving it with Escape keeps the earlier choice.
+    open();
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!list->view()->isVisible());
+    QCOMPARE(w.chosenKey().toLongLong(), b);
+    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), b);
+    QVERIFY(w.isVisible());
+    // Enter on a name chooses it.
+    open();
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    QTRY_VERIFY(!list->view()->isVisible());
+    QCOMPARE(w.chosenKey().toLongLong(), c);
+    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), c);
+    QVERIFY(w.isVisible());
 }
 
 QTEST_MAIN(StartupTest)

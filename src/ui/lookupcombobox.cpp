@@ -113,6 +113,11 @@ void LookupComboBox::keyPressEvent(QKeyEvent *event)
         }
         return;
     }
+    // Alt+Up opens the list as Alt+Down does; the combo box alone would move to the previous name.
+    if (event->key() == Qt::Key_Up && (event->modifiers() & Qt::AltModifier)) {
+        showPopup();
+        return;
+    }
     if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && !modifier) {
         m_typed.clear();
         if (currentIndex() < 0) {
