@@ -1,5 +1,6 @@
 // The project card: judging reports, deleting rejected ones, marking the event done,
 // downloading a report's document and opening the event's link.
+#include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "support/workspace.h"
@@ -12,8 +13,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -110,6 +115,24 @@ public:
     QList<QUrl> opened;
 };
 
+// The characters a control paints with: a scroll area paints in its viewport, a grid's
+// titles in its header's viewport. `name` is an objectName or, for a label without one, its text.
+QFont paintedFont(QWidget *window, const QString &name, bool titles)
+{
+    QWidget *w = window->findChild<QWidget *>(name);
+    if (!w)
+        for (QLabel *l : window->findChildren<QLabel *>())
+            if (l->text() == name)
+                w = l;
+    if (!w)
+        return {};
+    if (titles)
+        w = static_cast<QTableView *>(w)->horizontalHeader();
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+        w = area->viewport();
+    return w->font();
+}
+
 } // namespace
 
 class ProjectCardTest : public QObject
@@ -128,6 +151,9 @@ private slots:
     void enterInTheReportGridStartsNoCommand();
     void linkOpensOnlyWebAndMail_data();
     void linkOpensOnlyWebAndMail();
+    // Last: it leaves the skin's palette behind.
+    void controlsKeepTheirSizesUnderTheSkin_data();
+    void controlsKeepTheirSizesUnderTheSkin();
 };
 
 void ProjectCardTest::judgingKeepsRowAndShowsColour()
@@ -439,6 +465,42 @@ void ProjectCardTest::enterInTheReportGridStartsNoCommand()
     QCOMPARE(log.texts + log.questions, QStringList());
     QVERIFY(e.doneDate().isNull());
     QCOMPARE(e.good(report).toInt(), 0);
+}
+
+void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("panel heading") << QStringLiteral("sLabel1") << false << 16 << true;
+    QTest::newRow("panel caption") << QStringLiteral("sLabel2") << false << 16 << false;
+    QTest::newRow("event name") << QStringLiteral("sDBText1") << false << 16 << false;
+    QTest::newRow("done date") << QStringLiteral("sDBText3") << false << 16 << false;
+    QTest::newRow("mark done") << QStringLiteral("sBitBtn1") << false << 16 << false;
+    QTest::newRow("report cells") << QStringLiteral("sDBGrid1") << false << 11 << false;
+    QTest::newRow("report titles") << QStringLiteral("sDBGrid1") << true << 13 << true;
+    QTest::newRow("status bar") << QStringLiteral("sStatusBar1") << false << 11 << false;
+}
+
+// The program runs under a skin's style sheet, which keeps a window's font from its controls
+// unless each control is given its size.
+void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, titles);
+    QFETCH(int, pixels);
+    QFETCH(bool, bold);
+    Skins::apply(Skins::names().first());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Event e;
+    e.report(0);
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    const QFont f = paintedFont(&card, control, titles);
+    QCOMPARE(f.pixelSize(), pixels);
+    QCOMPARE(f.bold(), bold);
 }
 
 QTEST_MAIN(ProjectCardTest)

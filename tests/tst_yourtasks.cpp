@@ -1,6 +1,7 @@
 // The your-tasks window: the report panel's states, the status messages, attaching a first
 // report or a further version, refusals, and downloading the event's order.
 #include "app/loginstate.h"
+#include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
@@ -13,11 +14,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -57,6 +61,24 @@ struct MessageLog
     }
     QList<Shown> all;
 };
+
+// The characters a control paints with: a scroll area paints in its viewport, a grid's
+// titles in its header's viewport. `name` is an objectName or, for a label without one, its text.
+QFont paintedFont(QWidget *window, const QString &name, bool titles)
+{
+    QWidget *w = window->findChild<QWidget *>(name);
+    if (!w)
+        for (QLabel *l : window->findChildren<QLabel *>())
+            if (l->text() == name)
+                w = l;
+    if (!w)
+        return {};
+    if (titles)
+        w = static_cast<QTableView *>(w)->horizontalHeader();
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+        w = area->viewport();
+    return w->font();
+}
 
 // One executor with two tasks of one event: the first without reports, the second for reports.
 struct Tasks
@@ -178,6 +200,9 @@ private slots:
     void enterStartsNoCommand();
     void orderDownloadsIntoTheWorkingFolder_data();
     void orderDownloadsIntoTheWorkingFolder();
+    // Last: it leaves the skin's palette behind.
+    void controlsKeepTheirSizesUnderTheSkin_data();
+    void controlsKeepTheirSizesUnderTheSkin();
 };
 
 void YourTasksTest::panelFollowsTheClicks()
@@ -578,6 +603,43 @@ void YourTasksTest::enterStartsNoCommand()
     QCOMPARE(log.all.size(), 0);
     QCOMPARE(QDir(t.ws.path()).entryList(QDir::Files), before);
     QCOMPARE(t.reportCount(), 1);
+}
+
+void YourTasksTest::controlsKeepTheirSizesUnderTheSkin_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("task cells") << QStringLiteral("sDBGrid2") << false << 13 << false;
+    QTest::newRow("task titles") << QStringLiteral("sDBGrid2") << true << 16 << true;
+    QTest::newRow("event box") << QStringLiteral("sGroupBox1") << false << 16 << true;
+    QTest::newRow("event box caption") << QStringLiteral("Задача по мероприятию") << false << 16 << false;
+    QTest::newRow("event name") << QStringLiteral("sDBText1") << false << 16 << false;
+    QTest::newRow("report cells") << QStringLiteral("sDBGrid1") << false << 13 << false;
+    QTest::newRow("report titles") << QStringLiteral("sDBGrid1") << true << 13 << true;
+    QTest::newRow("panel caption") << QStringLiteral("Описание") << false << 16 << false;
+    QTest::newRow("description") << QStringLiteral("sMemo1") << false << 11 << false;
+    QTest::newRow("file box") << QStringLiteral("sEdit1") << false << 13 << false;
+    QTest::newRow("report type") << QStringLiteral("sDBLookupComboBox1") << false << 13 << false;
+    QTest::newRow("attach") << QStringLiteral("sBitBtn6") << false << 16 << false;
+}
+
+// The program runs under a skin's style sheet, which keeps a window's font from its controls
+// unless each control is given its size.
+void YourTasksTest::controlsKeepTheirSizesUnderTheSkin()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, titles);
+    QFETCH(int, pixels);
+    QFETCH(bool, bold);
+    Skins::apply(Skins::names().first());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Tasks t;
+    Window win(t.me);
+    const QFont f = paintedFont(&win.w, control, titles);
+    QCOMPARE(f.pixelSize(), pixels);
+    QCOMPARE(f.bold(), bold);
 }
 
 QTEST_MAIN(YourTasksTest)

@@ -1,5 +1,6 @@
 #include "projectcardwindow.h"
 
+#include "controlsfont.h"
 #include "filedialogs.h"
 
 #include "data/command.h"
@@ -63,9 +64,6 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Карточка проекта"));
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
 
     Database &db = dm.db();
     // Documents stay out of the list: a download reads one by the report's key.
@@ -96,7 +94,8 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(0);
-    layout->addWidget(buildEventPanel());
+    QWidget *panel = buildEventPanel();
+    layout->addWidget(panel);
     buildReportGrid();
     layout->addWidget(m_grid, 1);
     m_statusBar = new QStatusBar(this);
@@ -105,6 +104,14 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     m_statusBar->setFixedHeight(19);
     m_statusBar->setSizeGripEnabled(false);
     layout->addWidget(m_statusBar);
+
+    // Sizes go on every control once all exist: the window's 11 pixels, the event panel's 16,
+    // the report titles' 13.
+    setControlsFont(this, 11);
+    setControlsFont(panel, 16);
+    setControlsFont(m_grid->horizontalHeader(), 13);
+    // Wide enough for its caption on one line.
+    m_doneButton->setFixedSize(std::max(111, m_doneButton->sizeHint().width()), 55);
 
     m_saveDialog = createFileDialog(this, QStringLiteral("sSaveDialog1"));
     prepareSaveDialog(*m_saveDialog);
@@ -126,9 +133,6 @@ QWidget *ProjectCardWindow::buildEventPanel()
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("sPanel1"));
     panel->setFixedHeight(185);
-    QFont f = panel->font();
-    f.setPixelSize(16);
-    panel->setFont(f);
     DataSet *events = m_dm.DBProekti;
 
     auto *grid = new QGridLayout(panel);
@@ -173,11 +177,6 @@ QWidget *ProjectCardWindow::buildEventPanel()
     m_doneButton = new QPushButton(QStringLiteral("Мероприятие выполнено"), panel);
     m_doneButton->setObjectName(QStringLiteral("sBitBtn1"));
     m_doneButton->setAccessibleName(QStringLiteral("Мероприятие выполнено"));
-    QFont small = m_doneButton->font();
-    small.setPixelSize(11);
-    m_doneButton->setFont(small);
-    // Wide enough for its caption on one line.
-    m_doneButton->setFixedSize(std::max(111, m_doneButton->sizeHint().width()), 55);
     grid->addWidget(m_doneButton, 0, 5, 2, 1, Qt::AlignRight | Qt::AlignTop);
     grid->setColumnStretch(4, 1);
 
@@ -208,7 +207,6 @@ void ProjectCardWindow::buildReportGrid()
         {QStringLiteral("good"), QString(), 64, Qt::AlignLeft | Qt::AlignVCenter, false},
     });
     QFont titleFont = m_grid->horizontalHeader()->font();
-    titleFont.setPixelSize(13);
     titleFont.setBold(true);
     m_grid->horizontalHeader()->setFont(titleFont);
     QPalette white = m_grid->palette();

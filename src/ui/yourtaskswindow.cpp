@@ -1,5 +1,6 @@
 #include "yourtaskswindow.h"
 
+#include "controlsfont.h"
 #include "filedialogs.h"
 
 #include "app/loginstate.h"
@@ -42,10 +43,9 @@ QLabel *caption(QWidget *parent, const QString &text)
     return l;
 }
 
-void setTitleFont(DataGrid *grid, int pixels)
+void setBoldTitles(DataGrid *grid)
 {
     QFont f = grid->horizontalHeader()->font();
-    f.setPixelSize(pixels);
     f.setBold(true);
     grid->horizontalHeader()->setFont(f);
 }
@@ -58,9 +58,6 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Ваши задачи"));
-    QFont f = font();
-    f.setPixelSize(13);
-    setFont(f);
 
     Database &db = dm.db();
     // Documents stay out of the list; the further version streams its file in by key.
@@ -94,10 +91,22 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
     layout->setSpacing(4);
     buildTasksGrid();
     layout->addWidget(m_tasks, 1);
-    layout->addWidget(buildEventBox());
+    QWidget *eventBox = buildEventBox();
+    layout->addWidget(eventBox);
     buildReportsGrid();
     layout->addWidget(m_reports);
     layout->addWidget(buildReportPanel());
+
+    // Sizes go on every control once all exist: the window's 13 pixels first, then the parts
+    // that use others.
+    setControlsFont(this, 13);
+    setControlsFont(eventBox, 16);
+    setControlsFont(m_tasks->horizontalHeader(), 16);
+    setControlsFont(m_reports->horizontalHeader(), 13);
+    for (QLabel *l : m_panel->findChildren<QLabel *>())
+        setControlsFont(l, 16);
+    setControlsFont(m_memo, 11);
+    setControlsFont(m_attach, 16);
 
     m_openDialog = createFileDialog(this, QStringLiteral("sOpenDialog1"));
     m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -126,7 +135,7 @@ void YourTasksWindow::buildTasksGrid()
         {QStringLiteral("dat"), QStringLiteral("Срок исполнения"), 152, Qt::AlignCenter},
         {QStringLiteral("dat_isp_plan"), QStringLiteral("Дата окончания проекта"), 224, Qt::AlignCenter},
     });
-    setTitleFont(m_tasks, 16);
+    setBoldTitles(m_tasks);
     m_tasks->setMinimumHeight(248);
     m_tasks->setTitleSort(true);
     connectCommand(m_tasks, &DataGrid::cellClicked, this, [this] { chooseTask(); });
@@ -139,7 +148,6 @@ QWidget *YourTasksWindow::buildEventBox()
     box->setAccessibleName(box->title());
     box->setMinimumHeight(152);
     QFont bold = box->font();
-    bold.setPixelSize(16);
     bold.setBold(true);
     box->setFont(bold);
     QFont plain = bold;
@@ -195,7 +203,7 @@ void YourTasksWindow::buildReportsGrid()
         {QStringLiteral("opis"), QStringLiteral("Описание работы"), 528, Qt::AlignLeft | Qt::AlignVCenter},
         {QStringLiteral("file_opis"), QStringLiteral("Тип документа"), 350, Qt::AlignLeft | Qt::AlignVCenter},
     });
-    setTitleFont(m_reports, 13);
+    setBoldTitles(m_reports);
     m_reports->setFixedHeight(151);
     m_reports->setTitleSort(true);
     m_reports->setRowColor(
@@ -208,15 +216,12 @@ QWidget *YourTasksWindow::buildReportPanel()
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("sPanel4"));
     m_panel->setFixedHeight(150);
-    QFont labels = m_panel->font();
-    labels.setPixelSize(16);
 
     auto *grid = new QGridLayout(m_panel);
     grid->setContentsMargins(8, 6, 8, 6);
     grid->setHorizontalSpacing(10);
     const auto label = [&](const QString &text, int r) {
         QLabel *l = caption(m_panel, text);
-        l->setFont(labels);
         grid->addWidget(l, r, 0, Qt::AlignTop);
         return l;
     };
@@ -226,9 +231,6 @@ QWidget *YourTasksWindow::buildReportPanel()
     m_memo->setObjectName(QStringLiteral("sMemo1"));
     m_memo->setAccessibleName(QStringLiteral("Описание"));
     m_memo->setFixedSize(753, 57);
-    QFont memoFont = m_memo->font();
-    memoFont.setPixelSize(11);
-    m_memo->setFont(memoFont);
     QPalette black = m_memo->palette();
     black.setColor(QPalette::Text, Qt::black);
     m_memo->setPalette(black);
@@ -266,21 +268,18 @@ QWidget *YourTasksWindow::buildReportPanel()
     typeLabel->setBuddy(m_type);
     grid->addWidget(m_type, 2, 1, Qt::AlignLeft);
 
-    auto *attach = new QPushButton(QStringLiteral("Прикрепить отчет"), m_panel);
-    attach->setObjectName(QStringLiteral("sBitBtn6"));
-    attach->setAccessibleName(QStringLiteral("Прикрепить отчет"));
-    QFont attachFont = attach->font();
-    attachFont.setPixelSize(16);
-    attach->setFont(attachFont);
-    attach->setMinimumWidth(105);
-    attach->setFixedHeight(121);
-    grid->addWidget(attach, 0, 3, 3, 1, Qt::AlignRight | Qt::AlignTop);
+    m_attach = new QPushButton(QStringLiteral("Прикрепить отчет"), m_panel);
+    m_attach->setObjectName(QStringLiteral("sBitBtn6"));
+    m_attach->setAccessibleName(QStringLiteral("Прикрепить отчет"));
+    m_attach->setMinimumWidth(105);
+    m_attach->setFixedHeight(121);
+    grid->addWidget(m_attach, 0, 3, 3, 1, Qt::AlignRight | Qt::AlignTop);
     grid->setColumnStretch(2, 1);
 
     // The panel decides: the attach button is usable exactly while the panel is enabled.
     m_panel->setEnabled(false);
     connectCommand(pick, &QPushButton::clicked, this, [this] { pickFile(); });
-    connectCommand(attach, &QPushButton::clicked, this, [this] { attachReport(); });
+    connectCommand(m_attach, &QPushButton::clicked, this, [this] { attachReport(); });
     return m_panel;
 }
 

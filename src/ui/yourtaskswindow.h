@@ -52,6 +52,7 @@ private:
     QWidget *m_panel = nullptr;
     QPlainTextEdit *m_memo = nullptr;
     QLineEdit *m_fileBox = nullptr;
+    QPushButton *m_attach = nullptr;
     LookupComboBox *m_type = nullptr;
     QFileDialog *m_openDialog = nullptr;
     QString m_chosenFile;
