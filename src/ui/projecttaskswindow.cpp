@@ -91,6 +91,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     m_download->setAutoDefault(false);
     m_web = new WebLabel(top);
     m_web->setObjectName(QStringLiteral("sWebLabel1"));
+    m_web->setAccessibleName(QStringLiteral("Ссылка в Интернет"));
 
     auto *info = new QGridLayout(top);
     info->setContentsMargins(16, 12, 16, 10);
@@ -163,7 +164,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     status->setSizeGripEnabled(false);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(0);
     layout->addWidget(top);
     layout->addWidget(m_grid);
@@ -175,7 +176,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    resize(947, 725);
+    resize(947 + 10, 725 + 10);
 
     const QList<QWidget *> order{m_download,
                                  m_web,
