@@ -437,6 +437,9 @@ void MainWindowTest::executorLayoutShowsOnlyTheToolbar()
         auto *action = w.findChild<QAction *>(QString::fromLatin1(item));
         QVERIFY2(action && action->isVisible() && action->isEnabled(), item);
     }
+    // "&Выход" closes the window, which ends the program.
+    w.findChild<QAction *>(QStringLiteral("N8"))->trigger();
+    QVERIFY(!w.isVisible());
 }
 
 void MainWindowTest::hintsGoToTheFirstStatusPanel()

@@ -1,5 +1,7 @@
 #include "skins.h"
 
+#include "ui/guard.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
@@ -106,7 +108,7 @@ QMenu *createMenu(QWidget *parent)
         action->setCheckable(true);
         action->setChecked(name == current());
         group->addAction(action);
-        QObject::connect(action, &QAction::triggered, menu, [name] { apply(name); });
+        connectCommand(action, &QAction::triggered, menu, [name] { apply(name); });
     }
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
         for (QAction *a : menu->actions())

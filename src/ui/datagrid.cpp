@@ -112,7 +112,8 @@ private:
 
 namespace {
 
-// Paints a row's colour also when it is selected; the selection shows as a frame.
+// Paints a row's colour also when it is selected; the selection shows as a frame. The text of a
+// coloured row stays black, selected too: the highlight text colour is unreadable on lime.
 class RowColorDelegate final : public QStyledItemDelegate
 {
 public:

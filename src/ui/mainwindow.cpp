@@ -256,7 +256,7 @@ void MainWindow::buildMenus()
     file->setObjectName(QStringLiteral("N7"));
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
     exit->setObjectName(QStringLiteral("N8"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connectCommand(exit, &QAction::triggered, this, [this] { close(); });
 
     QMenu *refs = bar->addMenu(QStringLiteral("&Справочники"));
     refs->setObjectName(QStringLiteral("N1"));
