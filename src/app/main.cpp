@@ -11,8 +11,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The name captions message boxes; no display name, which the desktop would append to every window caption.
     QApplication::setApplicationName(QStringLiteral("Лантира"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Лантира"));
     lantira::ensureResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lantira.png")));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
