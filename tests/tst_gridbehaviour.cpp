@@ -6,6 +6,7 @@
 #include "ui/gridbehaviour.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace lantira;
@@ -38,6 +39,7 @@ private slots:
     void toggleLooksOnlyAtTheDirection_data();
     void toggleLooksOnlyAtTheDirection();
     void titleClicksAlternateAndSortTheRows();
+    void doubleClickBelowTheRowsMeansTheCurrentRow();
     void textDatesSortByDate_data();
     void textDatesSortByDate();
     void reopeningDropsTheSort();
@@ -123,6 +125,31 @@ void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
     QCOMPARE(column(*dm.DBProekti, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
     // The grid shows the data set's rows in their new order.
     QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("Гамма"));
+}
+
+void GridBehaviourTest::doubleClickBelowTheRowsMeansTheCurrentRow()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
+    ws.addEvent(ws.addSection(QStringLiteral("Раздел")), QStringLiteral("Альфа"), boss);
+    ws.addEvent(1, QStringLiteral("Бета"), boss, QStringLiteral("2025-01-01 00:00:00"));
+    DataModule dm;
+    DataGrid grid;
+    grid.setDataSet(dm.DBProekti);
+    grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")}});
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    dm.DBProekti->setCurrentRow(1);
+    QSignalSpy spy(&grid, &DataGrid::rowDoubleClicked);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, QPoint(50, grid.viewport()->height() - 5));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().first().toInt(), 1);
+    const QPoint firstRow = grid.visualRect(grid.model()->index(0, 0)).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, firstRow);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, firstRow);
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy.last().first().toInt(), 0);
 }
 
 void GridBehaviourTest::textDatesSortByDate_data()

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -281,6 +282,14 @@ void DataGrid::fitNow()
     m_fitPending = false;
     fitTitles();
     fitRows();
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    // Below the last row a double click still means the current row, as on a row.
+    if (event->button() == Qt::LeftButton && !indexAt(event->position().toPoint()).isValid())
+        emit rowDoubleClicked(m_dataSet ? m_dataSet->currentRow() : -1);
 }
 
 void DataGrid::resizeEvent(QResizeEvent *event)

@@ -51,11 +51,13 @@ signals:
     void titleClicked(int column, const QString &field);
     // Mouse only: keyboard movement changes the current row but does not click.
     void cellClicked(int row, int column);
+    // A double click on a row, or on the empty space below the rows (then for the current row).
     void rowDoubleClicked(int row);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
