@@ -226,6 +226,36 @@ private slots:
         QCOMPARE(form.staging()->StagedTaskCount(), 2);
     }
 
+    // Opened while no section is picked in the main window: the event needs one before it is stored,
+    // or it would vanish from the list under every section filter.
+    void aSectionIsRequired()
+    {
+        Fixture f;
+        DataModule dm;
+        AddEventWindow w(dm);
+        w.prepare(QVariant(), int(f.boss));
+        w.show();
+        MessageLog log;
+        auto *section = w.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox1"));
+        w.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(QStringLiteral("Форум"));
+        w.findChild<QLineEdit *>(QStringLiteral("sEdit1"))->setText(f.order);
+        w.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
+        auto *add = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
+
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(log.texts, QStringList{Incomplete});
+        QCOMPARE(f.count(QStringLiteral("proekti")), 0);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->toPlainText(), QStringLiteral("Форум"));
+
+        section->setCurrentIndex(section->findText(QStringLiteral("Наука")));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(log.texts, QStringList{Incomplete});
+        QCOMPARE(log.errors, QStringList());
+        QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT id_tip FROM proekti")).toLongLong(), f.section);
+        QVERIFY(!w.isVisible());
+    }
+
     void writesTheEventWithItsAssignments()
     {
         Fixture f;

@@ -211,8 +211,9 @@ void AddEventWindow::chooseOrderFile()
 QString AddEventWindow::refusal() const
 {
     const QString incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
-    if (m_name->toPlainText().isEmpty() || m_orderFile->text().isEmpty() || m_link->text().isEmpty() ||
-        !dates::IsValidDateText(m_plan->text()))
+    // An event without a section drops out of the list as soon as any section is picked there.
+    if (m_section->key().isNull() || m_name->toPlainText().isEmpty() || m_orderFile->text().isEmpty() ||
+        m_link->text().isEmpty() || !dates::IsValidDateText(m_plan->text()))
         return incomplete;
     const struct
     {
