@@ -23,6 +23,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace lantira;
 
@@ -116,6 +117,7 @@ private slots:
     void splitterDragSetsTheFirstColumn();
     void splitterKeepsTheListBetween280And600();
     void sectionClickFiltersAndTheFilterStays();
+    void aCutOffSectionNameShowsWholeOnHover();
     void doneEventsAreLimeInEveryColumnSelectedOrNot();
     void longNamesWrapAndRowsFitTheirColumn();
     void rowsScrolledIntoViewWrapToo();
@@ -226,6 +228,34 @@ void MainWindowTest::splitterKeepsTheListBetween280And600()
     QTest::mouseMove(handle, grip - QPoint(700, 0));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(700, 0));
     QCOMPARE(w.sectionsList()->width(), 280);
+}
+
+void MainWindowTest::aCutOffSectionNameShowsWholeOnHover()
+{
+    Fixture f;
+    const QString longName =
+        QStringLiteral("Международное сотрудничество, академическая мобильность и совместные программы");
+    const qint64 wide = f.ws.addSection(longName);
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    LookupListBox *list = w.sectionsList();
+    const auto hover = [list, &dm](qint64 section) {
+        const int row = dm.DBRazdel->locate(QStringLiteral("id"), section) ? dm.DBRazdel->currentRow() : -1;
+        const QPoint at = list->visualRect(list->model()->index(row, list->modelColumn())).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+    };
+
+    hover(f.sectionA);
+    QVERIFY(!QToolTip::isVisible());
+    QVERIFY(list->fontMetrics().horizontalAdvance(longName) > list->viewport()->width());
+    hover(wide);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), longName);
+    QToolTip::hideText();
 }
 
 void MainWindowTest::sectionClickFiltersAndTheFilterStays()

@@ -2,7 +2,10 @@
 
 #include "data/dataset.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QToolTip>
 
 namespace lantira {
 
@@ -36,6 +39,23 @@ void LookupListBox::currentChanged(const QModelIndex &current, const QModelIndex
     // Moving through the list with the keyboard chooses as a click does.
     if (m_byKeyboard)
         choose(current);
+}
+
+bool LookupListBox::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QListView::viewportEvent(event);
+    // A name wider than the list is cut off with "…"; hovering shows it whole.
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.data().toString();
+    const QRect cell = visualRect(index);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    if (index.isValid() && fontMetrics().horizontalAdvance(text) > cell.width() - 2 * margin)
+        QToolTip::showText(help->globalPos(), text, viewport(), cell);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void LookupListBox::bind(DataSet *ds, const QString &listField, const QString &keyField)
