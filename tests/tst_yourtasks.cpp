@@ -562,11 +562,6 @@ void YourTasksTest::orderDownloadsIntoTheWorkingFolder()
     QCOMPARE(log.texts(Messages::Kind::Question).size(), existing.isNull() ? 0 : 1);
     QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
     QCOMPARE(test::Workspace::readFile(t.ws.filePath(written)), replaced ? order : existing);
-    // No dialog asked where, so the user learns where the order went, and only when it was written.
-    QCOMPARE(log.texts(Messages::Kind::Information),
-             replaced ? QStringList{QStringLiteral("Приказ сохранен в файл «%1».")
-                                        .arg(QDir::toNativeSeparators(t.ws.filePath(written)))}
-                      : QStringList());
 }
 
 void YourTasksTest::enterStartsNoCommand_data()

@@ -184,16 +184,16 @@ void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
     writeDocumentTo(parent, db, source, key, target);
 }
 
-QString SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
+void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
 {
     if (!hasCurrentRow(parent, source))
-        return {};
+        return;
     const QVariant stored = source.dataSet->field(source.nameField);
     if (stored.isNull() || stored.toString().trimmed().isEmpty()) {
         Messages::info(parent,
                        QStringLiteral("У документа нет имени файла, поэтому его нельзя сохранить в рабочую папку. "
                                       "Ничего не записано."));
-        return {};
+        return;
     }
     // A stored name never leads outside the working folder.
     const QString name = documents::bareName(stored.toString()).trimmed();
@@ -201,7 +201,7 @@ QString SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const Documen
         Messages::info(parent,
                        QStringLiteral("Имя файла документа «%1» не подходит для сохранения. Ничего не записано.")
                            .arg(stored.toString()));
-        return {};
+        return;
     }
     const qint64 key = rowKey(source);
     const QString target = QDir::current().filePath(name);
@@ -210,9 +210,8 @@ QString SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const Documen
     refuseDatabaseFile(target, QStringLiteral("документ не может его заменить. Ничего не записано."));
     if (QFileInfo::exists(target) &&
         !Messages::question(parent, QStringLiteral("Файл «%1» уже есть в рабочей папке. Заменить его?").arg(name)))
-        return {};
+        return;
     writeDocumentTo(parent, db, source, key, target);
-    return target;
 }
 
 } // namespace lantira

@@ -37,9 +37,8 @@ struct DocumentSource
 void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog);
 
 // Writes the document under its stored (bare) name into the working folder; an existing
-// file is replaced only after the user says Yes. Returns the path written, or an empty text
-// when nothing was written.
-QString SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
+// file is replaced only after the user says Yes.
+void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
 
 // Sets up a save dialog the way the document commands expect (Qt's own dialog, no filter yet).
 void prepareSaveDialog(QFileDialog &dialog);

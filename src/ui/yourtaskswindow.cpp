@@ -395,11 +395,8 @@ void YourTasksWindow::followListedTask()
 
 void YourTasksWindow::downloadOrder()
 {
-    const QString written = SaveDocumentToWorkingFolder(
+    SaveDocumentToWorkingFolder(
         this, m_dm.db(), {m_dm.DBPrIsp, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
-    // No dialog asks where to save, so the user is told where the file went.
-    if (!written.isEmpty())
-        Messages::info(this, QStringLiteral("Приказ сохранен в файл «%1».").arg(QDir::toNativeSeparators(written)));
 }
 
 } // namespace lantira
