@@ -4,6 +4,7 @@
 #include "data/dates.h"
 #include "data/documents.h"
 #include "support/locks.h"
+#include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
@@ -25,26 +26,12 @@
 
 
 using namespace lantira;
+using test::MessageLog;
 
 namespace {
 
 const QString Incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
 const QByteArray OrderBytes("%PDF-1.4\n\x00\x01\xff приказ", 20);
-
-struct MessageLog
-{
-    MessageLog()
-    {
-        Messages::setResponder([this](const Messages::Shown &shown) {
-            (shown.kind == Messages::Kind::Error ? errors : texts) << shown.text;
-            return true;
-        });
-    }
-    ~MessageLog() { Messages::clearResponder(); }
-    Q_DISABLE_COPY_MOVE(MessageLog)
-    QStringList texts;
-    QStringList errors;
-};
 
 // A supervisor, two executors (listed as Алексеев, Борисов, Васильев) and one section.
 struct Fixture
@@ -206,16 +193,16 @@ private slots:
         const QString shownDate = form.plan()->text();
         form.add();
 
-        QCOMPARE(log.errors, QStringList());
+        QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
         if (message.isEmpty()) {
-            QCOMPARE(log.texts, QStringList());
+            QCOMPARE(log.textsExcept(Messages::Kind::Error), QStringList());
             QCOMPARE(f.count(QStringLiteral("proekti")), 1);
             QCOMPARE(f.count(QStringLiteral("ispolniteli")), 1);
             QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT name FROM proekti")).toString(), name);
             QVERIFY(!form.w.isVisible());
             return;
         }
-        QCOMPARE(log.texts, QStringList{message});
+        QCOMPARE(log.textsExcept(Messages::Kind::Error), QStringList{message});
         QCOMPARE(f.count(QStringLiteral("proekti")), 0);
         QCOMPARE(f.count(QStringLiteral("ispolniteli")), 0);
         QVERIFY(form.w.isVisible());
@@ -243,15 +230,15 @@ private slots:
         auto *add = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
 
         QTest::mouseClick(add, Qt::LeftButton);
-        QCOMPARE(log.texts, QStringList{Incomplete});
+        QCOMPARE(log.textsExcept(Messages::Kind::Error), QStringList{Incomplete});
         QCOMPARE(f.count(QStringLiteral("proekti")), 0);
         QVERIFY(w.isVisible());
         QCOMPARE(w.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->toPlainText(), QStringLiteral("Форум"));
 
         section->setCurrentIndex(section->findText(QStringLiteral("Наука")));
         QTest::mouseClick(add, Qt::LeftButton);
-        QCOMPARE(log.texts, QStringList{Incomplete});
-        QCOMPARE(log.errors, QStringList());
+        QCOMPARE(log.textsExcept(Messages::Kind::Error), QStringList{Incomplete});
+        QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
         QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT id_tip FROM proekti")).toLongLong(), f.section);
         QVERIFY(!w.isVisible());
     }
@@ -271,7 +258,7 @@ private slots:
         form.stage(1, QStringLiteral("Зал"), QDate(2026, 2, 1));
         form.add();
 
-        QCOMPARE(log.texts + log.errors, QStringList());
+        QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
         QSqlQuery e = f.ws.db().exec(QStringLiteral(
             "SELECT id, id_tip, name, dat_isp_plan, url, id_prorektor, dat, prikaz_file, dat_isp_fact FROM proekti"));
         QVERIFY(e.next());
@@ -323,7 +310,7 @@ private slots:
                   QStringLiteral("15.03.2026"));
         form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
         form.add();
-        QCOMPARE(log.texts + log.errors, QStringList());
+        QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
         QCOMPARE(f.count(QStringLiteral("proekti")), 2);
         QCOMPARE(f.ws.db()
                      .scalar(QStringLiteral(
@@ -359,8 +346,8 @@ private slots:
             QVERIFY(QFile::remove(f.order));
         form.add();
 
-        QCOMPARE(log.errors.size(), 1);
-        QVERIFY(log.errors.first().contains(refuseSecondTask ? QStringLiteral("задание отклонено")
+        QCOMPARE(log.texts(Messages::Kind::Error).size(), 1);
+        QVERIFY(log.texts(Messages::Kind::Error).first().contains(refuseSecondTask ? QStringLiteral("задание отклонено")
                                                              : QStringLiteral("order.pdf")));
         QCOMPARE(f.count(QStringLiteral("proekti")), 0);
         QCOMPARE(f.count(QStringLiteral("ispolniteli")), 0);
@@ -376,7 +363,7 @@ private slots:
         else
             f.ws.writeFile(QStringLiteral("order.pdf"), OrderBytes);
         form.add();
-        QCOMPARE(log.errors.size(), 1);
+        QCOMPARE(log.texts(Messages::Kind::Error).size(), 1);
         QCOMPARE(f.count(QStringLiteral("proekti")), 1);
         QCOMPARE(f.count(QStringLiteral("ispolniteli")), 3);
     }

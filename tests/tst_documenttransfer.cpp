@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "data/documents.h"
 #include "support/locks.h"
+#include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/documenttransfer.h"
 #include "ui/guard.h"
@@ -20,34 +21,9 @@
 #include <unistd.h>
 
 using namespace lantira;
+using test::MessageLog;
 
 namespace {
-
-struct MessageLog
-{
-    QList<Messages::Shown> shown;
-    bool answer = false;
-
-    explicit MessageLog(bool yes = false)
-        : answer(yes)
-    {
-        Messages::setResponder([this](const Messages::Shown &m) {
-            shown << m;
-            return answer;
-        });
-    }
-    ~MessageLog() { Messages::clearResponder(); }
-    Q_DISABLE_COPY_MOVE(MessageLog)
-
-    QStringList texts(Messages::Kind kind) const
-    {
-        QStringList out;
-        for (const Messages::Shown &m : shown)
-            if (m.kind == kind)
-                out << m.text;
-        return out;
-    }
-};
 
 QByteArray pattern(qint64 size)
 {
@@ -194,7 +170,7 @@ void DocumentTransferTest::roundTripKeepsEveryByte()
     QDir(f.ws.path()).mkdir(QStringLiteral("in"));
     const QString source = f.ws.writeFile(QStringLiteral("in/приказ.pdf"), bytes);
     DataModule dm;
-    MessageLog log;
+    MessageLog log(false);
 
     const qint64 event = storeOrder(dm, f.section, f.boss, source);
     QCOMPARE(storedBytes(f.ws, event), bytes);
@@ -296,7 +272,7 @@ void DocumentTransferTest::cancellingTheSaveDialogWritesNothing()
     Fixture f;
     f.eventWith("order bytes", QStringLiteral("order.pdf"));
     DataModule dm;
-    MessageLog log;
+    MessageLog log(false);
     QFileDialog dialog;
     DialogSeen seen;
     answerSaveDialog(seen, QString());
@@ -311,7 +287,7 @@ void DocumentTransferTest::saveWithoutARowWritesNothing()
     Fixture f;
     DataModule dm;
     QCOMPARE(dm.DBProekti->recordCount(), 0);
-    MessageLog log;
+    MessageLog log(false);
     QFileDialog dialog;
     DialogSeen seen;
     answerSaveDialog(seen, f.ws.filePath(QStringLiteral("empty.pdf")));
@@ -375,7 +351,7 @@ void DocumentTransferTest::hostileStoredNameStaysInTheWorkingFolder()
     const QString work = outer.filePath(QStringLiteral("a/b"));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work);
-    MessageLog log;
+    MessageLog log(false);
     runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
     QDir::setCurrent(previous);
     QVERIFY(log.shown.isEmpty());
@@ -389,7 +365,7 @@ void DocumentTransferTest::missingStoredNameWritesNothing()
     Fixture f;
     f.eventWith("payload", QVariant());
     DataModule dm;
-    MessageLog log;
+    MessageLog log(false);
     runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
     QCOMPARE(log.shown.size(), 1);
     QVERIFY(log.shown[0].text.contains(QStringLiteral("нет имени файла")));
@@ -400,7 +376,7 @@ void DocumentTransferTest::missingSourceStoresNothing()
 {
     Fixture f;
     DataModule dm;
-    MessageLog log;
+    MessageLog log(false);
     const QString missing = f.ws.filePath(QStringLiteral("исчез.pdf"));
     runGuarded(nullptr, [&] { storeOrder(dm, f.section, f.boss, missing); });
     QCOMPARE(log.texts(Messages::Kind::Error).size(), 1);
@@ -427,7 +403,7 @@ void DocumentTransferTest::unwritableTargetWritesNothing()
     Fixture f;
     f.eventWith("payload", QStringLiteral("order.pdf"));
     DataModule dm;
-    MessageLog log;
+    MessageLog log(false);
     const QString target = f.ws.filePath(QStringLiteral("нет-папки/order.pdf"));
     QFileDialog dialog;
     DialogSeen seen;
@@ -444,7 +420,7 @@ void DocumentTransferTest::cancelledLoadStoresNothing()
     Fixture f;
     const QString source = f.ws.writeFile(QStringLiteral("большой.pdf"), pattern(12 * documents::ChunkSize));
     DataModule dm;
-    MessageLog log;
+    MessageLog log(false);
     QTimer poll;
     cancelProgressWhenShown(poll);
     runGuarded(nullptr, [&] { storeOrder(dm, f.section, f.boss, source); });
@@ -457,7 +433,7 @@ void DocumentTransferTest::cancelledSaveLeavesNoFile()
     Fixture f;
     f.eventWith(pattern(12 * documents::ChunkSize), QStringLiteral("большой.pdf"));
     DataModule dm;
-    MessageLog log;
+    MessageLog log(false);
     QTimer poll;
     cancelProgressWhenShown(poll);
     runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });

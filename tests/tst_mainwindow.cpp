@@ -2,6 +2,7 @@
 
 #include "app/loginstate.h"
 #include "data/datamodule.h"
+#include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/lookuplistbox.h"
@@ -26,6 +27,7 @@
 #include <QToolTip>
 
 using namespace lantira;
+using test::MessageLog;
 
 namespace {
 
@@ -42,23 +44,6 @@ struct Fixture
                               QStringLiteral("12.04.2026"));
     qint64 open = ws.addEvent(sectionA, QStringLiteral("Конференция"), boss, QStringLiteral("2026-05-20 00:00:00"));
     qint64 other = ws.addEvent(sectionB, QStringLiteral("Олимпиада"), boss, QStringLiteral("2026-03-01 00:00:00"));
-};
-
-struct MessageLog
-{
-    QList<Messages::Shown> shown;
-    bool answer = false;
-
-    explicit MessageLog(bool yes = false)
-        : answer(yes)
-    {
-        Messages::setResponder([this](const Messages::Shown &m) {
-            shown << m;
-            return answer;
-        });
-    }
-    ~MessageLog() { Messages::clearResponder(); }
-    Q_DISABLE_COPY_MOVE(MessageLog)
 };
 
 QStringList names(DataSet &ds)
@@ -572,7 +557,7 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
     QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), noLink));
     QVERIFY(dm.DBProekti->field(QStringLiteral("url")).isNull());
 
-    MessageLog log;
+    MessageLog log(false);
     QString shown;
     whenModalShown([&](QWidget *modal) { shown = modal ? modal->objectName() : QString(); });
     w.findChild<QAction *>(item)->trigger();

@@ -3,6 +3,7 @@
 #include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/messages.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 using namespace lantira;
+using test::MessageLog;
 
 namespace {
 
@@ -33,21 +35,6 @@ const QString Done = QStringLiteral("Мероприятие завершено. 
 const QString CannotDelete = QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый.");
 
 // Records every message box and answers questions with `answer`.
-struct MessageLog
-{
-    explicit MessageLog(bool answer = true)
-    {
-        Messages::setResponder([this, answer](const Messages::Shown &shown) {
-            shown.kind == Messages::Kind::Question ? questions << shown.text : texts << shown.text;
-            return answer;
-        });
-    }
-    ~MessageLog() { Messages::clearResponder(); }
-    Q_DISABLE_COPY_MOVE(MessageLog)
-    QStringList texts;
-    QStringList questions;
-};
-
 // One event of one section with one executor's task; reports are added per test.
 struct Event
 {
@@ -192,7 +179,7 @@ void ProjectCardTest::judgingKeepsRowAndShowsColour()
     }
     QCOMPARE(e.good(oldest).toInt(), 0);
     QVERIFY(e.good(newest).isNull());
-    QVERIFY(log.texts.isEmpty());
+    QVERIFY(log.textsExcept(Messages::Kind::Question).isEmpty());
 }
 
 void ProjectCardTest::judgingIsRefusedOnceDone_data()
@@ -226,7 +213,7 @@ void ProjectCardTest::judgingIsRefusedOnceDone()
     }
     action(card, "N1")->trigger();
     action(card, "N2")->trigger();
-    QCOMPARE(log.texts, QStringList({Done, Done}));
+    QCOMPARE(log.textsExcept(Messages::Kind::Question), QStringList({Done, Done}));
     QCOMPARE(e.good(report).toInt(), 0);
     // The card now shows the event as done.
     QVERIFY(!card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text().isEmpty());
@@ -282,10 +269,10 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
 
     MessageLog log(answer);
     remove->trigger();
-    QCOMPARE(log.questions.size(), asked ? 1 : 0);
+    QCOMPARE(log.texts(Messages::Kind::Question).size(), asked ? 1 : 0);
     if (asked)
-        QCOMPARE(log.questions.first(), QStringLiteral("Вы уверены, что хотите удалить?"));
-    QCOMPARE(log.texts, messages);
+        QCOMPARE(log.texts(Messages::Kind::Question).first(), QStringLiteral("Вы уверены, что хотите удалить?"));
+    QCOMPARE(log.textsExcept(Messages::Kind::Question), messages);
     const bool stored =
         e.ws.db()
             .scalar(QStringLiteral("SELECT count(*) FROM otcet WHERE id=:i"), {{QStringLiteral("i"), target}})
@@ -339,7 +326,7 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
 
     MessageLog log(answer);
     done->click();
-    QCOMPARE(log.questions.size(), 1);
+    QCOMPARE(log.texts(Messages::Kind::Question).size(), 1);
     QCOMPARE(e.doneDate().toString(), stored);
     QVERIFY(e.ws.db()
                 .scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), other}})
@@ -351,7 +338,7 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
     QCOMPARE(done->isEnabled(), stored.isEmpty());
     if (!stored.isEmpty()) {
         done->click();
-        QCOMPARE(log.questions.size(), 1);
+        QCOMPARE(log.texts(Messages::Kind::Question).size(), 1);
     }
 }
 
@@ -389,7 +376,7 @@ void ProjectCardTest::reportDownloadsByteForByte()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QVERIFY(log.texts.isEmpty());
+    QVERIFY(log.textsExcept(Messages::Kind::Question).isEmpty());
     QCOMPARE(offeredName, QStringLiteral("report.pdf"));
     QCOMPARE(offeredFilter, QStringLiteral("Документ (*.pdf)"));
     QCOMPARE(test::Workspace::readFile(target), bytes);
@@ -435,7 +422,7 @@ void ProjectCardTest::linkOpensOnlyWebAndMail()
     QCOMPARE(catcher.opened.size(), opened.isEmpty() ? 0 : 1);
     if (!opened.isEmpty())
         QCOMPARE(catcher.opened.first(), QUrl(opened));
-    QCOMPARE(log.texts.size(), refused ? 1 : 0);
+    QCOMPARE(log.textsExcept(Messages::Kind::Question).size(), refused ? 1 : 0);
 }
 
 void ProjectCardTest::enterInTheReportGridStartsNoCommand()
@@ -462,7 +449,7 @@ void ProjectCardTest::enterInTheReportGridStartsNoCommand()
     QCoreApplication::processEvents();
     poll.stop();
     QCOMPARE(dialogs, QStringList());
-    QCOMPARE(log.texts + log.questions, QStringList());
+    QCOMPARE(log.textsExcept(Messages::Kind::Question) + log.texts(Messages::Kind::Question), QStringList());
     QVERIFY(e.doneDate().isNull());
     QCOMPARE(e.good(report).toInt(), 0);
 }

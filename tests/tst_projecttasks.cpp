@@ -1,5 +1,6 @@
 // The project tasks window: one event with its assignments, and further tasks handed out from it.
 #include "data/datamodule.h"
+#include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
@@ -20,23 +21,9 @@
 #include <QTimer>
 
 using namespace lantira;
+using test::MessageLog;
 
 namespace {
-
-struct MessageLog
-{
-    MessageLog()
-    {
-        Messages::setResponder([this](const Messages::Shown &shown) {
-            (shown.kind == Messages::Kind::Error ? errors : texts) << shown.text;
-            return true;
-        });
-    }
-    ~MessageLog() { Messages::clearResponder(); }
-    Q_DISABLE_COPY_MOVE(MessageLog)
-    QStringList texts;
-    QStringList errors;
-};
 
 // An event with two assignments, a second event with one, and three people (Алексеев, Борисов, Васильев).
 struct Fixture
@@ -151,7 +138,7 @@ private slots:
         form.stage(2, QStringLiteral("Стенд"), QDate(2026, 2, 11));
         QTest::mouseClick(form.add(), Qt::LeftButton);
 
-        QCOMPARE(log.texts + log.errors, QStringList());
+        QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
         QCOMPARE(f.count(f.event), 4);
         QCOMPARE(f.count(f.empty), 0);
         QCOMPARE(f.ws.db()
@@ -200,8 +187,8 @@ private slots:
         }
         QTest::mouseClick(form.add(), Qt::LeftButton);
 
-        QCOMPARE(log.errors.size(), 1);
-        QVERIFY2(log.errors.first().contains(reason), qPrintable(log.errors.first()));
+        QCOMPARE(log.texts(Messages::Kind::Error).size(), 1);
+        QVERIFY2(log.texts(Messages::Kind::Error).first().contains(reason), qPrintable(log.texts(Messages::Kind::Error).first()));
         QCOMPARE(f.count(f.event), stored);
         QCOMPARE(form.listed().size(), 2);
         QCOMPARE(form.staging()->grid()->rowCount(), 2);
@@ -265,7 +252,7 @@ private slots:
         for (const char *scheme : {"http", "https", "mailto", "file"})
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
         QCOMPARE(m_opened, opened ? QStringList{link} : QStringList());
-        QCOMPARE(log.texts.size(), refused ? 1 : 0);
+        QCOMPARE(log.textsExcept(Messages::Kind::Error).size(), refused ? 1 : 0);
     }
 
     void downloadsTheOrder()
@@ -283,7 +270,7 @@ private slots:
             static_cast<QDialog *>(dialog)->accept();
         });
         QTest::mouseClick(form.get<QPushButton>("sBitBtn4"), Qt::LeftButton);
-        QCOMPARE(log.texts + log.errors, QStringList());
+        QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
         QCOMPARE(offered, QStringLiteral("order.pdf"));
         QCOMPARE(test::Workspace::readFile(target), QByteArray("%PDF приказ\x00", 18));
     }

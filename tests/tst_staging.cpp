@@ -1,5 +1,6 @@
 // The task staging list: what it shows, what a commit writes, and what empties it.
 #include "data/datamodule.h"
+#include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
@@ -16,22 +17,9 @@
 #include <QTest>
 
 using namespace lantira;
+using test::MessageLog;
 
 namespace {
-
-struct MessageLog
-{
-    MessageLog()
-    {
-        Messages::setResponder([this](const Messages::Shown &shown) {
-            texts << shown.text;
-            return true;
-        });
-    }
-    ~MessageLog() { Messages::clearResponder(); }
-    Q_DISABLE_COPY_MOVE(MessageLog)
-    QStringList texts;
-};
 
 // Three people who may be chosen as executors (listed by name: Алексеев, Борисов, Васильев).
 struct People
@@ -180,7 +168,7 @@ private slots:
         QCOMPARE(list.StagedTaskCount(), staged + 1);
         QCOMPARE(list.grid()->rowCount(), staged);
         QCOMPARE(list.panel()->isVisible(), panelOpen);
-        QCOMPARE(log.texts, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(log.allTexts(), message.isEmpty() ? QStringList() : QStringList{message});
         // A refused text stays for mending; a staged one is gone from the box.
         QCOMPARE(list.taskEdit()->text(), panelOpen ? task : QString());
     }

@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/lookupcombobox.h"
@@ -28,40 +29,13 @@
 #include <functional>
 
 using namespace lantira;
+using test::MessageLog;
 
 namespace {
 
 const QString Missing = QStringLiteral("Введены не все данные!");
 
-struct Shown
-{
-    Messages::Kind kind;
-    QString text;
-};
-
 // Records every message box and answers questions with `answer`.
-struct MessageLog
-{
-    explicit MessageLog(bool answer = true)
-    {
-        Messages::setResponder([this, answer](const Messages::Shown &shown) {
-            all.append({shown.kind, shown.text});
-            return answer;
-        });
-    }
-    ~MessageLog() { Messages::clearResponder(); }
-    Q_DISABLE_COPY_MOVE(MessageLog)
-    QStringList texts(Messages::Kind kind) const
-    {
-        QStringList t;
-        for (const Shown &s : all)
-            if (s.kind == kind)
-                t << s.text;
-        return t;
-    }
-    QList<Shown> all;
-};
-
 // The characters a control paints with: a scroll area paints in its viewport, a grid's
 // titles in its header's viewport. `name` is an objectName or, for a label without one, its text.
 QFont paintedFont(QWidget *window, const QString &name, bool titles)
@@ -244,7 +218,7 @@ void YourTasksTest::panelFollowsTheClicks()
          QStringLiteral("Первый вариант")},
     };
     for (const auto &step : steps) {
-        log.all.clear();
+        log.shown.clear();
         step.act();
         QVERIFY2(reports->recordCount() == step.listed, step.what);
         QVERIFY2(win.panel()->isEnabled() == step.enabled, step.what);
@@ -311,7 +285,7 @@ void YourTasksTest::firstReportOfATask()
 
     MessageLog log;
     win.attach()->click();
-    QVERIFY(log.all.isEmpty());
+    QVERIFY(log.shown.isEmpty());
     const QVariantMap row = t.newest();
     QCOMPARE(row.value(QStringLiteral("id_ispoln")).toLongLong(), t.bare);
     QCOMPARE(row.value(QStringLiteral("id_users")).toLongLong(), t.me);
@@ -457,7 +431,7 @@ void YourTasksTest::failedAttachWritesNothing()
     });
     if (failure == QLatin1String("shrinks"))
         poll.start(0);
-    log.all.clear();
+    log.shown.clear();
     win.attach()->click();
     poll.stop();
     QCOMPARE(shrunk, failure == QLatin1String("shrinks"));
@@ -512,7 +486,7 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
     QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("С отчетами"));
     QVERIFY(win.panel()->isEnabled());
     win.attach()->click();
-    QCOMPARE(log.all.size(), 0);
+    QCOMPARE(log.shown.size(), 0);
     QCOMPARE(t.newest().value(QStringLiteral("id_ispoln")).toLongLong(), t.reported);
 }
 
@@ -582,7 +556,7 @@ void YourTasksTest::enterStartsNoCommand()
     Window::click(win.tasks(), 1);
     Window::click(win.reports(), 0);
     QVERIFY(win.panel()->isEnabled());
-    log.all.clear();
+    log.shown.clear();
     const QStringList before = QDir(t.ws.path()).entryList(QDir::Files);
     // Any dialog that opens is recorded and closed.
     QStringList dialogs;
@@ -600,7 +574,7 @@ void YourTasksTest::enterStartsNoCommand()
     QCoreApplication::processEvents();
     poll.stop();
     QCOMPARE(dialogs, QStringList());
-    QCOMPARE(log.all.size(), 0);
+    QCOMPARE(log.shown.size(), 0);
     QCOMPARE(QDir(t.ws.path()).entryList(QDir::Files), before);
     QCOMPARE(t.reportCount(), 1);
 }
