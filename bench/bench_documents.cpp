@@ -3,6 +3,7 @@
 #include "data/command.h"
 #include "data/datamodule.h"
 #include "data/documents.h"
+#include "support/memory.h"
 #include "support/workspace.h"
 
 #include <QCoreApplication>
@@ -14,23 +15,6 @@
 using namespace lantira;
 
 namespace {
-
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 double copyFile(const QString &from, const QString &to)
 {
@@ -67,8 +51,8 @@ int main(int argc, char **argv)
     const double baseline = copyFile(ws.filePath(QStringLiteral("big.bin")), ws.filePath(QStringLiteral("copy.bin")));
 
     DataModule dm;
-    resetPeak();
-    const qint64 before = peakKiB();
+    test::resetPeak();
+    const qint64 before = test::peakKiB();
     QElapsedTimer t;
     t.start();
     dm.OtsIns->setParam(QStringLiteral("p1"), 1);
@@ -87,7 +71,7 @@ int main(int argc, char **argv)
     t.restart();
     dm.db().exec(QStringLiteral("UPDATE otcet SET good = 1 WHERE id = :id"), {{QStringLiteral("id"), id}});
     const double update = t.nsecsElapsed() / 1e9;
-    const qint64 growth = peakKiB() - before;
+    const qint64 growth = test::peakKiB() - before;
 
     std::printf("document of %lld MiB; file copy baseline %.3f s\n", mib, baseline);
     std::printf("store into database  %.3f s  ratio %.2f\n", store, store / baseline);

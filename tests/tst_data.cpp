@@ -5,6 +5,7 @@
 #include "data/documents.h"
 #include "data/schema.h"
 #include "support/locks.h"
+#include "support/memory.h"
 #include "support/workspace.h"
 
 #include <QBuffer>
@@ -19,25 +20,6 @@
 using namespace lantira;
 
 namespace {
-
-// Peak resident memory of this process in KiB, after resetting the peak.
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 // Streams `size` pseudo-random bytes without holding them.
 class PatternDevice final : public QIODevice
@@ -429,14 +411,14 @@ void DataTest::largeDocumentMovesWithBoundedMemory()
     test::Workspace ws;
     const qint64 size = 64LL * 1024 * 1024;
     const qint64 id = ws.addEvent(ws.addSection(QStringLiteral("A")), QStringLiteral("Большой"), 1);
-    resetPeak();
-    const qint64 before = peakKiB();
+    test::resetPeak();
+    const qint64 before = test::peakKiB();
     PatternDevice in(size);
     int calls = 0;
     documents::write(ws.db(), DocumentSlot::EventOrder, id, in, size, [&](qint64, qint64) { return ++calls > 0; });
     HashDevice out;
     documents::read(ws.db(), DocumentSlot::EventOrder, id, out);
-    const qint64 growth = peakKiB() - before;
+    const qint64 growth = test::peakKiB() - before;
     QCOMPARE(out.written, size);
     PatternDevice again(size);
     QCryptographicHash expected(QCryptographicHash::Sha256);

@@ -4,6 +4,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "support/messagelog.h"
+#include "support/widgetfonts.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/messages.h"
@@ -101,24 +102,6 @@ public:
     Q_INVOKABLE void open(const QUrl &url) { opened << url; }
     QList<QUrl> opened;
 };
-
-// The characters a control paints with: a scroll area paints in its viewport, a grid's
-// titles in its header's viewport. `name` is an objectName or, for a label without one, its text.
-QFont paintedFont(QWidget *window, const QString &name, bool titles)
-{
-    QWidget *w = window->findChild<QWidget *>(name);
-    if (!w)
-        for (QLabel *l : window->findChildren<QLabel *>())
-            if (l->text() == name)
-                w = l;
-    if (!w)
-        return {};
-    if (titles)
-        w = static_cast<QTableView *>(w)->horizontalHeader();
-    if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
-        w = area->viewport();
-    return w->font();
-}
 
 } // namespace
 
@@ -485,7 +468,7 @@ void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin()
     DataModule dm;
     ProjectCardWindow card(dm);
     openCard(dm, card, e.id);
-    const QFont f = paintedFont(&card, control, titles);
+    const QFont f = test::paintedFont(&card, control, titles);
     QCOMPARE(f.pixelSize(), pixels);
     QCOMPARE(f.bold(), bold);
 }

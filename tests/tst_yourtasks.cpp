@@ -6,6 +6,7 @@
 #include "data/dates.h"
 #include "data/documents.h"
 #include "support/messagelog.h"
+#include "support/widgetfonts.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/lookupcombobox.h"
@@ -34,25 +35,6 @@ using test::MessageLog;
 namespace {
 
 const QString Missing = QStringLiteral("Введены не все данные!");
-
-// Records every message box and answers questions with `answer`.
-// The characters a control paints with: a scroll area paints in its viewport, a grid's
-// titles in its header's viewport. `name` is an objectName or, for a label without one, its text.
-QFont paintedFont(QWidget *window, const QString &name, bool titles)
-{
-    QWidget *w = window->findChild<QWidget *>(name);
-    if (!w)
-        for (QLabel *l : window->findChildren<QLabel *>())
-            if (l->text() == name)
-                w = l;
-    if (!w)
-        return {};
-    if (titles)
-        w = static_cast<QTableView *>(w)->horizontalHeader();
-    if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
-        w = area->viewport();
-    return w->font();
-}
 
 // One executor with two tasks of one event: the first without reports, the second for reports.
 struct Tasks
@@ -611,7 +593,7 @@ void YourTasksTest::controlsKeepTheirSizesUnderTheSkin()
     const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     Tasks t;
     Window win(t.me);
-    const QFont f = paintedFont(&win.w, control, titles);
+    const QFont f = test::paintedFont(&win.w, control, titles);
     QCOMPARE(f.pixelSize(), pixels);
     QCOMPARE(f.bold(), bold);
 }

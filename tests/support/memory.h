@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace lantira::test {
+
+// Peak resident memory of this process in KiB (-1 where the system does not tell).
+qint64 peakKiB();
+// Starts measuring the peak afresh from the current use.
+void resetPeak();
+
+} // namespace lantira::test
