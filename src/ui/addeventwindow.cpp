@@ -15,6 +15,7 @@
 #include "lookupcombobox.h"
 #include "messages.h"
 #include "staginglist.h"
+#include "windowparts.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -29,19 +30,8 @@
 
 namespace lantira {
 
-namespace {
-
-QLabel *label(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-} // namespace
-
 AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, ToolWindowFlags)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("Form4"));
@@ -119,13 +109,13 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
         form->addWidget(field, row, 1, 1, 2);
         caption->setBuddy(field);
     };
-    addRow(0, label(this, QStringLiteral("sLabel1"), QStringLiteral("Направление")), m_section);
-    addRow(1, label(this, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), m_name);
+    addRow(0, namedLabel(this, QStringLiteral("sLabel1"), QStringLiteral("Направление")), m_section);
+    addRow(1, namedLabel(this, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), m_name);
     form->itemAtPosition(1, 0)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *planRow = new QHBoxLayout;
     planRow->addWidget(m_plan);
     planRow->addStretch();
-    auto *planLabel = label(this, QStringLiteral("sLabel3"), QStringLiteral("Срок исполнения по плану"));
+    auto *planLabel = namedLabel(this, QStringLiteral("sLabel3"), QStringLiteral("Срок исполнения по плану"));
     planLabel->setBuddy(m_plan);
     form->addWidget(planLabel, 2, 0);
     form->addLayout(planRow, 2, 1, 1, 2);
@@ -133,12 +123,12 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     fileRow->setSpacing(8);
     fileRow->addWidget(m_orderFile, 1);
     fileRow->addWidget(m_chooseOrder);
-    auto *fileLabel = label(this, QStringLiteral("sLabel4"), QStringLiteral("Скан приказа/ распоряжения"));
+    auto *fileLabel = namedLabel(this, QStringLiteral("sLabel4"), QStringLiteral("Скан приказа/ распоряжения"));
     fileLabel->setBuddy(m_chooseOrder);
     form->addWidget(fileLabel, 3, 0);
     form->addLayout(fileRow, 3, 1, 1, 2);
-    addRow(4, label(this, QStringLiteral("sLabel5"), QStringLiteral("Ссылка на официальный сайт")), m_link);
-    addRow(5, label(this, QStringLiteral("sLabel7"), QStringLiteral("Курирующий проректор")), m_supervisor);
+    addRow(4, namedLabel(this, QStringLiteral("sLabel5"), QStringLiteral("Ссылка на официальный сайт")), m_link);
+    addRow(5, namedLabel(this, QStringLiteral("sLabel7"), QStringLiteral("Курирующий проректор")), m_supervisor);
     form->setColumnStretch(1, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -153,7 +143,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     layout->setSpacing(6);
     layout->addLayout(form);
     layout->addSpacing(8);
-    layout->addWidget(label(this, QStringLiteral("sLabel6"), QStringLiteral("Исполнитель(и)")));
+    layout->addWidget(namedLabel(this, QStringLiteral("sLabel6"), QStringLiteral("Исполнитель(и)")));
     layout->addWidget(m_staging->peopleGrid());
     layout->addWidget(m_openPanel, 0, Qt::AlignHCenter);
     layout->addWidget(m_staging->grid());

@@ -8,6 +8,7 @@
 #include "lookupcombobox.h"
 #include "messages.h"
 #include "uiresources.h"
+#include "windowparts.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -21,7 +22,7 @@
 namespace lantira {
 
 LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint), m_dm(dm)
+    : QDialog(parent, ToolWindowFlags), m_dm(dm)
 {
     ensureResources();
     setObjectName(QStringLiteral("Form2"));

@@ -2,6 +2,7 @@
 
 #include "controlsfont.h"
 #include "filedialogs.h"
+#include "windowparts.h"
 
 #include "data/command.h"
 #include "data/database.h"
@@ -47,19 +48,10 @@ QLabel *caption(QWidget *parent, const QString &name, const QString &text, bool 
     return l;
 }
 
-DataLabel *dataText(QWidget *parent, const QString &name, DataSet *ds, const QString &field, const QString &accessible)
-{
-    auto *t = new DataLabel(parent);
-    t->setObjectName(name);
-    t->setAccessibleName(accessible);
-    t->bind(ds, field);
-    return t;
-}
-
 } // namespace
 
 ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, ToolWindowFlags)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("Form6"));
@@ -144,17 +136,17 @@ QWidget *ProjectCardWindow::buildEventPanel()
 
     grid->addWidget(caption(panel, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), 1, 0, Qt::AlignTop);
     DataLabel *name =
-        dataText(panel, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
+        boundLabel(panel, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
     name->setWordWrap(true);
     grid->addWidget(name, 1, 1, 1, 4, Qt::AlignTop);
 
     grid->addWidget(caption(panel, QStringLiteral("sLabel3"), QStringLiteral("Дата окончания (по плану)")), 2, 0);
-    DataLabel *plan = dataText(panel, QStringLiteral("sDBText2"), events, QStringLiteral("datt"),
+    DataLabel *plan = boundLabel(panel, QStringLiteral("sDBText2"), events, QStringLiteral("datt"),
                                QStringLiteral("Дата окончания (по плану)"));
     plan->setMinimumWidth(121);
     grid->addWidget(plan, 2, 1);
     grid->addWidget(caption(panel, QStringLiteral("sLabel6"), QStringLiteral("Дата окончания (по факту)")), 2, 2);
-    m_doneDate = dataText(panel, QStringLiteral("sDBText3"), events, QStringLiteral("datt1"),
+    m_doneDate = boundLabel(panel, QStringLiteral("sDBText3"), events, QStringLiteral("datt1"),
                           QStringLiteral("Дата окончания (по факту)"));
     m_doneDate->setMinimumWidth(121);
     grid->addWidget(m_doneDate, 2, 3);

@@ -12,6 +12,7 @@
 #include "imagelist.h"
 #include "staginglist.h"
 #include "weblabel.h"
+#include "windowparts.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -27,29 +28,8 @@
 
 namespace lantira {
 
-namespace {
-
-QLabel *label(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-DataLabel *dataLabel(QWidget *parent, const QString &name, DataSet *dataSet, const QString &field,
-                     const QString &accessibleName)
-{
-    auto *l = new DataLabel(parent);
-    l->setObjectName(name);
-    l->setAccessibleName(accessibleName);
-    l->bind(dataSet, field);
-    return l;
-}
-
-} // namespace
-
 ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, ToolWindowFlags)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("Form8"));
@@ -71,16 +51,16 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("sPanel1"));
     top->setFixedHeight(185);
-    auto *heading = label(top, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"));
+    auto *heading = namedLabel(top, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"));
     DataSet *events = dm.DBProekti;
     auto *name =
-        dataLabel(top, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
+        boundLabel(top, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     name->setMinimumHeight(22);
-    auto *plan = dataLabel(top, QStringLiteral("sDBText2"), events, QStringLiteral("datt"),
+    auto *plan = boundLabel(top, QStringLiteral("sDBText2"), events, QStringLiteral("datt"),
                            QStringLiteral("Дата окончания (по плану)"));
-    auto *done = dataLabel(top, QStringLiteral("sDBText3"), events, QStringLiteral("datt1"),
+    auto *done = boundLabel(top, QStringLiteral("sDBText3"), events, QStringLiteral("datt1"),
                            QStringLiteral("Дата окончания (по факту)"));
     m_download = new QPushButton(top);
     m_download->setObjectName(QStringLiteral("sBitBtn4"));
@@ -98,15 +78,15 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     info->setHorizontalSpacing(8);
     info->setVerticalSpacing(10);
     info->addWidget(heading, 0, 0, 1, 5);
-    info->addWidget(label(top, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), 1, 0, Qt::AlignTop);
+    info->addWidget(namedLabel(top, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), 1, 0, Qt::AlignTop);
     info->addWidget(name, 1, 1, 1, 4);
-    info->addWidget(label(top, QStringLiteral("sLabel3"), QStringLiteral("Дата окончания (по плану)")), 2, 0);
+    info->addWidget(namedLabel(top, QStringLiteral("sLabel3"), QStringLiteral("Дата окончания (по плану)")), 2, 0);
     info->addWidget(plan, 2, 1);
-    info->addWidget(label(top, QStringLiteral("sLabel6"), QStringLiteral("Дата окончания (по факту)")), 2, 2);
+    info->addWidget(namedLabel(top, QStringLiteral("sLabel6"), QStringLiteral("Дата окончания (по факту)")), 2, 2);
     info->addWidget(done, 2, 3);
-    info->addWidget(label(top, QStringLiteral("sLabel4"), QStringLiteral("Приказ/распоряжение")), 3, 0);
+    info->addWidget(namedLabel(top, QStringLiteral("sLabel4"), QStringLiteral("Приказ/распоряжение")), 3, 0);
     info->addWidget(m_download, 3, 1, Qt::AlignLeft);
-    info->addWidget(label(top, QStringLiteral("sLabel5"), QStringLiteral("Ссылка в Интернет")), 3, 2);
+    info->addWidget(namedLabel(top, QStringLiteral("sLabel5"), QStringLiteral("Ссылка в Интернет")), 3, 2);
     info->addWidget(m_web, 3, 3, 1, 2);
     info->setColumnMinimumWidth(1, 121);
     info->setColumnMinimumWidth(3, 121);

@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "datagrid.h"
 #include "imagelist.h"
+#include "windowparts.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -11,7 +12,7 @@
 namespace lantira {
 
 SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, ToolWindowFlags)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("...:: Справочник разделов ::..."));

@@ -2,6 +2,7 @@
 
 #include "controlsfont.h"
 #include "filedialogs.h"
+#include "windowparts.h"
 
 #include "app/loginstate.h"
 #include "data/command.h"
@@ -53,7 +54,7 @@ void setBoldTitles(DataGrid *grid)
 } // namespace
 
 YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, ToolWindowFlags)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("Form7"));
