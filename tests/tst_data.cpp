@@ -313,10 +313,14 @@ void DataTest::commandIsAllOrNothing()
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT fio FROM users")).toString(),
              QStringLiteral("О'Брайен'); DROP TABLE users; --"));
 
-    // A document that cannot be read stores nothing, not even the row.
+    // A document that cannot be read stores nothing, not even the row: a missing file is refused
+    // when picked, and one that vanished after it was picked when the command runs.
     DataModule dm;
     dm.OtsIns->setParam(QStringLiteral("p1"), 1);
-    dm.OtsIns->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("missing.pdf")));
+    QVERIFY_THROWS_EXCEPTION(Error, dm.OtsIns->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("missing.pdf"))));
+    const QString vanishing = ws.writeFile(QStringLiteral("vanishing.pdf"), "x");
+    dm.OtsIns->setDocumentFile(QStringLiteral("p4"), vanishing);
+    QFile::remove(vanishing);
     QVERIFY_THROWS_EXCEPTION(Error, dm.OtsIns->execute());
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(), 0);
 }

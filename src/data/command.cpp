@@ -11,14 +11,27 @@ namespace lantira {
 
 namespace {
 
-// Reading res.dat as a document would let go of the locks that keep other copies from deleting
-// what this copy wrote.
-void refuseDatabaseFile(const QString &path)
+// What can be told of a picked file without opening it. Reading res.dat as a document would
+// let go of the locks that keep other copies from deleting what this copy wrote.
+void checkDocumentFile(const QString &path)
 {
+    if (path.isEmpty())
+        throw Error(QStringLiteral("Файл не выбран."));
     if (Database::isDatabaseFile(path))
         throw Error(QStringLiteral("Файл «%1» — это сама база данных программы; его нельзя прикрепить как "
                                    "документ. Ничего не записано.")
                         .arg(documents::bareName(path)));
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw Error(QStringLiteral("Файл «%1» не найден. Ничего не записано.").arg(path));
+    if (!info.isReadable())
+        throw Error(QStringLiteral("Файл «%1» нельзя прочитать: нет доступа. Ничего не записано.").arg(path));
+    if (info.size() > documents::MaxSize)
+        throw Error(QStringLiteral("Файл «%1» (%2 байт) больше, чем может хранить база данных (%3 байт). "
+                                   "Ничего не записано.")
+                        .arg(documents::bareName(path))
+                        .arg(info.size())
+                        .arg(documents::MaxSize));
 }
 
 } // namespace
@@ -43,7 +56,7 @@ void Command::setDocumentFile(const QString &param, const QString &path)
 {
     if (!m_documentParams.contains(param))
         throw Error(QStringLiteral("Параметр %1 команды %2 не принимает документ.").arg(param, m_name));
-    refuseDatabaseFile(path);
+    checkDocumentFile(path);
     m_documentFiles.insert(param, path);
 }
 
@@ -64,11 +77,12 @@ qint64 Command::execute()
             params.insert(it.key(), QVariant(QMetaType::fromType<QByteArray>()));
             continue;
         }
-        refuseDatabaseFile(path);
+        // Checked again: the file may have changed since it was picked.
+        checkDocumentFile(path);
         auto file = std::make_unique<QFile>(path);
-        if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
+        if (!file->open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("Файл «%1» нельзя открыть для чтения: %2. Ничего не записано.")
-                            .arg(path, QFileInfo::exists(path) ? file->errorString() : QStringLiteral("файл не найден")));
+                            .arg(path, file->errorString()));
         const qint64 size = file->size();
         if (size > documents::MaxSize)
             throw Error(QStringLiteral("Файл «%1» (%2 байт) больше, чем может хранить база данных (%3 байт). "

@@ -120,21 +120,7 @@ Progress transferProgress(QWidget *parent, const QString &label)
 void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
                             const QString &path)
 {
-    if (path.isEmpty())
-        throw Error(QStringLiteral("Файл не выбран."));
-    refuseDatabaseFile(path, QStringLiteral("его нельзя прикрепить как документ. Ничего не записано."));
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(
-            QStringLiteral("Файл «%1» нельзя прочитать: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (file.size() > documents::MaxSize)
-        throw Error(QStringLiteral("Файл «%1» (%2 байт) больше, чем может хранить база данных (%3 байт).")
-                        .arg(documents::bareName(path))
-                        .arg(file.size())
-                        .arg(documents::MaxSize));
-    file.close();
+    // The command checks the file without opening it: see Command::setDocumentFile.
     command.setDocumentFile(bytesParam, path);
     command.setParam(nameParam, documents::bareName(path));
     command.setProgress(
