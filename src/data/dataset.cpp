@@ -115,6 +115,16 @@ void DataSet::requery()
     open();
 }
 
+int DataSet::rowOfKey(int keyColumn, const QVariant &key) const
+{
+    if (keyColumn < 0 || key.isNull())
+        return -1;
+    for (int i = 0; i < m_view.size(); ++i)
+        if (m_rows[m_view[i]][keyColumn] == key)
+            return i;
+    return -1;
+}
+
 void DataSet::refresh()
 {
     if (!m_open) {
@@ -132,15 +142,7 @@ void DataSet::refresh()
         throw;
     }
     rebuildView();
-    int row = -1;
-    if (!key.isNull() && keyColumn >= 0) {
-        for (int i = 0; i < m_view.size(); ++i) {
-            if (m_rows[m_view[i]][keyColumn] == key) {
-                row = i;
-                break;
-            }
-        }
-    }
+    int row = rowOfKey(keyColumn, key);
     if (row < 0 && !m_view.isEmpty())
         row = std::clamp(oldRow, 0, int(m_view.size()) - 1);
     m_current = row;
@@ -223,15 +225,8 @@ void DataSet::setSort(const QString &sortText)
     rebuildView();
     endResetModel();
     // The current record stays current; only its position moves.
-    int row = m_view.isEmpty() ? -1 : 0;
-    if (keyColumn >= 0 && !key.isNull()) {
-        for (int i = 0; i < m_view.size(); ++i)
-            if (m_rows[m_view[i]][keyColumn] == key) {
-                row = i;
-                break;
-            }
-    }
-    m_current = row;
+    const int row = rowOfKey(keyColumn, key);
+    m_current = row >= 0 || m_view.isEmpty() ? row : 0;
     emit currentRowChanged(m_current);
 }
 

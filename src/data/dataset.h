@@ -87,6 +87,8 @@ private:
     void fetch();
     void rebuildView();
     bool rowPasses(const QVector<QVariant> &row) const;
+    // Position of the row whose key column holds `key` in the shown rows; -1 when none.
+    int rowOfKey(int keyColumn, const QVariant &key) const;
 
     Database &m_db;
     QString m_name;
