@@ -26,4 +26,12 @@ public:
     Cancelled() : Error(QStringLiteral("Операция отменена.")) {}
 };
 
+// A rule of the program forbids the command; nothing was written. Shown as a plain message,
+// not as an error.
+class Refused : public Error
+{
+public:
+    using Error::Error;
+};
+
 } // namespace lantira

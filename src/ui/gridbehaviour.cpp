@@ -1,6 +1,7 @@
 #include "gridbehaviour.h"
 
 #include "data/dataset.h"
+#include "data/reportstatus.h"
 
 namespace lantira {
 
@@ -17,13 +18,13 @@ void ToggleTitleSort(DataSet &dataSet, const QString &field)
 
 QColor ReportStatusColor(const QVariant &good)
 {
-    if (!good.isNull() && good.isValid()) {
-        bool ok = false;
-        const int status = good.toInt(&ok);
-        if (ok && status == 1)
-            return QColor(0, 255, 0);
-        if (ok && status == 2)
-            return QColor(255, 0, 0);
+    switch (reportStatus(good)) {
+    case ReportStatus::Accepted:
+        return QColor(0, 255, 0);
+    case ReportStatus::Rejected:
+        return QColor(255, 0, 0);
+    case ReportStatus::New:
+        break;
     }
     return QColor(255, 255, 255);
 }

@@ -13,6 +13,8 @@ void runGuarded(QWidget *parent, const std::function<void()> &command)
         command();
     } catch (const Cancelled &) {
         // The user stopped it; everything it started has been undone.
+    } catch (const Refused &e) {
+        Messages::info(parent, e.message());
     } catch (const Error &e) {
         Messages::error(parent, e.message());
     } catch (const std::exception &e) {

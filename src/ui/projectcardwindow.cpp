@@ -9,6 +9,7 @@
 #include "data/datamodule.h"
 #include "data/dataset.h"
 #include "data/dates.h"
+#include "data/events.h"
 #include "datagrid.h"
 #include "datalabel.h"
 #include "documenttransfer.h"
@@ -251,7 +252,7 @@ void ProjectCardWindow::updateCommands()
 void ProjectCardWindow::setStatus(int status)
 {
     if (eventDone()) {
-        Messages::info(this, QStringLiteral("Мероприятие завершено. Изменения запрещены."));
+        Messages::info(this, events::DoneRefusal);
         return;
     }
     if (ADOQuery1->currentRow() < 0)
@@ -261,9 +262,7 @@ void ProjectCardWindow::setStatus(int status)
         Database &db = m_dm.db();
         Transaction tx(db);
         // Another copy may have marked the event done since the card showed it.
-        const QVariant done = db.scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:p1"),
-                                        {{QStringLiteral("p1"), m_eventId}});
-        doneElsewhere = !done.isNull() && !done.toString().isEmpty();
+        doneElsewhere = events::isDone(db, m_eventId);
         if (!doneElsewhere) {
             ADOQuery2->setParam(QStringLiteral("p1"), status);
             ADOQuery2->setParam(QStringLiteral("p2"), ADOQuery1->field(QStringLiteral("id_3")));
@@ -273,7 +272,7 @@ void ProjectCardWindow::setStatus(int status)
     }
     if (doneElsewhere) {
         m_dm.DBProekti->refresh();
-        Messages::info(this, QStringLiteral("Мероприятие завершено. Изменения запрещены."));
+        Messages::info(this, events::DoneRefusal);
         return;
     }
     ADOQuery1->refresh();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QVariant>
+
+namespace lantira {
+
+// The meaning of otcet.good. A report without a value counts as new.
+enum class ReportStatus { New = 0, Accepted = 1, Rejected = 2 };
+
+inline ReportStatus reportStatus(const QVariant &good)
+{
+    bool ok = false;
+    const int value = good.isNull() ? 0 : good.toInt(&ok);
+    if (!ok || (value != int(ReportStatus::Accepted) && value != int(ReportStatus::Rejected)))
+        return ReportStatus::New;
+    return ReportStatus(value);
+}
+
+} // namespace lantira
