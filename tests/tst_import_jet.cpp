@@ -44,7 +44,7 @@ Run runAdmin(const QString &folder, const QStringList &arguments)
 QString fixturePath()
 {
     return QDir(qEnvironmentVariable("LANTIRA_SOURCE_DIR"))
-        .absoluteFilePath(QStringLiteral("../shared/fixtures/legacy-res.dat"));
+        .absoluteFilePath(QStringLiteral("tests/data/legacy-res.dat"));
 }
 
 QStringList entries(const QString &folder)
@@ -178,8 +178,7 @@ private:
 
 void ImportJetTest::initTestCase()
 {
-    if (!QFile::exists(fixturePath()))
-        QSKIP("The old-format fixture is not beside the checkout.");
+    QVERIFY2(QFile::exists(fixturePath()), qPrintable(fixturePath()));
     if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
         QSKIP("mdb-export (mdbtools) is not installed.");
     m_source = m_dir.filePath(QStringLiteral("old.dat"));

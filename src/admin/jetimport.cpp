@@ -9,6 +9,7 @@
 #include "data/documents.h"
 #include "data/error.h"
 #include "data/passwords.h"
+#include "data/schema.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -21,72 +22,15 @@ namespace lantira::admin {
 
 namespace {
 
-enum class Field { Key, Integer, Text, TextDate, DateTime, Document, LongBinary, Password };
-
-struct KnownColumn
-{
-    const char *name;
-    Field field;
-};
-
-struct KnownTable
-{
-    const char *name;
-    std::vector<KnownColumn> columns;
-    std::optional<DocumentSlot> documents;
-};
+using Field = schema::Kind;
+using KnownColumn = schema::Column;
+using KnownTable = schema::Table;
 
 // The tables and columns that are read; the only names the statements are built from,
 // besides the further columns of users, which are checked and quoted.
 const std::vector<KnownTable> &knownTables()
 {
-    static const std::vector<KnownTable> all = {
-        {"S_razdel", {{"id", Field::Key}, {"tip_name", Field::Text}}, std::nullopt},
-        {"s_file_opis", {{"id", Field::Key}, {"file_opis", Field::Text}}, std::nullopt},
-        {"users",
-         {{"id", Field::Key},
-          {"fio", Field::Text},
-          {"mon", Field::Integer},
-          {"pror", Field::Integer},
-          {"pass", Field::Password}},
-         std::nullopt},
-        {"proekti",
-         {{"id", Field::Key},
-          {"id_tip", Field::Integer},
-          {"name", Field::Text},
-          {"dat_isp_plan", Field::DateTime},
-          {"prikaz", Field::Document},
-          {"prikaz_file", Field::Text},
-          {"progr_opis", Field::LongBinary},
-          {"otcet", Field::LongBinary},
-          {"url", Field::Text},
-          {"id_prorektor", Field::Integer},
-          {"dat_isp_fact", Field::TextDate},
-          {"reg_list", Field::LongBinary},
-          {"dat", Field::TextDate}},
-         DocumentSlot::EventOrder},
-        {"ispolniteli",
-         {{"id", Field::Key},
-          {"id_proekti", Field::Integer},
-          {"id_users", Field::Integer},
-          {"opis", Field::Text},
-          {"dat", Field::TextDate}},
-         std::nullopt},
-        {"otcet",
-         {{"id", Field::Key},
-          {"id_ispoln", Field::Integer},
-          {"id_users", Field::Integer},
-          {"dat", Field::TextDate},
-          {"file1", Field::Document},
-          {"id_file_opis", Field::Integer},
-          {"opis", Field::Text},
-          {"file_name", Field::Text},
-          {"ver", Field::Integer},
-          {"good", Field::Integer},
-          {"id_proekti", Field::Integer}},
-         DocumentSlot::ReportFile},
-    };
-    return all;
+    return schema::tables();
 }
 
 bool accepts(Field field, JetKind kind)
@@ -253,7 +197,7 @@ private:
             const int src = t.source[i];
             const QString param = QStringLiteral("v%1").arg(i);
             const QString where = QStringLiteral("%1 id=%2, %3").arg(table, key.toString(), QLatin1String(c.name));
-            switch (c.field) {
+            switch (c.kind) {
             case Field::Key:
             case Field::Integer:
             case Field::Text:
@@ -379,9 +323,9 @@ JetImportReport importJet(const QString &oldPath, const QString &newPath, const 
                 continue;
             }
             matched[size_t(index)] = true;
-            if (!accepts(c.field, columns.at(index).kind))
+            if (!accepts(c.kind, columns.at(index).kind))
                 wrongTypes.append(
-                    QStringLiteral("%1 (%2, а нужен %3)").arg(full, columns.at(index).typeName, expectedType(c.field)));
+                    QStringLiteral("%1 (%2, а нужен %3)").arg(full, columns.at(index).typeName, expectedType(c.kind)));
         }
         for (int i = 0; i < columns.size(); ++i) {
             if (matched[size_t(i)])

@@ -1,80 +1,157 @@
 #include "schema.h"
 
 #include "database.h"
+#include "error.h"
 
 namespace lantira::schema {
 
-// Widths are enforced here so a longer value is refused, never cut.
+const std::vector<Table> &tables()
+{
+    static const std::vector<Table> all = {
+        {"S_razdel", {{"id", Kind::Key}, {"tip_name", Kind::Text, 255, "Раздел"}}, std::nullopt},
+        {"s_file_opis", {{"id", Kind::Key}, {"file_opis", Kind::Text, 255, "Тип документа"}}, std::nullopt},
+        {"users",
+         {{"id", Kind::Key},
+          {"fio", Kind::Text, 100, "ФИО"},
+          {"mon", Kind::Integer},
+          {"pror", Kind::Integer},
+          {"pass", Kind::Password}},
+         std::nullopt},
+        {"proekti",
+         {{"id", Kind::Key},
+          {"id_tip", Kind::Integer},
+          {"name", Kind::Text, 50, "Наименование"},
+          {"dat_isp_plan", Kind::DateTime},
+          {"prikaz", Kind::Document},
+          {"prikaz_file", Kind::Text, 150, "Имя файла приказа/распоряжения"},
+          {"progr_opis", Kind::LongBinary},
+          {"otcet", Kind::LongBinary},
+          {"url", Kind::Text, 250, "Ссылка на официальный сайт"},
+          {"id_prorektor", Kind::Integer},
+          {"dat_isp_fact", Kind::TextDate, 10},
+          {"reg_list", Kind::LongBinary},
+          {"dat", Kind::TextDate, 10}},
+         DocumentSlot::EventOrder},
+        {"ispolniteli",
+         {{"id", Kind::Key},
+          {"id_proekti", Kind::Integer},
+          {"id_users", Kind::Integer},
+          {"opis", Kind::Text, 150, "Задание"},
+          {"dat", Kind::TextDate, 10}},
+         std::nullopt},
+        {"otcet",
+         {{"id", Kind::Key},
+          {"id_ispoln", Kind::Integer},
+          {"id_users", Kind::Integer},
+          {"dat", Kind::TextDate, 10},
+          {"file1", Kind::Document},
+          {"id_file_opis", Kind::Integer},
+          {"opis", Kind::Text},
+          {"file_name", Kind::Text, 150, "Имя файла отчета"},
+          {"ver", Kind::Integer, 0, "", "1"},
+          {"good", Kind::Integer, 0, "", "0"},
+          {"id_proekti", Kind::Integer}},
+         DocumentSlot::ReportFile},
+    };
+    return all;
+}
+
+const Column &column(const QString &table, const QString &name)
+{
+    for (const Table &t : tables()) {
+        if (table != QLatin1String(t.name))
+            continue;
+        for (const Column &c : t.columns)
+            if (name == QLatin1String(c.name))
+                return c;
+    }
+    throw Error(QStringLiteral("Столбец %1.%2 не описан в схеме.").arg(table, name));
+}
+
+qsizetype characterCount(const QString &text)
+{
+    return text.toUcs4().size();
+}
+
+QString widthRefusal(const QString &table, const QString &name, const QString &value)
+{
+    const Column &c = column(table, name);
+    const qsizetype count = characterCount(value);
+    if (c.width == 0 || count <= c.width)
+        return {};
+    return QStringLiteral("Поле «%1» может содержать не более %2 символов, а введено %3. "
+                          "Сократите его; ничего не записано.")
+        .arg(QString::fromUtf8(c.label))
+        .arg(c.width)
+        .arg(count);
+}
+
+namespace {
+
+QString columnDefinition(const Column &c)
+{
+    const QString name = QLatin1String(c.name);
+    QString type;
+    switch (c.kind) {
+    case Kind::Key:
+        return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    case Kind::Integer:
+        type = QStringLiteral("INTEGER");
+        break;
+    case Kind::Text:
+    case Kind::TextDate:
+    case Kind::Password:
+        type = QStringLiteral("TEXT");
+        break;
+    case Kind::DateTime:
+        type = QStringLiteral("DATETIME");
+        break;
+    case Kind::Document:
+    case Kind::LongBinary:
+        type = QStringLiteral("BLOB");
+        break;
+    }
+    QString definition = name + QLatin1Char(' ') + type;
+    // Widths are enforced here so a longer value is refused, never cut.
+    if (c.width > 0)
+        definition += QStringLiteral(" CHECK (length(%1) <= %2)").arg(name).arg(c.width);
+    if (*c.initial)
+        definition += QStringLiteral(" DEFAULT ") + QLatin1String(c.initial);
+    return definition;
+}
+
+} // namespace
+
 QStringList statements()
 {
-    return {
-        QStringLiteral(
-            "CREATE TABLE S_razdel ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " tip_name TEXT CHECK (length(tip_name) <= 255))"),
-        QStringLiteral(
-            "CREATE TABLE s_file_opis ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " file_opis TEXT CHECK (length(file_opis) <= 255))"),
-        QStringLiteral(
-            "CREATE TABLE users ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " fio TEXT CHECK (length(fio) <= 100),"
-            " mon INTEGER,"
-            " pror INTEGER,"
-            " pass TEXT)"),
-        QStringLiteral(
-            "CREATE TABLE proekti ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " id_tip INTEGER,"
-            " name TEXT CHECK (length(name) <= 50),"
-            " dat_isp_plan DATETIME,"
-            " prikaz BLOB,"
-            " prikaz_file TEXT CHECK (length(prikaz_file) <= 150),"
-            " progr_opis BLOB,"
-            " otcet BLOB,"
-            " url TEXT CHECK (length(url) <= 250),"
-            " id_prorektor INTEGER,"
-            " dat_isp_fact TEXT CHECK (length(dat_isp_fact) <= 10),"
-            " reg_list BLOB,"
-            " dat TEXT CHECK (length(dat) <= 10))"),
-        QStringLiteral(
-            "CREATE TABLE ispolniteli ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " id_proekti INTEGER,"
-            " id_users INTEGER,"
-            " opis TEXT CHECK (length(opis) <= 150),"
-            " dat TEXT CHECK (length(dat) <= 10))"),
-        QStringLiteral(
-            "CREATE TABLE otcet ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " id_ispoln INTEGER,"
-            " id_users INTEGER,"
-            " dat TEXT CHECK (length(dat) <= 10),"
-            " file1 BLOB,"
-            " id_file_opis INTEGER,"
-            " opis TEXT,"
-            " file_name TEXT CHECK (length(file_name) <= 150),"
-            " ver INTEGER DEFAULT 1,"
-            " good INTEGER DEFAULT 0,"
-            " id_proekti INTEGER)"),
-        // Document bytes live beside their rows, not inside them: a row holding a large document
-        // would be rewritten whole, in memory, by every update of any of its columns. The bytes
-        // column comes last, so a document is written in place, piece by piece.
-        QStringLiteral("CREATE TABLE proekti_prikaz (id INTEGER PRIMARY KEY, bytes BLOB NOT NULL)"),
-        QStringLiteral("CREATE TABLE otcet_file1 (id INTEGER PRIMARY KEY, bytes BLOB NOT NULL)"),
-        QStringLiteral("CREATE TRIGGER proekti_prikaz_delete AFTER DELETE ON proekti BEGIN "
-                       "DELETE FROM proekti_prikaz WHERE id = old.id; END"),
-        QStringLiteral("CREATE TRIGGER otcet_file1_delete AFTER DELETE ON otcet BEGIN "
-                       "DELETE FROM otcet_file1 WHERE id = old.id; END"),
-        // Lists join through these keys; without indexes every list would scan whole tables.
-        QStringLiteral("CREATE INDEX ispolniteli_proekti ON ispolniteli (id_proekti)"),
-        QStringLiteral("CREATE INDEX ispolniteli_users ON ispolniteli (id_users)"),
-        QStringLiteral("CREATE INDEX otcet_ispoln ON otcet (id_ispoln)"),
-        QStringLiteral("CREATE INDEX proekti_plan ON proekti (dat_isp_plan)"),
-        QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId),
-        QStringLiteral("PRAGMA user_version = %1").arg(Version),
-    };
+    QStringList all;
+    for (const Table &t : tables()) {
+        QStringList columns;
+        for (const Column &c : t.columns)
+            columns.append(columnDefinition(c));
+        all.append(QStringLiteral("CREATE TABLE %1 (%2)")
+                       .arg(QLatin1String(t.name), columns.join(QStringLiteral(", "))));
+    }
+    // Document bytes live beside their rows, not inside them: a row holding a large document
+    // would be rewritten whole, in memory, by every update of any of its columns. The bytes
+    // column comes last, so a document is written in place, piece by piece.
+    for (const Table &t : tables()) {
+        if (!t.documents)
+            continue;
+        const DocumentColumns d = documentColumns(*t.documents);
+        all.append(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, bytes BLOB NOT NULL)").arg(d.store));
+        all.append(QStringLiteral("CREATE TRIGGER %1_delete AFTER DELETE ON %2 BEGIN "
+                                  "DELETE FROM %1 WHERE id = old.id; END")
+                       .arg(d.store, d.table));
+    }
+    // Lists join through these keys; without indexes every list would scan whole tables.
+    all << QStringLiteral("CREATE INDEX ispolniteli_proekti ON ispolniteli (id_proekti)")
+        << QStringLiteral("CREATE INDEX ispolniteli_users ON ispolniteli (id_users)")
+        << QStringLiteral("CREATE INDEX otcet_ispoln ON otcet (id_ispoln)")
+        << QStringLiteral("CREATE INDEX proekti_plan ON proekti (dat_isp_plan)")
+        << QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)
+        << QStringLiteral("PRAGMA user_version = %1").arg(Version);
+    return all;
 }
 
 void create(Database &db)

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "documents.h"
+
+#include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace lantira {
 
@@ -12,6 +18,37 @@ namespace schema {
 constexpr int ApplicationId = 0x4C414E54;
 // Stored in PRAGMA user_version; the program refuses any other.
 constexpr int Version = 1;
+
+// What a column holds; the engine's type and the importer's checks follow from it.
+enum class Kind { Key, Integer, Text, TextDate, DateTime, Document, LongBinary, Password };
+
+struct Column
+{
+    const char *name;
+    Kind kind;
+    int width = 0;             // characters, enforced by the database; 0: no limit
+    const char *label = "";    // the field's name in a refusal the user reads
+    const char *initial = "";  // the default a new row gets; empty: none
+};
+
+struct Table
+{
+    const char *name;
+    std::vector<Column> columns;
+    std::optional<DocumentSlot> documents; // the document the table's rows carry, if any
+};
+
+// Every table of the program with its columns, in their stored order.
+const std::vector<Table> &tables();
+
+// A declared column; unknown names are a programming error and throw.
+const Column &column(const QString &table, const QString &column);
+
+// The refusal shown for a value wider than its column; empty when the value fits.
+QString widthRefusal(const QString &table, const QString &column, const QString &value);
+
+// Characters as the database counts them (code points), so a check here agrees with the column.
+qsizetype characterCount(const QString &text);
 
 // Creates every table of an empty database and stamps it with ApplicationId and Version.
 void create(Database &db);

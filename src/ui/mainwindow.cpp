@@ -3,6 +3,7 @@
 #include "addeventwindow.h"
 #include "app/loginstate.h"
 #include "data/datamodule.h"
+#include "data/version.h"
 #include "datagrid.h"
 #include "guard.h"
 #include "imagelist.h"
@@ -422,7 +423,7 @@ void MainWindow::showSections()
 
 QString MainWindow::aboutTitle()
 {
-    return QStringLiteral("Модуль \"Лантира\" v.1.3");
+    return QStringLiteral("Модуль \"Лантира\" v.%1").arg(QStringLiteral(LANTIRA_VERSION));
 }
 
 QString MainWindow::aboutCredit()
