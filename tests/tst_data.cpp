@@ -8,6 +8,7 @@
 #include "support/memory.h"
 #include "support/workspace.h"
 
+#include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
@@ -85,6 +86,7 @@ private slots:
     void listsFollowInnerJoins();
     void dataSetSortsFiltersAndKeepsCurrentRow();
     void refreshKeepsCurrentRowAndSort();
+    void dataSetKeepsTheModelContract();
     void commandIsAllOrNothing();
     void databaseFileIsNeverADocument_data();
     void databaseFileIsNeverADocument();
@@ -294,6 +296,40 @@ void DataTest::refreshKeepsCurrentRowAndSort()
     QCOMPARE(events.currentRow(), row);
     QCOMPARE(events.sort(), QStringLiteral("name ASC"));
     QCOMPARE(events.field(QStringLiteral("datt1")).toString(), QStringLiteral("02.02.2020"));
+}
+
+// Views trust the model's signals; a broken reset or a stale row count crashes a grid.
+void DataTest::dataSetKeepsTheModelContract()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 a = ws.addSection(QStringLiteral("A"));
+    const qint64 b = ws.addSection(QStringLiteral("B"));
+    for (int i = 0; i < 5; ++i)
+        ws.addEvent(i % 2 ? a : b, QStringLiteral("Мероприятие %1").arg(i), boss,
+                    QStringLiteral("2020-0%1-01 00:00:00").arg(i + 1));
+    DataModule dm;
+    DataSet &events = *dm.DBProekti;
+    QAbstractItemModelTester tester(&events, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    events.close();
+    events.open();
+    events.setSort(QStringLiteral("name DESC"));
+    events.setSort(QStringLiteral("datt ASC"));
+    events.setFilter(QStringLiteral("[id_tip]=%1").arg(a));
+    events.setFiltered(true);
+    QCOMPARE(events.recordCount(), 2);
+    // A filter that matches nothing leaves an empty but valid model.
+    events.setFilter(QStringLiteral("[id_tip]=%1").arg(b + 100));
+    QCOMPARE(events.rowCount(), 0);
+    events.setFiltered(false);
+    ws.addEvent(a, QStringLiteral("Новое"), boss);
+    ws.db().exec(QStringLiteral("DELETE FROM proekti WHERE name = :n"), {{QStringLiteral("n"), QStringLiteral("Мероприятие 0")}});
+    events.refresh();
+    QCOMPARE(events.rowCount(), 5);
+    events.requery();
+    QCOMPARE(events.rowCount(), 5);
+    events.close();
+    QCOMPARE(events.rowCount(), 0);
 }
 
 void DataTest::commandIsAllOrNothing()

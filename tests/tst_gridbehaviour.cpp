@@ -5,6 +5,7 @@
 #include "ui/datagrid.h"
 #include "ui/gridbehaviour.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,6 +40,7 @@ private slots:
     void toggleLooksOnlyAtTheDirection_data();
     void toggleLooksOnlyAtTheDirection();
     void titleClicksAlternateAndSortTheRows();
+    void gridModelKeepsTheContract();
     void doubleClickBelowTheRowsMeansTheCurrentRow();
     void textDatesSortByDate_data();
     void textDatesSortByDate();
@@ -125,6 +127,42 @@ void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
     QCOMPARE(column(*dm.DBProekti, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
     // The grid shows the data set's rows in their new order.
     QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("Гамма"));
+}
+
+// The grid's own model follows its data set through every change a window makes.
+void GridBehaviourTest::gridModelKeepsTheContract()
+{
+    test::Workspace ws;
+    const qint64 a = ws.addSection(QStringLiteral("A"));
+    const qint64 b = ws.addSection(QStringLiteral("B"));
+    const qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
+    for (int i = 0; i < 4; ++i)
+        ws.addEvent(i % 2 ? a : b, QStringLiteral("Событие %1").arg(i), boss);
+    DataModule dm;
+    DataGrid grid;
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.setDataSet(dm.DBProekti);
+    grid.setColumns(
+        {{QStringLiteral("name"), QStringLiteral("Наименование")}, {QStringLiteral("datt"), QStringLiteral("Дата")}});
+    grid.setTitleSort(true);
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    clickTitle(grid, 0);
+    clickTitle(grid, 1);
+    dm.DBProekti->setFilter(QStringLiteral("[id_tip]=%1").arg(a));
+    dm.DBProekti->setFiltered(true);
+    QCOMPARE(grid.model()->rowCount(), 2);
+    dm.DBProekti->setCurrentRow(1);
+    ws.addEvent(a, QStringLiteral("Новое"), boss);
+    dm.DBProekti->refresh();
+    QCOMPARE(grid.model()->rowCount(), 3);
+    dm.DBProekti->close();
+    QCOMPARE(grid.model()->rowCount(), 0);
+    dm.DBProekti->open();
+    grid.setDataSet(dm.DBRazdel);
+    grid.setColumns({{QStringLiteral("tip_name"), QStringLiteral("Раздел")}});
+    QCOMPARE(grid.model()->rowCount(), 2);
 }
 
 void GridBehaviourTest::doubleClickBelowTheRowsMeansTheCurrentRow()
