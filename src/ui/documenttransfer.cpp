@@ -123,8 +123,12 @@ void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &by
     // The command checks the file without opening it: see Command::setDocumentFile.
     command.setDocumentFile(bytesParam, path);
     command.setParam(nameParam, documents::bareName(path));
-    command.setProgress(
-        transferProgress(parent, QStringLiteral("Загрузка документа «%1»…").arg(documents::bareName(path))));
+    command.setProgress(loadProgress(parent, path));
+}
+
+Progress loadProgress(QWidget *parent, const QString &path)
+{
+    return transferProgress(parent, QStringLiteral("Загрузка документа «%1»…").arg(documents::bareName(path)));
 }
 
 QString documentFilter(const QString &storedName)

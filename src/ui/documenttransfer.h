@@ -49,5 +49,7 @@ QString documentNameFilter(const QString &storedName);
 
 // A progress callback that shows a dialog with a cancel button once a transfer is large.
 Progress transferProgress(QWidget *parent, const QString &label);
+// The progress of storing the file at `path`.
+Progress loadProgress(QWidget *parent, const QString &path);
 
 } // namespace lantira
