@@ -3,7 +3,7 @@
 #include "app/loginstate.h"
 #include "app/skins.h"
 #include "data/datamodule.h"
-#include "data/passwords.h"
+#include "data/people.h"
 #include "guard.h"
 #include "lookupcombobox.h"
 #include "messages.h"
@@ -146,14 +146,9 @@ void LoginWindow::keyPressEvent(QKeyEvent *e)
 void LoginWindow::checkPassword()
 {
     const QString typed = m_password->text();
-    const QVariant key = chosenKey();
-    bool ok = false;
-    if (!key.isNull()) {
-        m_dm.DBUsers->locate(QStringLiteral("id"), key);
-        ok = passwords::matches(m_dm.DBUsers->field(QStringLiteral("pass")), typed);
-    }
+    const bool ok = people::passwordMatches(m_dm.db(), chosenKey(), typed);
     LoginAccepted = ok;
-    Messages::info(this, ok ? QStringLiteral("Добро пожаловать в систему!") : QStringLiteral("Вы ввели неправильный пароль!"));
+    Messages::info(this, ok ? WelcomeText : WrongPasswordText);
     m_password->clear();
     if (ok)
         accept();
