@@ -1,6 +1,7 @@
 // Start-up and login: the sequence, its failures and exit codes, the password check and the layouts.
 #include "app/loginstate.h"
 #include "app/program.h"
+#include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/passwords.h"
 #include "support/accessibility.h"
@@ -15,8 +16,10 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -105,6 +108,8 @@ private slots:
     void peopleListsOfferOnlyNames_data();
     void peopleListsOfferOnlyNames();
     void noWindowHoldsPasswordHashes();
+    void passwordBoxShowsStars_data();
+    void passwordBoxShowsStars();
 };
 
 void StartupTest::startupFailuresEndWithCodeOne_data()
@@ -415,6 +420,50 @@ void StartupTest::noWindowHoldsPasswordHashes()
     QVERIFY(shown);
     QCOMPARE(log.allTexts(), QStringList{WelcomeText});
     QVERIFY2(held.isEmpty(), qPrintable(held.join(QStringLiteral("; "))));
+}
+
+void StartupTest::passwordBoxShowsStars_data()
+{
+    QTest::addColumn<QString>("skin");
+    for (const QString &skin : Skins::names())
+        QTest::newRow(qPrintable(skin)) << skin;
+}
+
+// Under the skin the window opens with, and under every skin chosen afterwards, the box draws
+// "*" for each typed character: exactly what a plain box holding the stars draws.
+void StartupTest::passwordBoxShowsStars()
+{
+    QFETCH(QString, skin);
+    Skins::apply(skin);
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    test::Workspace ws;
+    ws.addUser(QStringLiteral("Алексеева"), 0, 1, QStringLiteral("Секрет 1"));
+    DataModule dm;
+    LoginWindow w(dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QLineEdit *box = w.passwordBox();
+    typeText(box, QStringLiteral("Ключ"));
+    QCOMPARE(box->text(), QStringLiteral("Ключ"));
+    const QString stars = QStringLiteral("****");
+    QLineEdit twin(&w);
+    twin.setGeometry(box->geometry());
+    twin.show();
+    const auto check = [&](const QString &when) {
+        QCOMPARE(box->displayText(), stars);
+        twin.clear();
+        const QImage empty = twin.grab().toImage();
+        twin.setText(stars);
+        const QImage drawn = box->grab().toImage();
+        QVERIFY2(drawn != empty, qPrintable(when + QStringLiteral(": nothing drawn")));
+        QVERIFY2(drawn == twin.grab().toImage(), qPrintable(when + QStringLiteral(": not drawn as stars")));
+    };
+    check(skin);
+    for (const QString &next : Skins::names()) {
+        Skins::apply(next);
+        QCoreApplication::processEvents();
+        check(next);
+    }
 }
 
 QTEST_MAIN(StartupTest)

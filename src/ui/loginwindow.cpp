@@ -68,8 +68,7 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     passwordLabel->setObjectName(QStringLiteral("sLabel2"));
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("sEdit1"));
-    // Every typed character shows as "*"; the style is read when the echo mode is set.
-    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    // Every typed character shows as "*": the program's style answers so under every skin.
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setFixedHeight(24);
     m_password->setAccessibleName(QStringLiteral("Введите пароль"));
