@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "data/documents.h"
 #include "data/passwords.h"
+#include "data/people.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -347,10 +348,10 @@ void ImportJetTest::oldPasswordsLogIn()
     QFETCH(int, id);
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
-    // Through the login list the program shows.
+    // Through the login list the program shows and the check that its "Войти" runs.
     DataModule module(m_dir.filePath(QStringLiteral("res.dat")));
     QVERIFY(module.DBUsers->locate(QStringLiteral("id"), id));
-    QCOMPARE(passwords::matches(module.DBUsers->field(QStringLiteral("pass")), typed), accepted);
+    QCOMPARE(people::passwordMatches(module.db(), module.DBUsers->field(QStringLiteral("id")), typed), accepted);
 }
 
 void ImportJetTest::theProgramOpensTheConvertedDatabase()
@@ -362,8 +363,14 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
     for (const Row &r : users.rows)
         loginable += r.value(users.header.indexOf(QStringLiteral("mon"))).text == "1" ? 1 : 0;
     QCOMPARE(module.DBUsers->recordCount(), loginable);
-    // The further users column comes along in users.*.
-    QVERIFY(module.DBUsers->hasField(QStringLiteral("dolgn")));
+    // The further users column stays in the table; the people list reads only what it shows and uses.
+    int withPost = 0;
+    for (const Row &r : users.rows)
+        withPost += r.value(users.header.indexOf(QStringLiteral("dolgn"))).isNull() ? 0 : 1;
+    QVERIFY(withPost > 0);
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(dolgn) FROM users")).toInt(), withPost);
+    QCOMPARE(module.DBUsers->fieldNames(),
+             (QStringList{QStringLiteral("id"), QStringLiteral("fio"), QStringLiteral("mon"), QStringLiteral("pror")}));
     // An event whose supervisor names nobody stays out of the list, as before.
     int withSupervisor = 0;
     for (const Row &r : events.rows)

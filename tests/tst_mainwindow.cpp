@@ -2,6 +2,7 @@
 
 #include "app/loginstate.h"
 #include "data/datamodule.h"
+#include "support/accessibility.h"
 #include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
@@ -103,6 +104,7 @@ private slots:
     void splitterKeepsTheListBetween280And600();
     void sectionClickFiltersAndTheFilterStays();
     void aCutOffSectionNameShowsWholeOnHover();
+    void sectionsListOffersOnlyNames();
     void doneEventsAreLimeInEveryColumnSelectedOrNot();
     void longNamesWrapAndRowsFitTheirColumn();
     void rowsScrolledIntoViewWrapToo();
@@ -241,6 +243,26 @@ void MainWindowTest::aCutOffSectionNameShowsWholeOnHover()
     QVERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), longName);
     QToolTip::hideText();
+}
+
+// A screen reader reads every column of a list's items; the sections list offers the names only.
+void MainWindowTest::sectionsListOffersOnlyNames()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    LookupListBox *list = w.sectionsList();
+    QCOMPARE(test::accessibleTexts(list), (QStringList{"Культура", "Наука", "Спорт"}));
+    // A section added meanwhile shows once the list is read again, and a click chooses it by key.
+    const qint64 added = f.ws.addSection(QStringLiteral("Искусство"));
+    dm.DBRazdel->requery();
+    QCOMPARE(test::accessibleTexts(list), (QStringList{"Искусство", "Культура", "Наука", "Спорт"}));
+    QVERIFY(dm.DBRazdel->locate(QStringLiteral("id"), added));
+    clickSection(*list, dm.DBRazdel->currentRow());
+    QCOMPARE(list->selectedKey().toLongLong(), added);
 }
 
 void MainWindowTest::sectionClickFiltersAndTheFilterStays()

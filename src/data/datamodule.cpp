@@ -10,12 +10,15 @@ DataModule::DataModule(const QString &path, QObject *parent)
     setObjectName(QStringLiteral("DataModule3"));
     Database &db = *m_db;
 
+    // The people lists carry no password hashes: the login reads the one it checks by key.
     DBUsers = new DataSet(db, QStringLiteral("DBUsers"),
-                          QStringLiteral("select * from users where mon=1 order by fio COLLATE RU, id"), this);
+                          QStringLiteral("select id, fio, mon, pror from users where mon=1 order by fio COLLATE RU, id"),
+                          this);
     DBRazdel = new DataSet(db, QStringLiteral("DBRazdel"),
                            QStringLiteral("select * from S_razdel order by tip_name COLLATE RU, id"), this);
     DBPror = new DataSet(db, QStringLiteral("DBPror"),
-                         QStringLiteral("select * from users where pror=1 order by fio COLLATE RU, id"), this);
+                         QStringLiteral("select id, fio, mon, pror from users where pror=1 order by fio COLLATE RU, id"),
+                         this);
 
     ProgIns = new Command(db, QStringLiteral("ProgIns"),
                           {QStringLiteral("INSERT INTO proekti (id_tip,name,dat_isp_plan,url,id_prorektor,dat,prikaz,"
