@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/text.h"
 #include "datagrid.h"
 #include "datebox.h"
 #include "documenttransfer.h"
@@ -20,6 +21,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -200,11 +202,10 @@ void AddEventWindow::chooseOrderFile()
 
 QString AddEventWindow::refusal() const
 {
-    const QString incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
     // An event without a section drops out of the list as soon as any section is picked there.
-    if (m_section->key().isNull() || m_name->toPlainText().isEmpty() || m_orderFile->text().isEmpty() ||
-        m_link->text().isEmpty() || !dates::IsValidDateText(m_plan->text()))
-        return incomplete;
+    if (m_section->key().isNull() || isBlank(m_name->toPlainText()) || isBlank(m_orderFile->text()) ||
+        isBlank(m_link->text()) || !dates::IsValidDateText(m_plan->text()))
+        return Incomplete;
     const struct
     {
         QString field;
@@ -257,11 +258,35 @@ void AddEventWindow::addEvent()
 
 void AddEventWindow::discard()
 {
+    if (!m_staging->mayDiscard())
+        return;
     m_staging->clear();
     m_orderFile->clear();
     m_link->clear();
     m_name->clear();
-    reject();
+    QDialog::reject();
+}
+
+void AddEventWindow::reject()
+{
+    if (!m_staging->mayDiscard())
+        return;
+    m_staging->clear();
+    QDialog::reject();
+}
+
+void AddEventWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Enter on a focused button presses that button: only "Добавить" and the event's own
+    // fields store the event.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if (button && button != m_add) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace lantira
