@@ -221,10 +221,10 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
         console.out << QStringLiteral("в порядке\n");
     else if (!integrity.failure.isEmpty())
         console.out << QStringLiteral("проверка не выполнена: %1\n").arg(integrity.failure);
-    else
+    else // one problem may take several lines
         console.out << QStringLiteral("файл повреждён:\n  %1\n")
-                           .arg(integrity.problems.join(QLatin1Char('\n')).split(QLatin1Char('\n')).join(
-                               QStringLiteral("\n  ")));
+                           .arg(integrity.problems.join(QLatin1Char('\n')).replace(QLatin1Char('\n'),
+                                                                                    QStringLiteral("\n  ")));
     console.out << std::flush;
 
     console.out << QStringLiteral("Ссылки на несуществующие строки (не ошибка: такие строки не видны в списках):\n");
