@@ -111,7 +111,7 @@ private slots:
                  withSection ? QVariant(f.section) : QVariant());
         QCOMPARE(w.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox2"))->key().toLongLong(), f.boss);
         QCOMPARE(w.findChild<DateBox *>(QStringLiteral("sDateEdit1"))->text(), dates::todayText());
-        QCOMPARE(w.staging()->StagedTaskCount(), 1);
+        QCOMPARE(w.staging()->stagedTaskCount(), 1);
         QVERIFY(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->isEnabled());
     }
 
@@ -176,7 +176,8 @@ private slots:
         QTest::newRow("name of tabs") << QStringLiteral("\t\t") << file << link << date << Incomplete;
         QTest::newRow("link of a tab and no-break spaces")
             << name << file << QStringLiteral("\t\u00a0\u00a0") << date << Incomplete;
-        QTest::newRow("name with blanks around words") << QStringLiteral("\tФорум\n") << file << link << date << QString();
+        QTest::newRow("name with blanks around words")
+            << QStringLiteral("\tФорум\n") << file << link << date << QString();
         QTest::newRow("widest values fit")
             << QString(49, QChar(u'я')) + QStringLiteral("\n") << QString(146, QChar(u'f')) + QStringLiteral(".pdf")
             << QStringLiteral("https://example.org/") + QString(230, QChar(u'a')) << date << QString();
@@ -214,7 +215,7 @@ private slots:
         QCOMPARE(form.file()->text(), path);
         QCOMPARE(form.link()->text(), link);
         QCOMPARE(form.plan()->text(), shownDate);
-        QCOMPARE(form.staging()->StagedTaskCount(), 2);
+        QCOMPARE(form.staging()->stagedTaskCount(), 2);
     }
 
     // Opened while no section is picked in the main window: the event needs one before it is stored,
@@ -294,10 +295,10 @@ private slots:
         QCOMPARE(form.name()->toPlainText(), QString());
         QCOMPARE(form.file()->text(), QString());
         QCOMPARE(form.link()->text(), QString());
-        QCOMPARE(form.staging()->StagedTaskCount(), 1);
+        QCOMPARE(form.staging()->stagedTaskCount(), 1);
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
-        QVERIFY(form.dm.DBProekti->locate(QStringLiteral("id"), id));
-        QCOMPARE(form.dm.DBProekti->field(QStringLiteral("name")).toString(), name);
+        QVERIFY(form.dm.events->locate(QStringLiteral("id"), id));
+        QCOMPARE(form.dm.events->field(QStringLiteral("name")).toString(), name);
     }
 
     // Another copy's event lands right after ours (a trigger stands in for it): the assignments
@@ -358,7 +359,7 @@ private slots:
         QVERIFY(form.w.isVisible());
         QCOMPARE(form.name()->toPlainText(), QStringLiteral("Конференция"));
         QCOMPARE(form.file()->text(), f.order);
-        QCOMPARE(form.staging()->StagedTaskCount(), 4);
+        QCOMPARE(form.staging()->stagedTaskCount(), 4);
         QCOMPARE(form.staging()->grid()->rowCount(), 3);
 
         // Mended, the same press stores everything once.

@@ -648,7 +648,7 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
     int doneEvents = 0;
     while (done.next()) {
         ++doneEvents;
-        QVERIFY(dates::IsValidDateText(done.value(0).toString()));
+        QVERIFY(dates::isValidDateText(done.value(0).toString()));
     }
     QVERIFY(doneEvents >= 1 && doneEvents <= 2);
 
@@ -656,7 +656,7 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
     while (events.next()) {
         const qint64 id = events.value(0).toLongLong();
         QVERIFY(QDateTime::fromString(events.value(1).toString(), dates::StorageFormat).isValid());
-        QVERIFY(dates::IsValidDateText(events.value(2).toString()));
+        QVERIFY(dates::isValidDateText(events.value(2).toString()));
         QBuffer order;
         order.open(QIODevice::WriteOnly);
         documents::read(db, DocumentSlot::EventOrder, id, order);
@@ -680,9 +680,9 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
 
     // The program opens it: every shared list loads.
     DataModule module(dir.filePath(QStringLiteral("res.dat")));
-    QCOMPARE(module.DBUsers->recordCount(), 5);
-    QCOMPARE(module.DBPror->recordCount(), 2);
-    QCOMPARE(module.DBProekti->recordCount(), 8);
+    QCOMPARE(module.people->recordCount(), 5);
+    QCOMPARE(module.supervisors->recordCount(), 2);
+    QCOMPARE(module.events->recordCount(), 8);
 
     QTemporaryDir other;
     const Run second = runAdmin(other.path(), {QStringLiteral("demo")});

@@ -66,10 +66,12 @@ private slots:
         QVERIFY(!db.inTransaction());
         if (stored == 0)
             return;
-        QSqlQuery q = ws.db().exec(QStringLiteral("SELECT id_proekti, id_users, opis, dat FROM ispolniteli ORDER BY id"));
+        QSqlQuery q =
+            ws.db().exec(QStringLiteral("SELECT id_proekti, id_users, opis, dat FROM ispolniteli ORDER BY id"));
         QList<QVariantList> rows;
         while (q.next())
-            rows.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
+            rows.append(
+                {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
         QCOMPARE(rows, (QList<QVariantList>{{event, worker, QStringLiteral("Программа"), QStringLiteral("31.01.2026")},
                                             {event, boss, QStringLiteral("Зал"), QStringLiteral("01.02.2026")}}));
     }

@@ -350,8 +350,8 @@ void ImportJetTest::oldPasswordsLogIn()
     QFETCH(bool, accepted);
     // Through the login list the program shows and the check that its "Войти" runs.
     DataModule module(m_dir.filePath(QStringLiteral("res.dat")));
-    QVERIFY(module.DBUsers->locate(QStringLiteral("id"), id));
-    QCOMPARE(people::passwordMatches(module.db(), module.DBUsers->field(QStringLiteral("id")), typed), accepted);
+    QVERIFY(module.people->locate(QStringLiteral("id"), id));
+    QCOMPARE(people::passwordMatches(module.db(), module.people->field(QStringLiteral("id")), typed), accepted);
 }
 
 void ImportJetTest::theProgramOpensTheConvertedDatabase()
@@ -362,14 +362,14 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
     int loginable = 0;
     for (const Row &r : users.rows)
         loginable += r.value(users.header.indexOf(QStringLiteral("mon"))).text == "1" ? 1 : 0;
-    QCOMPARE(module.DBUsers->recordCount(), loginable);
+    QCOMPARE(module.people->recordCount(), loginable);
     // The further users column stays in the table; the people list reads only what it shows and uses.
     int withPost = 0;
     for (const Row &r : users.rows)
         withPost += r.value(users.header.indexOf(QStringLiteral("dolgn"))).isNull() ? 0 : 1;
     QVERIFY(withPost > 0);
     QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(dolgn) FROM users")).toInt(), withPost);
-    QCOMPARE(module.DBUsers->fieldNames(),
+    QCOMPARE(module.people->fieldNames(),
              (QStringList{QStringLiteral("id"), QStringLiteral("fio"), QStringLiteral("mon"), QStringLiteral("pror")}));
     // An event whose supervisor names nobody stays out of the list, as before.
     int withSupervisor = 0;
@@ -379,9 +379,9 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
             ? 1
             : 0;
     QVERIFY(withSupervisor < events.rows.size());
-    QCOMPARE(module.DBProekti->recordCount(), withSupervisor);
-    QVERIFY(module.DBProekti->locate(QStringLiteral("id"), 1));
-    QCOMPARE(module.DBProekti->field(QStringLiteral("datt")).toString(), QStringLiteral("08.02.2020"));
+    QCOMPARE(module.events->recordCount(), withSupervisor);
+    QVERIFY(module.events->locate(QStringLiteral("id"), 1));
+    QCOMPARE(module.events->field(QStringLiteral("datt")).toString(), QStringLiteral("08.02.2020"));
 }
 
 void ImportJetTest::newRowsGetKeysAboveTheImportedOnes_data()

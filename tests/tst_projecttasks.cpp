@@ -51,14 +51,14 @@ struct Fixture
     }
 };
 
-// The window as the main window opens it: the event current in DBProekti, then openForEvent.
+// The window as the main window opens it: the event current in events, then openForEvent.
 struct Form
 {
     explicit Form(qint64 eventId)
         : w(dm)
     {
-        dm.DBProekti->locate(QStringLiteral("id"), eventId);
-        const QVariant url = dm.DBProekti->field(QStringLiteral("url"));
+        dm.events->locate(QStringLiteral("id"), eventId);
+        const QVariant url = dm.events->field(QStringLiteral("url"));
         w.openForEvent(eventId, url.isNull() ? QString() : url.toString());
         w.show();
     }
@@ -154,7 +154,7 @@ private slots:
                      {QStringLiteral("Васильев В.В."), QStringLiteral("Доклад"), QStringLiteral("10.02.2026")},
                      {QStringLiteral("Васильев В.В."), QStringLiteral("Стенд"), QStringLiteral("11.02.2026")}}));
         QVERIFY(form.w.isVisible());
-        QCOMPARE(form.staging()->StagedTaskCount(), 1);
+        QCOMPARE(form.staging()->stagedTaskCount(), 1);
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
         QVERIFY(!form.add()->isEnabled());
     }
@@ -214,7 +214,7 @@ private slots:
         list->openPanel();
         QVERIFY(!list->panel()->isVisible());
 
-        form.dm.DBProekti->locate(QStringLiteral("id"), f.event);
+        form.dm.events->locate(QStringLiteral("id"), f.event);
         form.w.openForEvent(f.event, QString());
         QVERIFY(opener->isEnabled());
         QTest::keyClick(people, Qt::Key_Return);

@@ -79,20 +79,20 @@ QStringList rowTexts(QTableWidget *grid, int row)
 struct Windows
 {
     explicit Windows(People &p, bool addEvent)
-        : form4(dm)
-        , form8(dm)
-        , window(addEvent ? static_cast<QDialog *>(&form4) : &form8)
+        : addEventWindow(dm)
+        , projectTasksWindow(dm)
+        , window(addEvent ? static_cast<QDialog *>(&addEventWindow) : &projectTasksWindow)
         , list(*window->findChild<StagingList *>())
     {
         if (addEvent) {
-            form4.prepare(p.section, int(p.boss));
-            form4.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(QStringLiteral("Форум"));
-            form4.findChild<QLineEdit *>(QStringLiteral("sEdit1"))
+            addEventWindow.prepare(p.section, int(p.boss));
+            addEventWindow.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(QStringLiteral("Форум"));
+            addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit1"))
                 ->setText(p.ws.writeFile(QStringLiteral("order.pdf"), QByteArray("%PDF")));
-            form4.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
+            addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
         } else {
-            dm.DBProekti->locate(QStringLiteral("id"), p.event);
-            form8.openForEvent(p.event, QString());
+            dm.events->locate(QStringLiteral("id"), p.event);
+            projectTasksWindow.openForEvent(p.event, QString());
         }
         window->show();
         QApplication::setActiveWindow(window);
@@ -101,8 +101,8 @@ struct Windows
     QPushButton *add() { return window->findChild<QPushButton *>(QStringLiteral("sBitBtn2")); }
 
     DataModule dm;
-    AddEventWindow form4;
-    ProjectTasksWindow form8;
+    AddEventWindow addEventWindow;
+    ProjectTasksWindow projectTasksWindow;
     QDialog *window;
     StagingList &list;
 };
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(titles, (QStringList{QStringLiteral("№ п/п"), QStringLiteral("ФИО"), QStringLiteral("Задание"),
                                       QStringLiteral("Срок исполнения")}));
         QCOMPARE(grid->rowCount(), 0);
-        QCOMPARE(list->StagedTaskCount(), 1);
+        QCOMPARE(list->stagedTaskCount(), 1);
         QVERIFY(!list->panel()->isVisible());
     }
 
@@ -159,7 +159,7 @@ private slots:
         for (int i = 0; i < personRows.size(); ++i)
             stage(list, personRows[i], QStringLiteral("Задание %1").arg(i + 1), QDate(2020, 1, 31).addDays(i));
 
-        QCOMPARE(list.StagedTaskCount(), personRows.size() + 1);
+        QCOMPARE(list.stagedTaskCount(), personRows.size() + 1);
         QCOMPARE(list.grid()->rowCount(), personRows.size());
         const int last = int(personRows.size()) - 1;
         QCOMPARE(rowTexts(list.grid(), last),
@@ -210,7 +210,7 @@ private slots:
         list.taskEdit()->setText(task);
         QTest::mouseClick(list.addButton(), Qt::LeftButton);
         QCOMPARE(list.entries().size(), staged);
-        QCOMPARE(list.StagedTaskCount(), staged + 1);
+        QCOMPARE(list.stagedTaskCount(), staged + 1);
         QCOMPARE(list.grid()->rowCount(), staged);
         QCOMPARE(list.panel()->isVisible(), panelOpen);
         QCOMPARE(log.allTexts(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -367,7 +367,7 @@ private slots:
         if (addEvent) {
             // Only "Отменить" forgets the typed name; the other ways close with it kept, as before.
             const bool forgotten = how == QStringLiteral("Отменить") && !stays;
-            QCOMPARE(w.form4.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->toPlainText(),
+            QCOMPARE(w.addEventWindow.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->toPlainText(),
                      forgotten ? QString() : QStringLiteral("Форум"));
         }
         QCOMPARE(rows(p, "proekti"), 1);
@@ -380,7 +380,7 @@ private slots:
         People p;
         DataModule dm;
         ProjectTasksWindow w(dm);
-        QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), p.event));
+        QVERIFY(dm.events->locate(QStringLiteral("id"), p.event));
         w.openForEvent(p.event, QString());
         w.show();
         auto *list = w.findChild<StagingList *>();
@@ -389,7 +389,7 @@ private slots:
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
         QCOMPARE(p.assignments().size(), 3);
         QCOMPARE(list->grid()->rowCount(), 0);
-        QCOMPARE(list->StagedTaskCount(), 1);
+        QCOMPARE(list->stagedTaskCount(), 1);
 
         stage(*list, 1, QStringLiteral("Ещё одно"));
         QCOMPARE(list->grid()->rowCount(), 1);
@@ -416,30 +416,30 @@ private slots:
         const qint64 other = p.ws.addEvent(p.section, QStringLiteral("Выставка"), p.boss);
         MessageLog log;
         DataModule dm;
-        AddEventWindow form4(dm);
-        ProjectTasksWindow form8(dm);
-        QDialog *window = how == 2 ? static_cast<QDialog *>(&form8) : &form4;
+        AddEventWindow addEventWindow(dm);
+        ProjectTasksWindow projectTasksWindow(dm);
+        QDialog *window = how == 2 ? static_cast<QDialog *>(&projectTasksWindow) : &addEventWindow;
         auto *list = window->findChild<StagingList *>();
         if (how == 2)
-            form8.openForEvent(p.event, QString());
+            projectTasksWindow.openForEvent(p.event, QString());
         else
-            form4.prepare(p.section, int(p.boss));
+            addEventWindow.prepare(p.section, int(p.boss));
         window->show();
         stage(*list, 0, QStringLiteral("Забытое задание"));
         stage(*list, 1, QStringLiteral("Второе"));
-        QCOMPARE(list->StagedTaskCount(), 3);
+        QCOMPARE(list->stagedTaskCount(), 3);
 
         if (how == 0) {
-            form4.hide();
-            form4.prepare(p.section, int(p.boss));
+            addEventWindow.hide();
+            addEventWindow.prepare(p.section, int(p.boss));
         } else if (how == 1) {
-            QTest::mouseClick(form4.findChild<QPushButton *>(QStringLiteral("sBitBtn3")), Qt::LeftButton);
-            QVERIFY(!form4.isVisible());
+            QTest::mouseClick(addEventWindow.findChild<QPushButton *>(QStringLiteral("sBitBtn3")), Qt::LeftButton);
+            QVERIFY(!addEventWindow.isVisible());
         } else {
-            form8.hide();
-            form8.openForEvent(other, QString());
+            projectTasksWindow.hide();
+            projectTasksWindow.openForEvent(other, QString());
         }
-        QCOMPARE(list->StagedTaskCount(), 1);
+        QCOMPARE(list->stagedTaskCount(), 1);
         QCOMPARE(list->grid()->rowCount(), 0);
         list->write(other);
         QCOMPARE(p.assignments().size(), 0);

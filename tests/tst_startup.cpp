@@ -62,7 +62,7 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
         out.supervisorLayout = p.mainWindow()->isSupervisorLayout();
         out.workAreaVisible = p.mainWindow()->findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible();
         out.addEnabled = p.mainWindow()->findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled();
-        out.tasksParam = p.dataModule()->DBPrIsp->param(QStringLiteral("p1"));
+        out.tasksParam = p.dataModule()->myTasks->param(QStringLiteral("p1"));
         // Every window exists now, file dialogs included; give their folder listings time to run.
         QTest::qWait(1200);
         out.databaseStillLocked = test::lockedForOtherCopies(QStringLiteral("res.dat"));
@@ -70,7 +70,7 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
     });
     out.exitCode = program.run();
     const SecondaryWindows &windows = program.windows();
-    out.windowsCreated = windows.form4 && windows.form5 && windows.form6 && windows.form7 && windows.form8;
+    out.windowsCreated = windows.addEventWindow && windows.sectionsWindow && windows.projectCardWindow && windows.yourTasksWindow && windows.projectTasksWindow;
     Messages::clearResponder();
     return out;
 }
@@ -301,7 +301,7 @@ void StartupTest::nameListKeyboard()
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(w.chosenKey().toLongLong(), s2);
     // Choosing a name makes it the current row of the people list.
-    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), s2);
+    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), s2);
 }
 
 void StartupTest::nameListOpensAndEscapeKeepsTheChoice_data()
@@ -339,7 +339,7 @@ void StartupTest::nameListOpensAndEscapeKeepsTheChoice()
     QTest::keyClick(list->view(), Qt::Key_Escape);
     QTRY_VERIFY(!list->view()->isVisible());
     QCOMPARE(w.chosenKey().toLongLong(), b);
-    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), b);
+    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), b);
     QVERIFY(w.isVisible());
     // Enter on a name chooses it.
     open();
@@ -347,7 +347,7 @@ void StartupTest::nameListOpensAndEscapeKeepsTheChoice()
     QTest::keyClick(list->view(), Qt::Key_Return);
     QTRY_VERIFY(!list->view()->isVisible());
     QCOMPARE(w.chosenKey().toLongLong(), c);
-    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), c);
+    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), c);
     QVERIFY(w.isVisible());
 }
 

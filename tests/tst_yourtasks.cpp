@@ -90,9 +90,9 @@ struct Window
     // What the main window's "Исполнитель" does: re-read the tasks, then show the window.
     void show()
     {
-        dm.DBPrIsp->close();
-        dm.DBPrIsp->setParam(QStringLiteral("p1"), CurrentUserId);
-        dm.DBPrIsp->open();
+        dm.myTasks->close();
+        dm.myTasks->setParam(QStringLiteral("p1"), CurrentUserId);
+        dm.myTasks->open();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
@@ -275,7 +275,7 @@ void YourTasksTest::firstReportOfATask()
     if (keyboardAfterClick) {
         win.tasks()->setFocus();
         QTest::keyClick(win.tasks(), Qt::Key_Down);
-        QCOMPARE(win.dm.DBPrIsp->field(QStringLiteral("idd")).toLongLong(), t.reported);
+        QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
     }
     const QByteArray bytes("%PDF-1.4\0\x01\x02 report", 19);
     const QString file = t.ws.writeFile(QStringLiteral("отчёт о работе.pdf"), bytes);
@@ -335,7 +335,7 @@ void YourTasksTest::reportsFollowTheCurrentTask()
 
     const qint64 task = taskIds[taskRow];
     QCOMPARE(win.tasks()->currentIndex().row(), taskRow);
-    QCOMPARE(win.dm.DBPrIsp->field(QStringLiteral("idd")).toLongLong(), task);
+    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), task);
     QCOMPARE(win.get<QLabel>("sDBText3")->text(), taskTexts[taskRow]);
     DataSet *reports = win.w.reports();
     QCOMPARE(reports->recordCount(), 1);
@@ -621,7 +621,7 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
     if (taskDeleted) {
         // The remaining task is shown and listed, as if clicked; what was typed for the task that
         // is gone does not go to it.
-        QCOMPARE(win.dm.DBPrIsp->recordCount(), 1);
+        QCOMPARE(win.dm.myTasks->recordCount(), 1);
         QCOMPARE(win.w.reports()->param(QStringLiteral("p1")).toLongLong(), t.bare);
         QCOMPARE(win.w.reports()->recordCount(), 0);
         QVERIFY(win.memo()->toPlainText().isEmpty());
@@ -632,7 +632,7 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
         return;
     }
     // The highlighted task, the event box and the listed reports all name the clicked task.
-    QCOMPARE(win.dm.DBPrIsp->field(QStringLiteral("idd")).toLongLong(), t.reported);
+    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
     QCOMPARE(win.tasks()->currentIndex().row(), 1);
     QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("С отчетами"));
     QVERIFY(win.panel()->isEnabled());

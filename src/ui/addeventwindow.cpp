@@ -42,7 +42,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_section = new LookupComboBox(this);
     m_section->setObjectName(QStringLiteral("sDBLookupComboBox1"));
     m_section->setAccessibleName(QStringLiteral("Направление"));
-    m_section->bind(dm.DBRazdel, QStringLiteral("tip_name"));
+    m_section->bind(dm.sections, QStringLiteral("tip_name"));
 
     m_name = new QPlainTextEdit(this);
     m_name->setObjectName(QStringLiteral("sMemo1"));
@@ -72,7 +72,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_supervisor = new LookupComboBox(this);
     m_supervisor->setObjectName(QStringLiteral("sDBLookupComboBox2"));
     m_supervisor->setAccessibleName(QStringLiteral("Курирующий проректор"));
-    m_supervisor->bind(dm.DBPror, QStringLiteral("fio"));
+    m_supervisor->bind(dm.supervisors, QStringLiteral("fio"));
 
     m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid1"), 904, QStringLiteral("sPanel1"), false, QStringLiteral("sBitBtn4")});
     m_staging->peopleGrid()->setFixedHeight(120);
@@ -204,7 +204,7 @@ QString AddEventWindow::refusal() const
 {
     // An event without a section drops out of the list as soon as any section is picked there.
     if (m_section->key().isNull() || isBlank(m_name->toPlainText()) || isBlank(m_orderFile->text()) ||
-        isBlank(m_link->text()) || !dates::IsValidDateText(m_plan->text()))
+        isBlank(m_link->text()) || !dates::isValidDateText(m_plan->text()))
         return Incomplete;
     const struct
     {
@@ -228,7 +228,7 @@ void AddEventWindow::addEvent()
         Messages::info(this, r);
         return;
     }
-    Command &insert = *m_dm.ProgIns;
+    Command &insert = *m_dm.insertEvent;
     insert.clearParams();
     insert.setParam(QStringLiteral("p1"), m_section->key());
     insert.setParam(QStringLiteral("p2"), m_name->toPlainText());
@@ -236,7 +236,7 @@ void AddEventWindow::addEvent()
     insert.setParam(QStringLiteral("p4"), m_link->text());
     insert.setParam(QStringLiteral("p5"), m_supervisor->key());
     insert.setParam(QStringLiteral("p6"), dates::todayText());
-    LoadDocumentIntoParams(this, insert, QStringLiteral("p7"), QStringLiteral("p8"), m_orderFile->text());
+    loadDocumentIntoParams(this, insert, QStringLiteral("p7"), QStringLiteral("p8"), m_orderFile->text());
     // The progress dialog goes with the transfer, also when it fails.
     const auto dropProgress = qScopeGuard([&insert] { insert.setProgress({}); });
 
@@ -252,7 +252,7 @@ void AddEventWindow::addEvent()
     m_orderFile->clear();
     m_link->clear();
     m_name->clear();
-    m_dm.DBProekti->requery();
+    m_dm.events->requery();
     accept();
 }
 

@@ -237,7 +237,7 @@ void DataGrid::setTitleSort(bool on)
     if (on)
         m_titleSort = connectCommand(this, &DataGrid::titleClicked, this, [this](int, const QString &field) {
             if (m_dataSet && !field.isEmpty())
-                ToggleTitleSort(*m_dataSet, field);
+                toggleTitleSort(*m_dataSet, field);
         });
 }
 

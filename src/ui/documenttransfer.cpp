@@ -117,7 +117,7 @@ Progress transferProgress(QWidget *parent, const QString &label)
     };
 }
 
-void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
+void loadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
                             const QString &path)
 {
     // The command checks the file without opening it: see Command::setDocumentFile.
@@ -151,7 +151,7 @@ void prepareSaveDialog(QFileDialog &dialog)
     startInWorkingFolderOnce(dialog);
 }
 
-void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog)
+void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog)
 {
     if (!hasCurrentRow(parent, source))
         return;
@@ -174,7 +174,7 @@ void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
     writeDocumentTo(parent, db, source, key, target);
 }
 
-void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
+void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
 {
     if (!hasCurrentRow(parent, source))
         return;

@@ -20,7 +20,7 @@ class DataSet;
 // Makes `command` store the file at `path`: its bytes in `bytesParam` (a document parameter
 // of the command) and its bare name in `nameParam`. Throws a readable Error when the file
 // cannot be read; the bytes are streamed when the command executes.
-void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
+void loadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
                             const QString &path);
 
 // Where a data set's current row keeps its document: the row key field and the name field.
@@ -34,11 +34,11 @@ struct DocumentSource
 
 // Offers the stored name in `dialog` with the single filter "Документ|*.<ext>" and writes the
 // document to the file the user confirms. Cancelling writes nothing.
-void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog);
+void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog);
 
 // Writes the document under its stored (bare) name into the working folder; an existing
 // file is replaced only after the user says Yes.
-void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
+void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
 
 // Sets up a save dialog the way the document commands expect (Qt's own dialog, no filter yet).
 void prepareSaveDialog(QFileDialog &dialog);

@@ -52,7 +52,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     top->setObjectName(QStringLiteral("sPanel1"));
     top->setFixedHeight(185);
     auto *heading = namedLabel(top, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"));
-    DataSet *events = dm.DBProekti;
+    DataSet *events = dm.events;
     auto *name =
         boundLabel(top, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
     name->setWordWrap(true);
@@ -186,7 +186,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
 bool ProjectTasksWindow::eventDone() const
 {
     // What the top panel shows decides, so the disabled controls match the date seen there.
-    return !m_dm.DBProekti->field(QStringLiteral("datt1")).toString().isEmpty();
+    return !m_dm.events->field(QStringLiteral("datt1")).toString().isEmpty();
 }
 
 void ProjectTasksWindow::updateAddControls()
@@ -215,7 +215,7 @@ void ProjectTasksWindow::addTasks()
         m_staging->write(m_eventId.toLongLong());
     } catch (const Refused &) {
         // Another copy marked the event done meanwhile: show it done, then say why nothing was added.
-        m_dm.DBProekti->refresh();
+        m_dm.events->refresh();
         updateAddControls();
         throw;
     }
@@ -234,8 +234,8 @@ void ProjectTasksWindow::reject()
 
 void ProjectTasksWindow::downloadOrder()
 {
-    SaveDocumentAs(this, m_dm.db(),
-                   {m_dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
+    saveDocumentAs(this, m_dm.db(),
+                   {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
                    *m_saveDialog);
 }
 

@@ -51,7 +51,7 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_people = new DataGrid(window);
     m_people->setObjectName(setup.peopleGridName);
     m_people->setAccessibleName(QStringLiteral("Сотрудники: выберите исполнителя"));
-    m_people->setDataSet(dm.DBUsers);
+    m_people->setDataSet(dm.people);
     m_people->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), setup.fioWidth},
                           {QStringLiteral("id"), QStringLiteral("id"), 64, Qt::AlignLeft | Qt::AlignVCenter, false}});
     QFont bold = m_people->horizontalHeader()->font();
@@ -133,7 +133,7 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     layout->addLayout(buttons);
     m_panel->hide();
 
-    // The panel sees the keys that its boxes and buttons leave unused.
+    // Enter and Escape (see the class comment); the panel sees the keys its boxes and buttons leave unused.
     for (QObject *watched : std::initializer_list<QObject *>{m_panel, m_people, m_grid, m_openButton})
         watched->installEventFilter(this);
 
@@ -174,11 +174,11 @@ void StagingList::addEntry()
         Messages::info(m_window, refusal);
         return;
     }
-    if (!dates::IsValidDateText(m_deadline->text())) {
+    if (!dates::isValidDateText(m_deadline->text())) {
         Messages::info(m_window, QStringLiteral("Укажите срок исполнения в календаре."));
         return;
     }
-    DataSet *people = m_dm.DBUsers;
+    DataSet *people = m_dm.people;
     const QVariant id = people->field(QStringLiteral("id"));
     if (people->currentRow() < 0 || id.isNull()) {
         Messages::info(m_window, QStringLiteral("Выберите исполнителя в списке сотрудников."));

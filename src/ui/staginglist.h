@@ -78,20 +78,19 @@ public:
 
     // Whether entries may be staged: the opener button follows it, and a ban closes the panel.
     void setAddingAllowed(bool allowed);
-    bool addingAllowed() const { return m_addingAllowed; }
 
     // True when nothing is staged, or when the user agrees to lose the staged entries.
     bool mayDiscard();
 
     const QVector<StagedTask> &entries() const { return m_entries; }
     // One more than the number of staged entries: the position the next entry takes.
-    int StagedTaskCount() const { return int(m_entries.size()) + 1; }
+    int stagedTaskCount() const { return int(m_entries.size()) + 1; }
 
     // Writes one ispolniteli row per entry, in order, in one transaction (which joins the
     // caller's, if one is open); refused for a done or deleted event (see assignments::add).
     // The entries stay staged; clear() them once the caller's work is stored.
     void write(qint64 eventId);
-    // Empties the list: StagedTaskCount is 1 again and the grid shows no entry.
+    // Empties the list: stagedTaskCount is 1 again and the grid shows no entry.
     void clear();
 
 signals:

@@ -115,8 +115,8 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
     // The highlighted task, the event box, the listed reports and the task a report goes to are
     // always one task: the reports follow the current task however it moves (click, keyboard,
     // re-reading), and each re-reading of the tasks before a showing keeps the listed task current.
-    connect(dm.DBPrIsp, &DataSet::opened, this, &YourTasksWindow::followListedTask);
-    connect(dm.DBPrIsp, &DataSet::currentRowChanged, this,
+    connect(dm.myTasks, &DataSet::opened, this, &YourTasksWindow::followListedTask);
+    connect(dm.myTasks, &DataSet::currentRowChanged, this,
             [this] { runGuarded(this, [this] { followCurrentTask(); }); });
     followCurrentTask();
 }
@@ -126,7 +126,7 @@ void YourTasksWindow::buildTasksGrid()
     m_tasks = new DataGrid(this);
     m_tasks->setObjectName(QStringLiteral("sDBGrid2"));
     m_tasks->setAccessibleName(QStringLiteral("Ваши задачи"));
-    m_tasks->setDataSet(m_dm.DBPrIsp);
+    m_tasks->setDataSet(m_dm.myTasks);
     m_tasks->setColumns({
         {QStringLiteral("name"), QStringLiteral("Наименование проекта"), 341, Qt::AlignLeft | Qt::AlignVCenter},
         {QStringLiteral("opis"), QStringLiteral("Задача"), 304, Qt::AlignLeft | Qt::AlignVCenter},
@@ -151,7 +151,7 @@ QWidget *YourTasksWindow::buildEventBox()
     QFont plain = bold;
     plain.setBold(false);
 
-    DataSet *tasks = m_dm.DBPrIsp;
+    DataSet *tasks = m_dm.myTasks;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(16, 6, 16, 6);
     grid->setHorizontalSpacing(12);
@@ -205,7 +205,7 @@ void YourTasksWindow::buildReportsGrid()
     m_reports->setFixedHeight(151);
     m_reports->setTitleSort(true);
     m_reports->setRowColor(
-        [this](int row) { return ReportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
+        [this](int row) { return reportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
     connectCommand(m_reports, &DataGrid::cellClicked, this, [this] { clickReport(); });
 }
 
@@ -257,7 +257,7 @@ QWidget *YourTasksWindow::buildReportPanel()
     m_type = new LookupComboBox(m_panel);
     m_type->setObjectName(QStringLiteral("sDBLookupComboBox1"));
     m_type->setAccessibleName(QStringLiteral("Тип отчета"));
-    m_type->bind(m_dm.DBfileO, QStringLiteral("file_opis"));
+    m_type->bind(m_dm.documentTypes, QStringLiteral("file_opis"));
     QPalette white = m_type->palette();
     white.setColor(QPalette::Base, Qt::white);
     white.setColor(QPalette::Button, Qt::white);
@@ -283,7 +283,7 @@ QWidget *YourTasksWindow::buildReportPanel()
 
 QVariant YourTasksWindow::currentTask() const
 {
-    return m_dm.DBPrIsp->field(QStringLiteral("idd"));
+    return m_dm.myTasks->field(QStringLiteral("idd"));
 }
 
 QVariant YourTasksWindow::listedTask() const
@@ -294,7 +294,7 @@ QVariant YourTasksWindow::listedTask() const
 // What the event box shows decides, so the disabled controls match what the person sees.
 bool YourTasksWindow::shownEventDone() const
 {
-    return !m_dm.DBPrIsp->field(QStringLiteral("dat_isp_fact")).toString().isEmpty();
+    return !m_dm.myTasks->field(QStringLiteral("dat_isp_fact")).toString().isEmpty();
 }
 
 void YourTasksWindow::setPanelOpen(bool open)
@@ -322,7 +322,7 @@ void YourTasksWindow::chooseTask()
 void YourTasksWindow::followCurrentTask()
 {
     // Closing the tasks for a re-reading moves nothing: the re-reading decides (followListedTask).
-    if (!m_dm.DBPrIsp->isOpen())
+    if (!m_dm.myTasks->isOpen())
         return;
     if (ADOQuery1->isOpen() && currentTask() == listedTask()) {
         setPanelOpen(m_panelOpen);
@@ -371,7 +371,7 @@ void YourTasksWindow::attachReport()
         reports::attach(m_dm.db(), report, loadProgress(this, m_chosenFile));
     } catch (const Refused &) {
         // Show what the refusal is about: the task's newest reports, or its event now done.
-        m_dm.DBPrIsp->refresh();
+        m_dm.myTasks->refresh();
         ADOQuery1->refresh();
         setPanelOpen(m_panelOpen);
         throw;
@@ -380,7 +380,7 @@ void YourTasksWindow::attachReport()
     m_fileBox->clear();
     m_chosenFile.clear();
     setPanelOpen(false);
-    m_dm.DBPrIsp->refresh();
+    m_dm.myTasks->refresh();
     ADOQuery1->close();
     ADOQuery1->open();
 }
@@ -388,7 +388,7 @@ void YourTasksWindow::attachReport()
 void YourTasksWindow::followListedTask()
 {
     const QVariant task = listedTask();
-    if (!task.isNull() && m_dm.DBPrIsp->locate(QStringLiteral("idd"), task)) {
+    if (!task.isNull() && m_dm.myTasks->locate(QStringLiteral("idd"), task)) {
         // The same task: its reports may have been reviewed meanwhile; the panel and what was
         // typed in it stay as the person left them.
         ADOQuery1->refresh();
@@ -407,8 +407,8 @@ void YourTasksWindow::followListedTask()
 
 void YourTasksWindow::downloadOrder()
 {
-    SaveDocumentToWorkingFolder(
-        this, m_dm.db(), {m_dm.DBPrIsp, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+    saveDocumentToWorkingFolder(
+        this, m_dm.db(), {m_dm.myTasks, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
 }
 
 } // namespace lantira
