@@ -7,13 +7,12 @@
 #include "data/documents.h"
 #include "data/passwords.h"
 #include "data/schema.h"
+#include "support/admintool.h"
 #include "support/workspace.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -21,34 +20,11 @@
 
 using namespace lantira;
 
+using test::AdminRun;
+using test::folderEntries;
+using test::runAdmin;
+
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the real tool in `folder` with `input` on its standard input.
-Run runAdmin(const QString &folder, const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(qEnvironmentVariable("LANTIRA_BUILD_DIR") + QStringLiteral("/lantira-admin"), arguments);
-    if (!p.waitForStarted())
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
 
 QByteArray digest(const QString &path)
 {
@@ -143,9 +119,9 @@ private slots:
 void AdminTest::initCreatesAnEmptyDatabaseAndNeverReplacesAFile()
 {
     QTemporaryDir dir;
-    const Run created = runAdmin(dir.path(), {QStringLiteral("init")});
+    const AdminRun created = runAdmin(dir.path(), {QStringLiteral("init")});
     QCOMPARE(created.exitCode, 0);
-    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("res.dat")});
+    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("res.dat")});
     {
         Database db(dir.filePath(QStringLiteral("res.dat")));
         QCOMPARE(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), schema::Version);
@@ -154,7 +130,7 @@ void AdminTest::initCreatesAnEmptyDatabaseAndNeverReplacesAFile()
     }
 
     const QByteArray before = digest(dir.filePath(QStringLiteral("res.dat")));
-    const Run again = runAdmin(dir.path(), {QStringLiteral("init")});
+    const AdminRun again = runAdmin(dir.path(), {QStringLiteral("init")});
     QCOMPARE(again.exitCode, 1);
     QVERIFY2(again.err.contains(QStringLiteral("уже существует")), qPrintable(again.err));
     QCOMPARE(digest(dir.filePath(QStringLiteral("res.dat"))), before);
@@ -164,8 +140,8 @@ void AdminTest::initCreatesAnEmptyDatabaseAndNeverReplacesAFile()
                  .exitCode,
              0);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("other.dat"))));
-    const Run nowhere
-        = runAdmin(dir.path(), {QStringLiteral("--database=no/such/folder/res.dat"), QStringLiteral("init")});
+    const AdminRun nowhere =
+        runAdmin(dir.path(), {QStringLiteral("--database=no/such/folder/res.dat"), QStringLiteral("init")});
     QCOMPARE(nowhere.exitCode, 1);
     QVERIFY(!nowhere.err.isEmpty());
 }
@@ -194,23 +170,23 @@ void AdminTest::wrongUsageExitsWithTwo()
 {
     QFETCH(QStringList, arguments);
     QTemporaryDir dir;
-    const Run r = runAdmin(dir.path(), arguments, "secret\n");
+    const AdminRun r = runAdmin(dir.path(), arguments, "secret\n");
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.err.contains(QStringLiteral("--help")));
     QVERIFY(r.out.isEmpty());
-    QVERIFY(entries(dir.path()).isEmpty());
+    QVERIFY(folderEntries(dir.path()).isEmpty());
 }
 
 void AdminTest::helpListsEveryCommand()
 {
     QTemporaryDir dir;
-    const Run r = runAdmin(dir.path(), {QStringLiteral("--help")});
+    const AdminRun r = runAdmin(dir.path(), {QStringLiteral("--help")});
     QCOMPARE(r.exitCode, 0);
     for (const char *command :
          {"--database", "init", "demo [--password", "user add --fio", "--supervisor", "--inactive", "user passwd",
           "user list", "section add", "section list", "doctype add", "doctype list", "check", "import-jet"})
         QVERIFY2(r.out.contains(QLatin1String(command)), command);
-    QVERIFY(entries(dir.path()).isEmpty());
+    QVERIFY(folderEntries(dir.path()).isEmpty());
 }
 
 void AdminTest::userAddTakesThePasswordFromTheFirstLine_data()
@@ -248,7 +224,7 @@ void AdminTest::userAddTakesThePasswordFromTheFirstLine()
 
     test::Workspace ws;
     const QString fio = QStringLiteral("О'Брайен Анна");
-    const Run r = runAdmin(
+    const AdminRun r = runAdmin(
         ws.path(), QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"), fio} + flags,
         input);
     QCOMPARE(r.exitCode, 0);
@@ -276,13 +252,13 @@ void AdminTest::userAddTakesThePasswordFromTheFirstLine()
 void AdminTest::userAddWithoutInputStoresNothing()
 {
     test::Workspace ws;
-    const Run r = runAdmin(
+    const AdminRun r = runAdmin(
         ws.path(), {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"), QStringLiteral("Х")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.contains(QStringLiteral("Пароль не получен")));
     QCOMPARE(count(ws.db(), QStringLiteral("SELECT count(*) FROM users")), 0);
 
-    const Run tooLong = runAdmin(
+    const AdminRun tooLong = runAdmin(
         ws.path(),
         {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"), QString(101, QChar(0x0416))}, "x\n");
     QCOMPARE(tooLong.exitCode, 1);
@@ -291,10 +267,10 @@ void AdminTest::userAddWithoutInputStoresNothing()
 
     // No database: a clear message, and none is created.
     QTemporaryDir empty;
-    const Run none = runAdmin(empty.path(), {QStringLiteral("user"), QStringLiteral("list")});
+    const AdminRun none = runAdmin(empty.path(), {QStringLiteral("user"), QStringLiteral("list")});
     QCOMPARE(none.exitCode, 1);
     QVERIFY(none.err.contains(QStringLiteral("res.dat")));
-    QVERIFY(entries(empty.path()).isEmpty());
+    QVERIFY(folderEntries(empty.path()).isEmpty());
 }
 
 void AdminTest::userPasswdReplacesOrRemovesThePassword()
@@ -315,8 +291,8 @@ void AdminTest::userPasswdReplacesOrRemovesThePassword()
         runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id)}, "\n").exitCode, 0);
     QVERIFY(stored().isNull());
 
-    const Run missing
-        = runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id + 1)}, "x\n");
+    const AdminRun missing =
+        runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id + 1)}, "x\n");
     QCOMPARE(missing.exitCode, 1);
     QVERIFY(missing.err.contains(QString::number(id + 1)));
 }
@@ -328,7 +304,7 @@ void AdminTest::userListNeverShowsHashes()
     ws.addUser(QStringLiteral("Жуков\nСергей"), QVariant(), 0);
     const QString hash = ws.db().scalar(QStringLiteral("SELECT pass FROM users WHERE id = 1")).toString();
 
-    const Run r = runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("list")});
+    const AdminRun r = runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("list")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(!r.out.contains(QLatin1String("argon2")));
     QVERIFY(!r.out.contains(hash.section(QLatin1Char('$'), -1)));
@@ -361,7 +337,7 @@ void AdminTest::sectionsAndDocumentTypes()
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = 2").arg(column, table)).toString(),
              QStringLiteral("акт «О'Брайена»"));
 
-    const Run list = runAdmin(ws.path(), {command, QStringLiteral("list")});
+    const AdminRun list = runAdmin(ws.path(), {command, QStringLiteral("list")});
     QCOMPARE(list.exitCode, 0);
     // In the order of the Russian alphabet, case ignored, as the program's lists show them.
     QCOMPARE(list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1),
@@ -454,7 +430,7 @@ void AdminTest::namesThatCannotBeToldApartAreRefused()
         ? QStringList{command, QStringLiteral("add"), QStringLiteral("--fio"), name}
         : QStringList{command, QStringLiteral("add"), name};
 
-    const Run r = runAdmin(ws.path(), arguments, "secret\n");
+    const AdminRun r = runAdmin(ws.path(), arguments, "secret\n");
     if (refusal.isEmpty()) {
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(column(ws.db(), statement), before + QStringList{name});
@@ -501,7 +477,7 @@ void AdminTest::listsShowHiddenCharactersEscaped()
     const qint64 id = command == QLatin1String("user")      ? ws.addUser(stored, 0, 1)
                       : command == QLatin1String("section") ? ws.addSection(stored)
                                                             : ws.addDocType(stored);
-    const Run r = runAdmin(ws.path(), {command, QStringLiteral("list")});
+    const AdminRun r = runAdmin(ws.path(), {command, QStringLiteral("list")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.endsWith(QLatin1Char('\n')));
     const QStringList lines = r.out.chopped(1).split(QLatin1Char('\n'));
@@ -527,7 +503,7 @@ void AdminTest::checkCountsDanglingReferences()
     ws.addReport(task, supervisor, 0, 1, {}, QStringLiteral("a.pdf"), type);
     ws.addReport(task, supervisor, 0, 1, {}, QStringLiteral("b.pdf"), 55);
 
-    const Run r = runAdmin(ws.path(), {QStringLiteral("check")});
+    const AdminRun r = runAdmin(ws.path(), {QStringLiteral("check")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.contains(QStringLiteral("Версия схемы: %1").arg(schema::Version)));
     QVERIFY(r.out.contains(QStringLiteral("в порядке")));
@@ -553,21 +529,21 @@ void AdminTest::checkRefusesWhatIsNotADatabase()
     QVERIFY(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(8192, 'x'));
     garbage.close();
-    const Run r = runAdmin(dir.path(), {QStringLiteral("check")});
+    const AdminRun r = runAdmin(dir.path(), {QStringLiteral("check")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.contains(QStringLiteral("не является базой данных")));
     QCOMPARE(
         runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("missing.dat"), QStringLiteral("check")})
             .exitCode,
         1);
-    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("res.dat")});
+    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("res.dat")});
 }
 
 void AdminTest::checkReportsADamagedFileToTheEnd()
 {
     QTemporaryDir dir;
     QVERIFY(writeDamagedDatabase(dir.filePath(QStringLiteral("res.dat"))));
-    const Run r = runAdmin(dir.path(), {QStringLiteral("check")});
+    const AdminRun r = runAdmin(dir.path(), {QStringLiteral("check")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(admin::DamagedVerdict.arg(QStringLiteral("res.dat"))), qPrintable(r.err));
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -604,7 +580,7 @@ void AdminTest::writesToADamagedFileAreRefused()
     const QString path = dir.filePath(QStringLiteral("res.dat"));
     QVERIFY(writeDamagedDatabase(path));
     const QByteArray before = digest(path);
-    const Run r = runAdmin(dir.path(), arguments, "secret\n");
+    const AdminRun r = runAdmin(dir.path(), arguments, "secret\n");
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(admin::DamagedWriteRefusal.arg(QStringLiteral("res.dat"))), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
@@ -614,9 +590,9 @@ void AdminTest::writesToADamagedFileAreRefused()
 void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
 {
     QTemporaryDir dir;
-    const Run r = runAdmin(dir.path(), {QStringLiteral("demo")});
+    const AdminRun r = runAdmin(dir.path(), {QStringLiteral("demo")});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("res.dat")});
+    QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("res.dat")});
     const QRegularExpression passwordLine(QStringLiteral("Пароль у всех: (\\S+)\n"));
     const QString password = passwordLine.match(r.out).captured(1);
     QVERIFY2(password.size() >= 10, qPrintable(r.out));
@@ -685,12 +661,12 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
     QCOMPARE(module.events->recordCount(), 8);
 
     QTemporaryDir other;
-    const Run second = runAdmin(other.path(), {QStringLiteral("demo")});
+    const AdminRun second = runAdmin(other.path(), {QStringLiteral("demo")});
     QCOMPARE(second.exitCode, 0);
     QVERIFY(!second.out.contains(password));
 
     const QByteArray before = digest(dir.filePath(QStringLiteral("res.dat")));
-    const Run refused = runAdmin(dir.path(), {QStringLiteral("demo")});
+    const AdminRun refused = runAdmin(dir.path(), {QStringLiteral("demo")});
     QCOMPARE(refused.exitCode, 1);
     QCOMPARE(digest(dir.filePath(QStringLiteral("res.dat"))), before);
 }
@@ -698,9 +674,9 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
 void AdminTest::demoWithAGivenPassword()
 {
     QTemporaryDir dir;
-    const Run r = runAdmin(dir.path(),
-                           {QStringLiteral("--database"), QStringLiteral("demo.dat"), QStringLiteral("demo"),
-                            QStringLiteral("--password"), QStringLiteral("Секрет 1")});
+    const AdminRun r =
+        runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("demo.dat"), QStringLiteral("demo"),
+                              QStringLiteral("--password"), QStringLiteral("Секрет 1")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.contains(QStringLiteral("Пароль у всех: Секрет 1\n")));
     Database db(dir.filePath(QStringLiteral("demo.dat")));

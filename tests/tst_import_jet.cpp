@@ -6,6 +6,7 @@
 #include "data/documents.h"
 #include "data/passwords.h"
 #include "data/people.h"
+#include "support/admintool.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -26,35 +27,16 @@
 
 using namespace lantira;
 
+using test::AdminRun;
+using test::folderEntries;
+using test::runAdmin;
+
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runAdmin(const QString &folder, const QStringList &arguments)
-{
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(qEnvironmentVariable("LANTIRA_BUILD_DIR") + QStringLiteral("/lantira-admin"), arguments);
-    p.closeWriteChannel();
-    p.waitForFinished(300000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 QString fixturePath()
 {
     return QDir(qEnvironmentVariable("LANTIRA_SOURCE_DIR"))
         .absoluteFilePath(QStringLiteral("tests/data/legacy-res.dat"));
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // The note on removed temporary files, up to the list of names.
@@ -183,7 +165,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_source;
-    Run m_run;
+    AdminRun m_run;
     std::unique_ptr<Database> m_db;
     QMap<QString, Exported> m_exported;
 };
@@ -197,7 +179,7 @@ void ImportJetTest::initTestCase()
     QVERIFY(QFile::copy(fixturePath(), m_source));
     m_run = runAdmin(m_dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
     QVERIFY2(m_run.exitCode == 0, qPrintable(m_run.err));
-    QCOMPARE(entries(m_dir.path()), (QStringList{QStringLiteral("old.dat"), QStringLiteral("res.dat")}));
+    QCOMPARE(folderEntries(m_dir.path()), (QStringList{QStringLiteral("old.dat"), QStringLiteral("res.dat")}));
     m_db = std::make_unique<Database>(m_dir.filePath(QStringLiteral("res.dat")));
     for (const QString &table : tables()) {
         m_exported.insert(table, mdbExport(m_source, table));
@@ -519,14 +501,13 @@ void ImportJetTest::refusesWhatItCannotConvertAndWritesNothing()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(bytes);
     }
-    const QStringList before = entries(dir.path());
-    const Run r = runAdmin(dir.path(),
-                           {QStringLiteral("import-jet"), QStringLiteral("old.dat"), QStringLiteral("--database"),
-                            QStringLiteral("new.dat")});
+    const QStringList before = folderEntries(dir.path());
+    const AdminRun r = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat"),
+                                             QStringLiteral("--database"), QStringLiteral("new.dat")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
-    QCOMPARE(entries(dir.path()), before);
+    QCOMPARE(folderEntries(dir.path()), before);
 }
 
 void ImportJetTest::neverReplacesAnExistingDatabase()
@@ -537,7 +518,7 @@ void ImportJetTest::neverReplacesAnExistingDatabase()
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.write("keep me");
     existing.close();
-    const Run r = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+    const AdminRun r = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.contains(QStringLiteral("уже существует")));
     QVERIFY(existing.open(QIODevice::ReadOnly));
@@ -554,13 +535,12 @@ void ImportJetTest::aKilledConversionIsClearedByTheNextRun()
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.write("kept");
     }
-    const QStringList others = entries(dir.path());
+    const QStringList others = folderEntries(dir.path());
 
     // A conversion caught while it writes: stopped, so that its files are certainly in use.
     QProcess first;
     first.setWorkingDirectory(dir.path());
-    first.start(qEnvironmentVariable("LANTIRA_BUILD_DIR") + QStringLiteral("/lantira-admin"),
-                {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+    first.start(test::adminToolPath(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
     QVERIFY(first.waitForStarted());
     const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
@@ -572,13 +552,13 @@ void ImportJetTest::aKilledConversionIsClearedByTheNextRun()
         if (first.waitForFinished(2))
             break;
     }
-    QStringList parts = entries(dir.path());
+    QStringList parts = folderEntries(dir.path());
     for (const QString &name : others)
         parts.removeOne(name);
     QVERIFY2(parts.size() >= 2, qPrintable(parts.join(QLatin1Char(' '))));
 
     // Another run meanwhile leaves them alone.
-    const Run beside = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+    const AdminRun beside = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
     ::kill(pid_t(first.processId()), SIGKILL);
     first.waitForFinished();
     QVERIFY2(beside.exitCode == 0, qPrintable(beside.err));
@@ -588,14 +568,14 @@ void ImportJetTest::aKilledConversionIsClearedByTheNextRun()
 
     // Once their writer is dead, the next run removes them and says which.
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("res.dat"))));
-    const Run next = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+    const AdminRun next = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
     QVERIFY2(next.exitCode == 0, qPrintable(next.err));
     QVERIFY2(next.err.contains(stalePartsNote()), qPrintable(next.err));
     for (const QString &name : parts)
         QVERIFY2(next.err.contains(name), qPrintable(name + QLatin1Char('\n') + next.err));
     QStringList left = others + QStringList{QStringLiteral("res.dat")};
     left.sort();
-    QCOMPARE(entries(dir.path()), left);
+    QCOMPARE(folderEntries(dir.path()), left);
     QFile kept(dir.filePath(QStringLiteral("res.dat.part-0badf00d")));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("kept"));
