@@ -3,8 +3,10 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "support/input.h"
 #include "support/locks.h"
 #include "support/messagelog.h"
+#include "support/people.h"
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
@@ -33,14 +35,9 @@ namespace {
 const QString Incomplete = AddEventWindow::Incomplete;
 const QByteArray OrderBytes("%PDF-1.4\n\x00\x01\xff приказ", 20);
 
-// A supervisor, two executors (listed as Алексеев, Борисов, Васильев) and one section.
-struct Fixture
+// The three people of the section and an order document on disk.
+struct Fixture : test::ThreePeople
 {
-    test::Workspace ws;
-    qint64 boss = ws.addUser(QStringLiteral("Васильев В.В."), 1);
-    qint64 first = ws.addUser(QStringLiteral("Алексеев А.А."));
-    qint64 second = ws.addUser(QStringLiteral("Борисов Б.Б."));
-    qint64 section = ws.addSection(QStringLiteral("Наука"));
     QString order = ws.writeFile(QStringLiteral("order.pdf"), OrderBytes);
 
     qint64 count(const QString &table)
@@ -73,9 +70,7 @@ struct Form
     }
     void stage(int personRow, const QString &task, const QDate &deadline)
     {
-        DataGrid *people = staging()->peopleGrid();
-        QTest::mouseClick(people->viewport(), Qt::LeftButton, {},
-                          people->visualRect(people->model()->index(personRow, 0)).center());
+        test::clickRow(staging()->peopleGrid(), personRow);
         QTest::mouseClick(get<QPushButton>("sBitBtn4"), Qt::LeftButton);
         staging()->taskEdit()->setText(task);
         staging()->deadlineBox()->setDate(deadline);

@@ -3,7 +3,9 @@
 #include "app/loginstate.h"
 #include "data/datamodule.h"
 #include "support/accessibility.h"
+#include "support/input.h"
 #include "support/messagelog.h"
+#include "support/startup.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/lookuplistbox.h"
@@ -57,8 +59,7 @@ QStringList names(DataSet &ds)
 
 void clickSection(LookupListBox &list, int row)
 {
-    const QRect r = list.visualRect(list.model()->index(row, list.modelColumn()));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, r.center());
+    test::clickRow(&list, row, list.modelColumn());
 }
 
 qint64 count(test::Workspace &ws, const QString &table)
@@ -149,9 +150,7 @@ void MainWindowTest::resizeSetsTheFirstColumn()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
     QCOMPARE(firstColumn(w), std::max(0, grid->width() - 666));
 
@@ -171,9 +170,7 @@ void MainWindowTest::splitterDragSetsTheFirstColumn()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
     QWidget *handle = w.splitter()->handle(1);
     const int before = grid->width();
@@ -197,10 +194,8 @@ void MainWindowTest::splitterKeepsTheListBetween280And600()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
     w.resize(1014, w.height());
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     QWidget *handle = w.splitter()->handle(1);
     QPoint grip = handle->rect().center();
     QTest::mousePress(handle, Qt::LeftButton, {}, grip);
@@ -225,9 +220,7 @@ void MainWindowTest::aCutOffSectionNameShowsWholeOnHover()
     const qint64 wide = f.ws.addSection(longName);
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     LookupListBox *list = w.sectionsList();
     const auto hover = [list, &dm](qint64 section) {
         const int row = dm.sections->locate(QStringLiteral("id"), section) ? dm.sections->currentRow() : -1;
@@ -251,9 +244,7 @@ void MainWindowTest::sectionsListOffersOnlyNames()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     LookupListBox *list = w.sectionsList();
     QCOMPARE(test::accessibleTexts(list), (QStringList{"Культура", "Наука", "Спорт"}));
     // A section added meanwhile shows once the list is read again, and a click chooses it by key.
@@ -270,9 +261,7 @@ void MainWindowTest::sectionClickFiltersAndTheFilterStays()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     LookupListBox *list = w.sectionsList();
     DataSet &events = *dm.events;
     QVERIFY(!events.isFiltered());
@@ -308,9 +297,7 @@ void MainWindowTest::doneEventsAreLimeInEveryColumnSelectedOrNot()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
     DataSet &events = *dm.events;
     QVERIFY(events.locate(QStringLiteral("id"), f.done));
@@ -334,10 +321,8 @@ void MainWindowTest::longNamesWrapAndRowsFitTheirColumn()
                   QStringLiteral("2027-01-01 00:00:00"));
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
     w.resize(1014, w.height());
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
     QCOMPARE(names(*dm.events).constFirst(), QStringLiteral("Научная конференция студентов и аспирантов"));
     QVERIFY(firstColumn(w) < 200);
@@ -361,10 +346,8 @@ void MainWindowTest::rowsScrolledIntoViewWrapToo()
     }
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
     w.resize(1014, w.height());
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
     const int last = grid->model()->rowCount() - 1;
     // As the wheel or the scroll bar does it.
@@ -410,9 +393,7 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     const qint64 keptReport = f.ws.addReport(kept, f.worker, 0);
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.done));
     dm.events->setSort(QStringLiteral("name ASC"));
 
@@ -458,9 +439,7 @@ void MainWindowTest::executorLayoutShowsOnlyTheToolbar()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(false);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, false));
     QVERIFY(!w.findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible());
     auto *toolbar = w.findChild<QWidget *>(QStringLiteral("sPanel2"));
     QVERIFY(toolbar->isVisible());
@@ -484,9 +463,7 @@ void MainWindowTest::hintsGoToTheFirstStatusPanel()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     QStatusTipEvent tip(QStringLiteral("Подсказка под мышью"));
     QApplication::sendEvent(&w, &tip);
     QCOMPARE(w.hintPanel()->text(), QStringLiteral("Подсказка под мышью"));
@@ -503,9 +480,7 @@ void MainWindowTest::sectionsDirectoryListsTheSections()
     MainWindow w(dm);
     SectionsWindow sectionsWindow(dm, &w);
     w.setWindows({nullptr, &sectionsWindow, nullptr, nullptr, nullptr});
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
 
     bool seen = false;
     whenModalShown([&](QWidget *modal) {
@@ -531,9 +506,7 @@ void MainWindowTest::aboutBoxShowsTitleCreditAndIcon()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    w.applyLayout(false);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, false));
 
     bool seen = false;
     whenModalShown([&](QWidget *modal) {
@@ -573,9 +546,7 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
     ProjectCardWindow projectCardWindow(dm, &w);
     ProjectTasksWindow projectTasksWindow(dm, &w);
     w.setWindows({nullptr, nullptr, &projectCardWindow, nullptr, &projectTasksWindow});
-    w.applyLayout(true);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(test::showAfterLogin(w, true));
     QVERIFY(dm.events->locate(QStringLiteral("id"), noLink));
     QVERIFY(dm.events->field(QStringLiteral("url")).isNull());
 

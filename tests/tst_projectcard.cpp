@@ -1,9 +1,10 @@
 // The project card: judging reports, deleting rejected ones, marking the event done,
 // downloading a report's document and opening the event's link.
-#include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "support/messagelog.h"
+#include "support/people.h"
+#include "support/skin.h"
 #include "support/widgetfonts.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -35,21 +35,16 @@ const QColor White(255, 255, 255);
 const QString Done = QStringLiteral("Мероприятие завершено. Изменения запрещены.");
 const QString CannotDelete = QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый.");
 
-// Records every message box and answers questions with `answer`.
-// One event of one section with one executor's task; reports are added per test.
-struct Event
+// One event with one task of the executor; reports are added per test.
+struct Event : test::SupervisorAndExecutor
 {
-    test::Workspace ws;
-    qint64 boss = ws.addUser(QStringLiteral("Петров П.П."), 1);
-    qint64 executor = ws.addUser(QStringLiteral("Иванов И.И."));
-    qint64 section = ws.addSection(QStringLiteral("Наука"));
     qint64 type = ws.addDocType(QStringLiteral("Протокол"));
     qint64 id = ws.addEvent(section, QStringLiteral("Конференция"), boss);
-    qint64 task = ws.addTask(id, executor, QStringLiteral("Подготовить программу"));
+    qint64 task = ws.addTask(id, me, QStringLiteral("Подготовить программу"));
 
     qint64 report(const QVariant &good, int ver = 1, const QByteArray &bytes = {})
     {
-        return ws.addReport(task, executor, good, ver, bytes, QStringLiteral("report.pdf"), type);
+        return ws.addReport(task, me, good, ver, bytes, QStringLiteral("report.pdf"), type);
     }
     QVariant good(qint64 report)
     {
@@ -439,10 +434,7 @@ void ProjectCardTest::enterInTheReportGridStartsNoCommand()
 
 void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin_data()
 {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<bool>("titles");
-    QTest::addColumn<int>("pixels");
-    QTest::addColumn<bool>("bold");
+    test::addPaintedFontColumns();
     QTest::newRow("panel heading") << QStringLiteral("sLabel1") << false << 16 << true;
     QTest::newRow("panel caption") << QStringLiteral("sLabel2") << false << 16 << false;
     QTest::newRow("event name") << QStringLiteral("sDBText1") << false << 16 << false;
@@ -457,20 +449,13 @@ void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin_data()
 // unless each control is given its size.
 void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin()
 {
-    QFETCH(QString, control);
-    QFETCH(bool, titles);
-    QFETCH(int, pixels);
-    QFETCH(bool, bold);
-    Skins::apply(Skins::names().first());
-    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const test::SkinApplied skin;
     Event e;
     e.report(0);
     DataModule dm;
     ProjectCardWindow card(dm);
     openCard(dm, card, e.id);
-    const QFont f = test::paintedFont(&card, control, titles);
-    QCOMPARE(f.pixelSize(), pixels);
-    QCOMPARE(f.bold(), bold);
+    test::comparePaintedFont(&card);
 }
 
 QTEST_MAIN(ProjectCardTest)

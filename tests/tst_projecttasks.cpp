@@ -1,7 +1,9 @@
 // The project tasks window: one event with its assignments, and further tasks handed out from it.
 #include "data/datamodule.h"
 #include "data/events.h"
+#include "support/input.h"
 #include "support/messagelog.h"
+#include "support/people.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
@@ -27,13 +29,8 @@ using test::MessageLog;
 namespace {
 
 // An event with two assignments, a second event with one, and three people (Алексеев, Борисов, Васильев).
-struct Fixture
+struct Fixture : test::ThreePeople
 {
-    test::Workspace ws;
-    qint64 boss = ws.addUser(QStringLiteral("Васильев В.В."), 1);
-    qint64 first = ws.addUser(QStringLiteral("Алексеев А.А."));
-    qint64 second = ws.addUser(QStringLiteral("Борисов Б.Б."));
-    qint64 section = ws.addSection(QStringLiteral("Наука"));
     qint64 event = ws.addEvent(
         section, QStringLiteral("Конференция & семинар"), boss, QStringLiteral("2026-03-01 00:00:00"), QVariant(),
         QStringLiteral("https://example.org/conf"), QByteArray("%PDF приказ\x00", 18), QStringLiteral("order.pdf"));
@@ -68,9 +65,7 @@ struct Form
     StagingList *staging() { return w.staging(); }
     void stage(int personRow, const QString &task, const QDate &deadline)
     {
-        DataGrid *people = staging()->peopleGrid();
-        QTest::mouseClick(people->viewport(), Qt::LeftButton, {},
-                          people->visualRect(people->model()->index(personRow, 0)).center());
+        test::clickRow(staging()->peopleGrid(), personRow);
         QTest::mouseClick(get<QPushButton>("sBitBtn1"), Qt::LeftButton);
         staging()->taskEdit()->setText(task);
         staging()->deadlineBox()->setDate(deadline);

@@ -1,7 +1,9 @@
 // The task staging list: what it shows, what a commit writes, and what empties it.
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "support/input.h"
 #include "support/messagelog.h"
+#include "support/people.h"
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
@@ -25,14 +27,9 @@ using test::MessageLog;
 
 namespace {
 
-// Three people who may be chosen as executors (listed by name: Алексеев, Борисов, Васильев).
-struct People
+// Three people who may be chosen as executors, and an event of their section.
+struct People : test::ThreePeople
 {
-    test::Workspace ws;
-    qint64 boss = ws.addUser(QStringLiteral("Васильев В.В."), 1);
-    qint64 first = ws.addUser(QStringLiteral("Алексеев А.А."));
-    qint64 second = ws.addUser(QStringLiteral("Борисов Б.Б."));
-    qint64 section = ws.addSection(QStringLiteral("Наука"));
     qint64 event = ws.addEvent(section, QStringLiteral("Конференция"), boss);
 
     QList<QVariantList> assignments()
@@ -46,22 +43,13 @@ struct People
     }
 };
 
-// Typed key by key; QTest::keyClicks takes Latin-1 only.
-void type(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
 // Stages one entry as a user does: a click on the person, the panel, the task, the deadline, "Добавить".
 void stage(StagingList &list, int personRow, const QString &task, const QDate &deadline = QDate(2020, 1, 31))
 {
-    DataGrid *people = list.peopleGrid();
-    QTest::mouseClick(people->viewport(), Qt::LeftButton, {},
-                      people->visualRect(people->model()->index(personRow, 0)).center());
+    test::clickRow(list.peopleGrid(), personRow);
     list.openPanel();
     QVERIFY(list.panel()->isVisible());
-    type(list.taskEdit(), task);
+    test::typeText(list.taskEdit(), task);
     list.deadlineBox()->setDate(deadline);
     QTest::mouseClick(list.addButton(), Qt::LeftButton);
 }

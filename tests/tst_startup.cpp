@@ -5,8 +5,11 @@
 #include "data/datamodule.h"
 #include "data/passwords.h"
 #include "support/accessibility.h"
+#include "support/input.h"
 #include "support/locks.h"
 #include "support/messagelog.h"
+#include "support/skin.h"
+#include "support/startup.h"
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
 #include "ui/loginwindow.h"
@@ -19,20 +22,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 using namespace lantira;
 
-namespace {
+using test::typeText;
 
-// Types any text, Cyrillic included, as key presses.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+namespace {
 
 struct Outcome
 {
@@ -56,8 +53,7 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
         return true;
     });
     Program program;
-    program.setOnLoginShown(atLogin);
-    program.setOnMainWindowShown([&](Program &p) {
+    out.exitCode = test::runUntilMainWindowShown(program, atLogin, [&](Program &p) {
         out.mainShown = true;
         out.supervisorLayout = p.mainWindow()->isSupervisorLayout();
         out.workAreaVisible = p.mainWindow()->findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible();
@@ -66,9 +62,7 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
         // Every window exists now, file dialogs included; give their folder listings time to run.
         QTest::qWait(1200);
         out.databaseStillLocked = test::lockedForOtherCopies(QStringLiteral("res.dat"));
-        p.mainWindow()->close();
     });
-    out.exitCode = program.run();
     const SecondaryWindows &windows = program.windows();
     out.windowsCreated = windows.addEventWindow && windows.sectionsWindow && windows.projectCardWindow && windows.yourTasksWindow && windows.projectTasksWindow;
     Messages::clearResponder();
@@ -396,8 +390,7 @@ void StartupTest::noWindowHoldsPasswordHashes()
     QStringList held;
     bool shown = false;
     Program program;
-    program.setOnLoginShown(loginAs(me, QStringLiteral("Секрет 1")));
-    program.setOnMainWindowShown([&](Program &p) {
+    const auto lookAtEveryList = [&](Program &p) {
         shown = true;
         // The secondary windows belong to the main window.
         for (QObject *owner : {static_cast<QObject *>(p.dataModule()), static_cast<QObject *>(p.loginWindow()),
@@ -414,9 +407,8 @@ void StartupTest::noWindowHoldsPasswordHashes()
                                 held << QStringLiteral("%1: row %2, column %3").arg(where).arg(row).arg(column);
             }
         }
-        p.mainWindow()->close();
-    });
-    QCOMPARE(program.run(), 0);
+    };
+    QCOMPARE(test::runUntilMainWindowShown(program, loginAs(me, QStringLiteral("Секрет 1")), lookAtEveryList), 0);
     QVERIFY(shown);
     QCOMPARE(log.allTexts(), QStringList{WelcomeText});
     QVERIFY2(held.isEmpty(), qPrintable(held.join(QStringLiteral("; "))));
@@ -434,8 +426,7 @@ void StartupTest::passwordBoxShowsStars_data()
 void StartupTest::passwordBoxShowsStars()
 {
     QFETCH(QString, skin);
-    Skins::apply(skin);
-    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const test::SkinApplied skinned(skin);
     test::Workspace ws;
     ws.addUser(QStringLiteral("Алексеева"), 0, 1, QStringLiteral("Секрет 1"));
     DataModule dm;

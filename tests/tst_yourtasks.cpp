@@ -1,13 +1,15 @@
 // The your-tasks window: the report panel's states, the status messages, attaching a first
 // report or a further version, refusals, and downloading the event's order.
 #include "app/loginstate.h"
-#include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/events.h"
 #include "data/reports.h"
+#include "support/input.h"
 #include "support/messagelog.h"
+#include "support/people.h"
+#include "support/skin.h"
 #include "support/widgetfonts.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
@@ -16,7 +18,6 @@
 #include "ui/yourtaskswindow.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -39,12 +39,8 @@ namespace {
 const QString Missing = reports::NotAllEntered;
 
 // One executor with two tasks of one event: the first without reports, the second for reports.
-struct Tasks
+struct Tasks : test::SupervisorAndExecutor
 {
-    test::Workspace ws;
-    qint64 boss = ws.addUser(QStringLiteral("Петров П.П."), 1);
-    qint64 me = ws.addUser(QStringLiteral("Иванов И.И."));
-    qint64 section = ws.addSection(QStringLiteral("Наука"));
     qint64 act = ws.addDocType(QStringLiteral("Акт"));
     qint64 protocol = ws.addDocType(QStringLiteral("Протокол"));
     qint64 event = ws.addEvent(section, QStringLiteral("Конференция"), boss, QStringLiteral("2026-03-01 00:00:00"),
@@ -70,13 +66,7 @@ struct Tasks
                 row.insert(QString::fromLatin1(c), q.value(QString::fromLatin1(c)));
         return row;
     }
-    QByteArray bytes(qint64 report)
-    {
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        documents::read(ws.db(), DocumentSlot::ReportFile, report, out);
-        return out.data();
-    }
+    QByteArray bytes(qint64 report) { return ws.readDocument(DocumentSlot::ReportFile, report); }
 };
 
 // The window as the main window shows it: the task list read for the person logged in.
@@ -105,11 +95,7 @@ struct Window
     QLineEdit *fileBox() { return get<QLineEdit>("sEdit1"); }
     LookupComboBox *type() { return get<LookupComboBox>("sDBLookupComboBox1"); }
 
-    static void click(DataGrid *grid, int row)
-    {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(grid->model()->index(row, 0)).center());
-    }
+    static void click(DataGrid *grid, int row) { test::clickRow(grid, row); }
     // "..." and the open dialog, answered with `path`.
     void pick(const QString &path)
     {
@@ -732,10 +718,7 @@ void YourTasksTest::enterStartsNoCommand()
 
 void YourTasksTest::controlsKeepTheirSizesUnderTheSkin_data()
 {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<bool>("titles");
-    QTest::addColumn<int>("pixels");
-    QTest::addColumn<bool>("bold");
+    test::addPaintedFontColumns();
     QTest::newRow("task cells") << QStringLiteral("sDBGrid2") << false << 13 << false;
     QTest::newRow("task titles") << QStringLiteral("sDBGrid2") << true << 16 << true;
     QTest::newRow("event box") << QStringLiteral("sGroupBox1") << false << 16 << true;
@@ -754,17 +737,10 @@ void YourTasksTest::controlsKeepTheirSizesUnderTheSkin_data()
 // unless each control is given its size.
 void YourTasksTest::controlsKeepTheirSizesUnderTheSkin()
 {
-    QFETCH(QString, control);
-    QFETCH(bool, titles);
-    QFETCH(int, pixels);
-    QFETCH(bool, bold);
-    Skins::apply(Skins::names().first());
-    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const test::SkinApplied skin;
     Tasks t;
     Window win(t.me);
-    const QFont f = test::paintedFont(&win.w, control, titles);
-    QCOMPARE(f.pixelSize(), pixels);
-    QCOMPARE(f.bold(), bold);
+    test::comparePaintedFont(&win.w);
 }
 
 QTEST_MAIN(YourTasksTest)

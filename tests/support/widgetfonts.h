@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
+#include <QTest>
 
 namespace lantira::test {
 
@@ -24,6 +25,28 @@ inline QFont paintedFont(QWidget *window, const QString &name, bool titles)
     if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
         w = area->viewport();
     return w->font();
+}
+
+// The columns of a table of painted fonts: the control (as paintedFont names it), whether its
+// grid titles are meant, and the size in pixels and the weight it must paint with.
+inline void addPaintedFontColumns()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+}
+
+// Checks the current row of that table against what the control paints with in `window`.
+inline void comparePaintedFont(QWidget *window)
+{
+    QFETCH(QString, control);
+    QFETCH(bool, titles);
+    QFETCH(int, pixels);
+    QFETCH(bool, bold);
+    const QFont f = paintedFont(window, control, titles);
+    QCOMPARE(f.pixelSize(), pixels);
+    QCOMPARE(f.bold(), bold);
 }
 
 } // namespace lantira::test

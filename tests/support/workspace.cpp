@@ -78,6 +78,17 @@ qint64 Workspace::addEvent(qint64 section, const QString &name, qint64 superviso
     return id;
 }
 
+SectionPeople Workspace::addSectionPeople(const QString &supervisor, const QStringList &executors,
+                                          const QString &section)
+{
+    SectionPeople made;
+    made.boss = addUser(supervisor, 1);
+    for (const QString &executor : executors)
+        made.executors << addUser(executor);
+    made.section = addSection(section);
+    return made;
+}
+
 qint64 Workspace::addTask(qint64 event, qint64 user, const QString &task, const QString &deadline)
 {
     return m_db
@@ -108,6 +119,14 @@ qint64 Workspace::addReport(qint64 task, qint64 user, const QVariant &good, cons
     buffer.open(QIODevice::ReadOnly);
     documents::write(*m_db, DocumentSlot::ReportFile, id, buffer, file.size());
     return id;
+}
+
+QByteArray Workspace::readDocument(DocumentSlot slot, qint64 rowId)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    documents::read(*m_db, slot, rowId, out);
+    return out.data();
 }
 
 QString Workspace::writeFile(const QString &name, const QByteArray &bytes) const

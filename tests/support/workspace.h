@@ -1,16 +1,27 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/documents.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 
 #include <memory>
 
 namespace lantira::test {
+
+// The keys of the people and the section made by Workspace::addSectionPeople.
+struct SectionPeople
+{
+    qint64 boss = 0;
+    QList<qint64> executors;
+    qint64 section = 0;
+};
 
 // A temporary working folder holding a fresh, empty res.dat; the process works inside it
 // while the workspace lives (the program looks for res.dat in its working directory).
@@ -35,11 +46,17 @@ public:
     qint64 addEvent(qint64 section, const QString &name, qint64 supervisor, const QString &planIso = QStringLiteral("2026-03-01 00:00:00"),
                     const QVariant &doneText = QVariant(), const QVariant &url = QStringLiteral("https://example.org/"),
                     const QByteArray &order = QByteArray(), const QVariant &orderName = QVariant());
+    // A supervisor and executors, all of whom may log in, and the section they work in. People
+    // are added in the order given, so their keys follow it.
+    SectionPeople addSectionPeople(const QString &supervisor, const QStringList &executors, const QString &section);
     qint64 addTask(qint64 event, qint64 user, const QString &task, const QString &deadline = QStringLiteral("15.02.2026"));
     qint64 addReport(qint64 task, qint64 user, const QVariant &good = QVariant(), const QVariant &ver = 1,
                      const QByteArray &file = QByteArray(), const QVariant &fileName = QStringLiteral("report.pdf"),
                      qint64 docType = 1, const QString &date = QStringLiteral("20.02.2026"),
                      const QString &description = QStringLiteral("Отчёт"));
+
+    // The bytes of a stored document, as the database holds them now.
+    QByteArray readDocument(DocumentSlot slot, qint64 rowId);
 
     // Writes `bytes` to a file in the workspace and returns its full path.
     QString writeFile(const QString &name, const QByteArray &bytes) const;
