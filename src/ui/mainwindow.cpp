@@ -2,6 +2,7 @@
 
 #include "addeventwindow.h"
 #include "app/loginstate.h"
+#include "controlsfont.h"
 #include "data/datamodule.h"
 #include "data/version.h"
 #include "datagrid.h"
@@ -12,6 +13,7 @@
 #include "projectcardwindow.h"
 #include "projecttaskswindow.h"
 #include "sectionswindow.h"
+#include "windowparts.h"
 #include "yourtaskswindow.h"
 
 #include <QApplication>
@@ -187,10 +189,8 @@ void MainWindow::buildWorkArea()
         {QStringLiteral("datt1"), QStringLiteral("Дата исполнения по факту"), 194, Qt::AlignCenter},
         {QStringLiteral("fio"), QStringLiteral("Курирующий проректор"), 247, Qt::AlignLeft | Qt::AlignVCenter},
     });
-    QFont titleFont = m_grid->horizontalHeader()->font();
-    titleFont.setPixelSize(13);
-    titleFont.setBold(true);
-    m_grid->horizontalHeader()->setFont(titleFont);
+    setBoldTitles(m_grid);
+    setControlsFont(m_grid->horizontalHeader(), 13);
     m_grid->setTitleSort(true);
     m_grid->setWrapRows(true);
     // A done event (its actual completion date is set) is lime in every column, selected or not.
@@ -232,11 +232,7 @@ void MainWindow::buildWorkArea()
 
 void MainWindow::buildStatusBar()
 {
-    auto *status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("sStatusBar1"));
-    status->setAccessibleName(QStringLiteral("Строка состояния"));
-    status->setFixedHeight(19);
-    status->setSizeGripEnabled(false);
+    QStatusBar *status = createStatusBar(this);
     m_hint = statusPanel(status, 800);
     m_hint->setObjectName(QStringLiteral("HintPanel"));
     m_hint->setAccessibleName(QStringLiteral("Подсказка"));

@@ -1,6 +1,7 @@
 #include "projectcardwindow.h"
 
 #include "controlsfont.h"
+#include "eventpanel.h"
 #include "filedialogs.h"
 #include "windowparts.h"
 
@@ -15,14 +16,11 @@
 #include "documenttransfer.h"
 #include "gridbehaviour.h"
 #include "guard.h"
-#include "imagelist.h"
 #include "messages.h"
 #include "weblabel.h"
 
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -36,18 +34,6 @@ namespace lantira {
 namespace {
 
 const QString GridHint = QStringLiteral("Двойное нажате - скачивание документа");
-
-QLabel *caption(QWidget *parent, const QString &name, const QString &text, bool bold = false)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
 
 } // namespace
 
@@ -91,11 +77,7 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     layout->addWidget(panel);
     buildReportGrid();
     layout->addWidget(m_grid, 1);
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName(QStringLiteral("sStatusBar1"));
-    m_statusBar->setAccessibleName(QStringLiteral("Строка состояния"));
-    m_statusBar->setFixedHeight(19);
-    m_statusBar->setSizeGripEnabled(false);
+    m_statusBar = createStatusBar(this);
     layout->addWidget(m_statusBar);
 
     // Sizes go on every control once all exist: the window's 11 pixels, the event panel's 16,
@@ -114,70 +96,23 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     connect(m_dm.events, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     resize(1034 + 10, 598 + 10);
-    // No button is the window's default: Enter in the report grid must not start a command.
-    for (QPushButton *button : findChildren<QPushButton *>())
-        if (button->window() == this)
-            button->setAutoDefault(false);
+    // Enter in the report grid must not start a command.
+    clearDefaultButtons(this);
     updateCommands();
 }
 
 QWidget *ProjectCardWindow::buildEventPanel()
 {
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("sPanel1"));
-    panel->setFixedHeight(185);
-    DataSet *events = m_dm.events;
-
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(16, 15, 17, 10);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(8);
-    grid->addWidget(caption(panel, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"), true), 0, 0,
-                    1, 4);
-
-    grid->addWidget(caption(panel, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), 1, 0, Qt::AlignTop);
-    DataLabel *name =
-        boundLabel(panel, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
-    name->setWordWrap(true);
-    grid->addWidget(name, 1, 1, 1, 4, Qt::AlignTop);
-
-    grid->addWidget(caption(panel, QStringLiteral("sLabel3"), QStringLiteral("Дата окончания (по плану)")), 2, 0);
-    DataLabel *plan = boundLabel(panel, QStringLiteral("sDBText2"), events, QStringLiteral("datt"),
-                               QStringLiteral("Дата окончания (по плану)"));
-    plan->setMinimumWidth(121);
-    grid->addWidget(plan, 2, 1);
-    grid->addWidget(caption(panel, QStringLiteral("sLabel6"), QStringLiteral("Дата окончания (по факту)")), 2, 2);
-    m_doneDate = boundLabel(panel, QStringLiteral("sDBText3"), events, QStringLiteral("datt1"),
-                          QStringLiteral("Дата окончания (по факту)"));
-    m_doneDate->setMinimumWidth(121);
-    grid->addWidget(m_doneDate, 2, 3);
-
-    grid->addWidget(caption(panel, QStringLiteral("sLabel4"), QStringLiteral("Приказ/распоряжение")), 3, 0);
-    auto *order = new QPushButton(panel);
-    order->setObjectName(QStringLiteral("sBitBtn4"));
-    order->setIcon(ImageList::icon(ImageList::ArrowRight));
-    order->setIconSize(QSize(20, 20));
-    order->setFixedSize(75, 25);
-    order->setStatusTip(QStringLiteral("Скачать документ"));
-    order->setAccessibleName(QStringLiteral("Скачать приказ/распоряжение"));
-    grid->addWidget(order, 3, 1, Qt::AlignLeft);
-    grid->addWidget(caption(panel, QStringLiteral("sLabel5"), QStringLiteral("Ссылка в Интернет")), 3, 2);
-    m_link = new WebLabel(panel);
-    m_link->setObjectName(QStringLiteral("sWebLabel1"));
-    m_link->setAccessibleName(QStringLiteral("Ссылка в Интернет"));
-    grid->addWidget(m_link, 3, 3, 1, 2);
-
+    // Hints show in the card's status bar.
+    auto *panel = new EventPanel(m_dm.events, HintPlace::StatusBar, this);
+    m_doneDate = panel->doneDate();
+    m_link = panel->link();
     m_doneButton = new QPushButton(QStringLiteral("Мероприятие выполнено"), panel);
     m_doneButton->setObjectName(QStringLiteral("sBitBtn1"));
     m_doneButton->setAccessibleName(QStringLiteral("Мероприятие выполнено"));
-    grid->addWidget(m_doneButton, 0, 5, 2, 1, Qt::AlignRight | Qt::AlignTop);
-    grid->setColumnStretch(4, 1);
+    panel->addCornerButton(m_doneButton);
 
-    for (QLabel *l : panel->findChildren<QLabel *>())
-        if (l->accessibleName().isEmpty())
-            l->setAccessibleName(l->text());
-
-    connectCommand(order, &QPushButton::clicked, this, [this] { downloadOrder(); });
+    connectCommand(panel->downloadButton(), &QPushButton::clicked, this, [this] { downloadOrder(); });
     connectCommand(m_doneButton, &QPushButton::clicked, this, [this] { markEventDone(); });
     return panel;
 }
@@ -199,9 +134,7 @@ void ProjectCardWindow::buildReportGrid()
         {QStringLiteral("ver"), QStringLiteral("№ отчета"), 71, Qt::AlignCenter},
         {QStringLiteral("good"), QString(), 64, Qt::AlignLeft | Qt::AlignVCenter, false},
     });
-    QFont titleFont = m_grid->horizontalHeader()->font();
-    titleFont.setBold(true);
-    m_grid->horizontalHeader()->setFont(titleFont);
+    setBoldTitles(m_grid);
     QPalette white = m_grid->palette();
     white.setColor(QPalette::Base, Qt::white);
     m_grid->setPalette(white);

@@ -4,9 +4,9 @@
 #include "data/datamodule.h"
 #include "data/error.h"
 #include "datagrid.h"
-#include "datalabel.h"
 #include "datebox.h"
 #include "documenttransfer.h"
+#include "eventpanel.h"
 #include "filedialogs.h"
 #include "guard.h"
 #include "imagelist.h"
@@ -19,7 +19,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -47,51 +46,10 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
         this);
     m_assignments->open();
 
-    // The event, as the main window's events grid has it current.
-    auto *top = new QWidget(this);
-    top->setObjectName(QStringLiteral("sPanel1"));
-    top->setFixedHeight(185);
-    auto *heading = namedLabel(top, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"));
-    DataSet *events = dm.events;
-    auto *name =
-        boundLabel(top, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
-    name->setWordWrap(true);
-    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    name->setMinimumHeight(22);
-    auto *plan = boundLabel(top, QStringLiteral("sDBText2"), events, QStringLiteral("datt"),
-                           QStringLiteral("Дата окончания (по плану)"));
-    auto *done = boundLabel(top, QStringLiteral("sDBText3"), events, QStringLiteral("datt1"),
-                           QStringLiteral("Дата окончания (по факту)"));
-    m_download = new QPushButton(top);
-    m_download->setObjectName(QStringLiteral("sBitBtn4"));
-    m_download->setIcon(ImageList::icon(ImageList::ArrowRight));
-    m_download->setFixedSize(75, 25);
-    m_download->setToolTip(QStringLiteral("Скачать документ"));
-    m_download->setAccessibleName(QStringLiteral("Скачать документ"));
-    m_download->setAutoDefault(false);
-    m_web = new WebLabel(top);
-    m_web->setObjectName(QStringLiteral("sWebLabel1"));
-    m_web->setAccessibleName(QStringLiteral("Ссылка в Интернет"));
-
-    auto *info = new QGridLayout(top);
-    info->setContentsMargins(16, 12, 16, 10);
-    info->setHorizontalSpacing(8);
-    info->setVerticalSpacing(10);
-    info->addWidget(heading, 0, 0, 1, 5);
-    info->addWidget(namedLabel(top, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), 1, 0, Qt::AlignTop);
-    info->addWidget(name, 1, 1, 1, 4);
-    info->addWidget(namedLabel(top, QStringLiteral("sLabel3"), QStringLiteral("Дата окончания (по плану)")), 2, 0);
-    info->addWidget(plan, 2, 1);
-    info->addWidget(namedLabel(top, QStringLiteral("sLabel6"), QStringLiteral("Дата окончания (по факту)")), 2, 2);
-    info->addWidget(done, 2, 3);
-    info->addWidget(namedLabel(top, QStringLiteral("sLabel4"), QStringLiteral("Приказ/распоряжение")), 3, 0);
-    info->addWidget(m_download, 3, 1, Qt::AlignLeft);
-    info->addWidget(namedLabel(top, QStringLiteral("sLabel5"), QStringLiteral("Ссылка в Интернет")), 3, 2);
-    info->addWidget(m_web, 3, 3, 1, 2);
-    info->setColumnMinimumWidth(1, 121);
-    info->setColumnMinimumWidth(3, 121);
-    info->setColumnStretch(4, 1);
-    info->setRowStretch(1, 1);
+    // The event, as the main window's events grid has it current; hints show as pop-ups.
+    auto *top = new EventPanel(dm.events, HintPlace::PopUp, this);
+    m_download = top->downloadButton();
+    m_web = top->link();
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("sDBGrid1"));
@@ -102,9 +60,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
         {QStringLiteral("opis"), QStringLiteral("Описание задачи"), 459},
         {QStringLiteral("datt"), QStringLiteral("Срок исполнения"), 148, Qt::AlignCenter},
     });
-    QFont titles = m_grid->horizontalHeader()->font();
-    titles.setBold(true);
-    m_grid->horizontalHeader()->setFont(titles);
+    setBoldTitles(m_grid);
     m_grid->setTitleSort(true);
     m_grid->setFixedHeight(216);
 
@@ -123,7 +79,6 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     m_add->setAccessibleName(QStringLiteral("Добавить задачи по проекту"));
     m_add->setIconSize(QSize(32, 32));
     m_add->setMinimumHeight(42);
-    m_add->setAutoDefault(false);
     m_add->setEnabled(false);
 
     auto *boxLayout = new QGridLayout(box);
@@ -138,10 +93,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     boxLayout->setRowStretch(2, 1);
     m_staging->placePanel(box, QPoint(375, 30));
 
-    auto *status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("sStatusBar1"));
-    status->setFixedHeight(19);
-    status->setSizeGripEnabled(false);
+    QStatusBar *status = createStatusBar(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
@@ -153,9 +105,6 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     setControlsFont(this, 13);
     setControlsFont(top, 16);
     setControlsFont(m_staging->panel(), 16);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
     resize(947 + 10, 725 + 10);
 
     const QList<QWidget *> order{m_download,
@@ -171,6 +120,8 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
                                  m_add};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+    // Enter in a grid or a box must not download or add.
+    clearDefaultButtons(this);
 
     m_saveDialog = createFileDialog(this, QStringLiteral("sSaveDialog1"));
     m_saveDialog->setWindowTitle(QStringLiteral("Сохранить документ"));

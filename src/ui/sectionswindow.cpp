@@ -5,7 +5,6 @@
 #include "imagelist.h"
 #include "windowparts.h"
 
-#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,9 +26,7 @@ SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
     m_grid->setDataSet(dm.sections);
     m_grid->setColumns(
         {{QStringLiteral("tip_name"), QStringLiteral("Наименование"), 900, Qt::AlignLeft | Qt::AlignVCenter}});
-    QFont titleFont = m_grid->horizontalHeader()->font();
-    titleFont.setBold(true);
-    m_grid->horizontalHeader()->setFont(titleFont);
+    setBoldTitles(m_grid);
     m_grid->setMinimumHeight(120);
     layout->addWidget(m_grid, 1);
 

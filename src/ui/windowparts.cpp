@@ -1,6 +1,12 @@
 #include "windowparts.h"
 
 #include "datalabel.h"
+#include "imagelist.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
 
 namespace lantira {
 
@@ -19,6 +25,45 @@ DataLabel *boundLabel(QWidget *parent, const QString &name, DataSet *dataSet, co
     l->setAccessibleName(accessibleName);
     l->bind(dataSet, field);
     return l;
+}
+
+QStatusBar *createStatusBar(QWidget *parent)
+{
+    auto *bar = new QStatusBar(parent);
+    bar->setObjectName(QStringLiteral("sStatusBar1"));
+    bar->setAccessibleName(QStringLiteral("Строка состояния"));
+    bar->setFixedHeight(19);
+    bar->setSizeGripEnabled(false);
+    return bar;
+}
+
+QPushButton *orderDownloadButton(QWidget *parent, HintPlace hint)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QStringLiteral("sBitBtn4"));
+    b->setIcon(ImageList::icon(ImageList::ArrowRight));
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(75, 25);
+    if (hint == HintPlace::StatusBar)
+        b->setStatusTip(OrderDownloadHint);
+    else
+        b->setToolTip(OrderDownloadHint);
+    b->setAccessibleName(QStringLiteral("Скачать приказ/распоряжение"));
+    return b;
+}
+
+void setBoldTitles(QTableView *grid)
+{
+    QFont f = grid->horizontalHeader()->font();
+    f.setBold(true);
+    grid->horizontalHeader()->setFont(f);
+}
+
+void clearDefaultButtons(QWidget *window)
+{
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        if (button->window() == window)
+            button->setAutoDefault(false);
 }
 
 } // namespace lantira

@@ -3,6 +3,10 @@
 #include <QLabel>
 #include <Qt>
 
+class QPushButton;
+class QStatusBar;
+class QTableView;
+
 namespace lantira {
 
 class DataLabel;
@@ -12,11 +16,32 @@ class DataSet;
 inline constexpr Qt::WindowFlags ToolWindowFlags =
     Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
 
+// Where a control's hint appears: in the window's status bar (the window shows it there), or
+// as a pop-up beside the pointer.
+enum class HintPlace { StatusBar, PopUp };
+
 // A fixed caption with its objectName.
 QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text);
 
 // A label that shows `field` of the data set's current row.
 DataLabel *boundLabel(QWidget *parent, const QString &name, DataSet *dataSet, const QString &field,
                       const QString &accessibleName);
+
+// The bar along a window's bottom (sStatusBar1): 19 pixels high, without a size grip.
+QStatusBar *createStatusBar(QWidget *parent);
+
+// The hint of the order download button.
+inline const QString OrderDownloadHint = QStringLiteral("Скачать документ");
+
+// The button that saves an event's order document (sBitBtn4): the arrow picture on 75 x 25
+// pixels, no caption, the hint OrderDownloadHint. The window connects its command.
+QPushButton *orderDownloadButton(QWidget *parent, HintPlace hint);
+
+// The grid's column titles in bold, in the titles' own size.
+void setBoldTitles(QTableView *grid);
+
+// No button of `window` is its default, so Enter in a grid or a box presses none of them.
+// Called once the buttons exist.
+void clearDefaultButtons(QWidget *window);
 
 } // namespace lantira

@@ -17,7 +17,6 @@
 #include "documenttransfer.h"
 #include "gridbehaviour.h"
 #include "guard.h"
-#include "imagelist.h"
 #include "lookupcombobox.h"
 #include "messages.h"
 
@@ -42,13 +41,6 @@ QLabel *caption(QWidget *parent, const QString &text)
     auto *l = new QLabel(text, parent);
     l->setAccessibleName(text);
     return l;
-}
-
-void setBoldTitles(DataGrid *grid)
-{
-    QFont f = grid->horizontalHeader()->font();
-    f.setBold(true);
-    grid->horizontalHeader()->setFont(f);
 }
 
 } // namespace
@@ -108,10 +100,8 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
 
     resize(1063 + 10, 698 + 10);
-    // No button is the window's default: Enter in a grid or a box must not download or attach.
-    for (QPushButton *button : findChildren<QPushButton *>())
-        if (button->window() == this)
-            button->setAutoDefault(false);
+    // Enter in a grid or a box must not download or attach.
+    clearDefaultButtons(this);
     // The highlighted task, the event box, the listed reports and the task a report goes to are
     // always one task: the reports follow the current task however it moves (click, keyboard,
     // re-reading), and each re-reading of the tasks before a showing keeps the listed task current.
@@ -161,7 +151,8 @@ QWidget *YourTasksWindow::buildEventBox()
         QLabel *l = caption(box, text);
         l->setFont(plain);
         value->setFont(plain);
-        value->setAccessibleName(text);
+        if (value->accessibleName().isEmpty())
+            value->setAccessibleName(text);
         grid->addWidget(l, r, 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(value, r, 1, align);
     };
@@ -176,14 +167,9 @@ QWidget *YourTasksWindow::buildEventBox()
     row(0, QStringLiteral("Наименование"), name, Qt::Alignment());
     row(1, QStringLiteral("Задача по мероприятию"), bound(QStringLiteral("sDBText3"), QStringLiteral("opis")));
     row(2, QStringLiteral("Дата окончания"), bound(QStringLiteral("sDBText2"), QStringLiteral("dat_isp_plan")));
-    auto *order = new QPushButton(box);
-    order->setObjectName(QStringLiteral("sBitBtn4"));
-    order->setIcon(ImageList::icon(ImageList::ArrowRight));
-    order->setIconSize(QSize(20, 20));
-    order->setFixedSize(75, 25);
-    order->setToolTip(QStringLiteral("Скачать документ"));
+    // The window has no status bar: the hint shows as a pop-up.
+    QPushButton *order = orderDownloadButton(box, HintPlace::PopUp);
     row(3, QStringLiteral("Приказ/распоряжение"), order);
-    order->setAccessibleName(QStringLiteral("Скачать приказ/распоряжение"));
     grid->setColumnMinimumWidth(0, 200);
     grid->setColumnStretch(1, 1);
     connectCommand(order, &QPushButton::clicked, this, [this] { downloadOrder(); });

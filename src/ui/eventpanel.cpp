@@ -1,0 +1,66 @@
+#include "eventpanel.h"
+
+#include "datalabel.h"
+#include "weblabel.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+
+namespace lantira {
+
+EventPanel::EventPanel(DataSet *events, HintPlace hint, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sPanel1"));
+    setFixedHeight(185);
+
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(16, 15, 17, 10);
+    m_grid->setHorizontalSpacing(10);
+    m_grid->setVerticalSpacing(8);
+    QLabel *heading = namedLabel(this, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    m_grid->addWidget(heading, 0, 0, 1, 4);
+
+    const QString nameCaption = QStringLiteral("Наименование");
+    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel2"), nameCaption), 1, 0, Qt::AlignTop);
+    DataLabel *name = boundLabel(this, QStringLiteral("sDBText1"), events, QStringLiteral("name"), nameCaption);
+    name->setWordWrap(true);
+    m_grid->addWidget(name, 1, 1, 1, 4, Qt::AlignTop);
+
+    const QString planCaption = QStringLiteral("Дата окончания (по плану)");
+    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel3"), planCaption), 2, 0);
+    DataLabel *plan = boundLabel(this, QStringLiteral("sDBText2"), events, QStringLiteral("datt"), planCaption);
+    plan->setMinimumWidth(121);
+    m_grid->addWidget(plan, 2, 1);
+    const QString doneCaption = QStringLiteral("Дата окончания (по факту)");
+    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel6"), doneCaption), 2, 2);
+    m_doneDate = boundLabel(this, QStringLiteral("sDBText3"), events, QStringLiteral("datt1"), doneCaption);
+    m_doneDate->setMinimumWidth(121);
+    m_grid->addWidget(m_doneDate, 2, 3);
+
+    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel4"), QStringLiteral("Приказ/распоряжение")), 3, 0);
+    m_download = orderDownloadButton(this, hint);
+    m_grid->addWidget(m_download, 3, 1, Qt::AlignLeft);
+    const QString linkCaption = QStringLiteral("Ссылка в Интернет");
+    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel5"), linkCaption), 3, 2);
+    m_link = new WebLabel(this);
+    m_link->setObjectName(QStringLiteral("sWebLabel1"));
+    m_link->setAccessibleName(linkCaption);
+    m_grid->addWidget(m_link, 3, 3, 1, 2);
+    m_grid->setColumnStretch(4, 1);
+
+    for (QLabel *l : findChildren<QLabel *>())
+        if (l->accessibleName().isEmpty())
+            l->setAccessibleName(l->text());
+}
+
+void EventPanel::addCornerButton(QPushButton *button)
+{
+    button->setParent(this);
+    m_grid->addWidget(button, 0, 5, 2, 1, Qt::AlignRight | Qt::AlignTop);
+}
+
+} // namespace lantira
