@@ -1,6 +1,5 @@
 // The project card: judging reports, deleting rejected ones, marking the event done,
 // downloading a report's document and opening the event's link.
-#include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "support/messagelog.h"
@@ -9,6 +8,7 @@
 #include "ui/datagrid.h"
 #include "ui/messages.h"
 #include "ui/projectcardwindow.h"
+#include "ui/skins.h"
 #include "ui/weblabel.h"
 
 #include <QAction>

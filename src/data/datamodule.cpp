@@ -1,5 +1,7 @@
 #include "datamodule.h"
 
+#include "people.h"
+
 #include <QFileInfo>
 
 namespace lantira {
@@ -12,13 +14,15 @@ DataModule::DataModule(const QString &path, QObject *parent)
 
     // The people lists carry no password hashes: the login reads the one it checks by key.
     people = new DataSet(db, QStringLiteral("DBUsers"),
-                          QStringLiteral("select id, fio, mon, pror from users where mon=1 order by fio COLLATE RU, id"),
+                          QStringLiteral("select id, fio, mon, pror from users where mon=:p1 order by fio COLLATE RU, id"),
                           this);
+    people->setParam(QStringLiteral("p1"), int(people::Login::Allowed));
     sections = new DataSet(db, QStringLiteral("DBRazdel"),
                            QStringLiteral("select * from S_razdel order by tip_name COLLATE RU, id"), this);
     supervisors = new DataSet(db, QStringLiteral("DBPror"),
-                         QStringLiteral("select id, fio, mon, pror from users where pror=1 order by fio COLLATE RU, id"),
+                         QStringLiteral("select id, fio, mon, pror from users where pror=:p1 order by fio COLLATE RU, id"),
                          this);
+    supervisors->setParam(QStringLiteral("p1"), int(people::Role::Supervisor));
 
     insertEvent = new Command(db, QStringLiteral("ProgIns"),
                           {QStringLiteral("INSERT INTO proekti (id_tip,name,dat_isp_plan,url,id_prorektor,dat,prikaz,"
