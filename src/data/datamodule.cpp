@@ -42,6 +42,9 @@ DataModule::DataModule(const QString &path, QObject *parent)
             "from users INNER JOIN proekti ON users.id = proekti.id_prorektor\n"
             "order by proekti.dat_isp_plan desc, proekti.id desc"),
         this);
+    events->setDateTimeFields({QStringLiteral("dat_isp_plan")});
+    events->setDateTextFields({QStringLiteral("dat_isp_fact"), QStringLiteral("dat"), QStringLiteral("datt"),
+                               QStringLiteral("datt1")});
 
     // An event goes together with its assignments and their reports.
     deleteEvent = new Command(
@@ -65,6 +68,8 @@ DataModule::DataModule(const QString &path, QObject *parent)
             "order by ispolniteli.id"),
         this);
     myTasks->setKeyField(QStringLiteral("idd"));
+    myTasks->setDateTimeFields({QStringLiteral("dat_isp_plan")});
+    myTasks->setDateTextFields({QStringLiteral("dat_isp_fact"), QStringLiteral("proekti.dat"), QStringLiteral("dat")});
     myTasks->setParam(QStringLiteral("p1"), 2);
 
     documentTypes = new DataSet(db, QStringLiteral("DBfileO"),

@@ -75,6 +75,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
             "where otcet.id_ispoln=:p1\n"
             "order by otcet.id desc"),
         this);
+    ADOQuery1->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(5, 5, 5, 5);
