@@ -1,6 +1,7 @@
 // The main window on a large database: opening it and sorting its events, against the time
 // the data set alone needs for the same sort.
 #include "data/datamodule.h"
+#include "data/session.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/mainwindow.h"
@@ -38,7 +39,8 @@ int main(int argc, char **argv)
     dm.events->requery();
 
     t.restart();
-    MainWindow w(dm);
+    const Session supervisor{1, true};
+    MainWindow w(dm, supervisor);
     w.applyLayout(true);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))

@@ -87,6 +87,10 @@ private slots:
     void dataSetSortsFiltersAndKeepsCurrentRow();
     void refreshKeepsCurrentRowAndSort();
     void dataSetKeepsTheModelContract();
+    void onlyDeclaredFieldsAreDates_data();
+    void onlyDeclaredFieldsAreDates();
+    void sharedListsSortTheirDateTextsByDay_data();
+    void sharedListsSortTheirDateTextsByDay();
     void commandIsAllOrNothing();
     void databaseFileIsNeverADocument_data();
     void databaseFileIsNeverADocument();
@@ -330,6 +334,94 @@ void DataTest::dataSetKeepsTheModelContract()
     QCOMPARE(events.rowCount(), 5);
     events.close();
     QCOMPARE(events.rowCount(), 0);
+}
+
+namespace {
+
+// Two events whose dates in text sort one way by their characters and the other way by day;
+// the later one is stored first. Returns the supervisor, who has a task in each, the later first.
+qint64 addEventsOfJanuaryAndDecember(test::Workspace &ws)
+{
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 section = ws.addSection(QStringLiteral("Наука"));
+    const qint64 december = ws.addEvent(section, QStringLiteral("декабрь"), boss, QStringLiteral("2020-12-01 00:00:00"),
+                                        QStringLiteral("01.12.2020"));
+    const qint64 january = ws.addEvent(section, QStringLiteral("январь"), boss, QStringLiteral("2020-01-31 00:00:00"),
+                                       QStringLiteral("31.01.2020"));
+    ws.db().exec(QStringLiteral("UPDATE proekti SET dat = dat_isp_fact"));
+    ws.addTask(december, boss, QStringLiteral("Итоги"), QStringLiteral("01.12.2020"));
+    ws.addTask(january, boss, QStringLiteral("Начало"), QStringLiteral("31.01.2020"));
+    return boss;
+}
+
+QStringList names(const DataSet &list)
+{
+    QStringList out;
+    for (int row = 0; row < list.recordCount(); ++row)
+        out << list.value(row, QStringLiteral("name")).toString();
+    return out;
+}
+
+} // namespace
+
+void DataTest::onlyDeclaredFieldsAreDates_data()
+{
+    QTest::addColumn<bool>("declared");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::addColumn<QString>("planShown");
+    QTest::newRow("declared") << true << QStringList{QStringLiteral("январь"), QStringLiteral("декабрь")}
+                              << QStringLiteral("31.01.2020");
+    // Field names alone make nothing a date: the text sorts by its characters, the date-time shows as stored.
+    QTest::newRow("not declared") << false << QStringList{QStringLiteral("декабрь"), QStringLiteral("январь")}
+                                  << QStringLiteral("2020-01-31 00:00:00");
+}
+
+void DataTest::onlyDeclaredFieldsAreDates()
+{
+    QFETCH(bool, declared);
+    QFETCH(QStringList, sorted);
+    QFETCH(QString, planShown);
+    test::Workspace ws;
+    addEventsOfJanuaryAndDecember(ws);
+    DataSet list(ws.db(), QStringLiteral("Plans"),
+                 QStringLiteral("select name, dat_isp_plan, FORMAT(dat_isp_plan,'dd.MM.yyyy') as datt from proekti "
+                                "order by id"));
+    if (declared) {
+        list.setDateTextFields({QStringLiteral("datt")});
+        list.setDateTimeFields({QStringLiteral("dat_isp_plan")});
+    }
+    list.open();
+    list.setSort(QStringLiteral("datt ASC"));
+    QCOMPARE(names(list), sorted);
+    QVERIFY(list.locate(QStringLiteral("name"), QStringLiteral("январь")));
+    QCOMPARE(list.index(list.currentRow(), list.fieldIndex(QStringLiteral("dat_isp_plan"))).data().toString(), planShown);
+}
+
+void DataTest::sharedListsSortTheirDateTextsByDay_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("field");
+    for (const char *field : {"datt", "datt1", "dat_isp_fact", "dat"})
+        QTest::addRow("DBProekti %s", field) << QStringLiteral("DBProekti") << QString::fromLatin1(field);
+    for (const char *field : {"dat", "dat_isp_fact", "proekti.dat"})
+        QTest::addRow("DBPrIsp %s", field) << QStringLiteral("DBPrIsp") << QString::fromLatin1(field);
+}
+
+void DataTest::sharedListsSortTheirDateTextsByDay()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, field);
+    test::Workspace ws;
+    const qint64 boss = addEventsOfJanuaryAndDecember(ws);
+    DataModule dm;
+    dm.myTasks->close();
+    dm.myTasks->setParam(QStringLiteral("p1"), boss);
+    dm.myTasks->open();
+    DataSet *shared = dm.findChild<DataSet *>(list);
+    QVERIFY(shared);
+    QCOMPARE(names(*shared), QStringList({QStringLiteral("декабрь"), QStringLiteral("январь")}));
+    shared->setSort(field + QStringLiteral(" ASC"));
+    QCOMPARE(names(*shared), QStringList({QStringLiteral("январь"), QStringLiteral("декабрь")}));
 }
 
 void DataTest::commandIsAllOrNothing()

@@ -1,19 +1,22 @@
 // The main window: events grid, sections filter, column widths, delete, directory and About box.
 
-#include "app/loginstate.h"
 #include "data/datamodule.h"
+#include "data/session.h"
 #include "support/accessibility.h"
 #include "support/input.h"
 #include "support/messagelog.h"
 #include "support/startup.h"
 #include "support/workspace.h"
+#include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
+#include "ui/lookupcombobox.h"
 #include "ui/lookuplistbox.h"
 #include "ui/mainwindow.h"
 #include "ui/messages.h"
 #include "ui/projectcardwindow.h"
 #include "ui/projecttaskswindow.h"
 #include "ui/sectionswindow.h"
+#include "ui/yourtaskswindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +50,7 @@ struct Fixture
                               QStringLiteral("12.04.2026"));
     qint64 open = ws.addEvent(sectionA, QStringLiteral("Конференция"), boss, QStringLiteral("2026-05-20 00:00:00"));
     qint64 other = ws.addEvent(sectionB, QStringLiteral("Олимпиада"), boss, QStringLiteral("2026-03-01 00:00:00"));
+    Session session{boss, true};
 };
 
 QStringList names(DataSet &ds)
@@ -118,13 +122,14 @@ private slots:
     void aboutBoxShowsTitleCreditAndIcon();
     void eventWithoutLinkOpensLikeAnEmptyLink_data();
     void eventWithoutLinkOpensLikeAnEmptyLink();
+    void commandsActForThePersonLoggedInWhenTheyRun();
 };
 
 void MainWindowTest::allEventsLatestPlanFirst()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     w.applyLayout(true);
     QCOMPARE(names(*dm.events), (QStringList{"Конференция", "Субботник", "Олимпиада"}));
     QVERIFY(!w.sectionsList()->currentIndex().isValid());
@@ -149,7 +154,7 @@ void MainWindowTest::resizeSetsTheFirstColumn()
     QFETCH(int, listWidth);
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
     QCOMPARE(firstColumn(w), std::max(0, grid->width() - 666));
@@ -169,7 +174,7 @@ void MainWindowTest::splitterDragSetsTheFirstColumn()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
     QWidget *handle = w.splitter()->handle(1);
@@ -193,7 +198,7 @@ void MainWindowTest::splitterKeepsTheListBetween280And600()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     w.resize(1014, w.height());
     QVERIFY(test::showAfterLogin(w, true));
     QWidget *handle = w.splitter()->handle(1);
@@ -219,7 +224,7 @@ void MainWindowTest::aCutOffSectionNameShowsWholeOnHover()
         QStringLiteral("Международное сотрудничество, академическая мобильность и совместные программы");
     const qint64 wide = f.ws.addSection(longName);
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     LookupListBox *list = w.sectionsList();
     const auto hover = [list, &dm](qint64 section) {
@@ -243,7 +248,7 @@ void MainWindowTest::sectionsListOffersOnlyNames()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     LookupListBox *list = w.sectionsList();
     QCOMPARE(test::accessibleTexts(list), (QStringList{"Культура", "Наука", "Спорт"}));
@@ -260,7 +265,7 @@ void MainWindowTest::sectionClickFiltersAndTheFilterStays()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     LookupListBox *list = w.sectionsList();
     DataSet &events = *dm.events;
@@ -296,7 +301,7 @@ void MainWindowTest::doneEventsAreLimeInEveryColumnSelectedOrNot()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
     DataSet &events = *dm.events;
@@ -320,7 +325,7 @@ void MainWindowTest::longNamesWrapAndRowsFitTheirColumn()
     f.ws.addEvent(f.sectionB, QStringLiteral("Научная конференция студентов и аспирантов"), f.boss,
                   QStringLiteral("2027-01-01 00:00:00"));
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     w.resize(1014, w.height());
     QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
@@ -345,7 +350,7 @@ void MainWindowTest::rowsScrolledIntoViewWrapToo()
         tx.commit();
     }
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     w.resize(1014, w.height());
     QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
@@ -367,7 +372,7 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     const qint64 task = f.ws.addTask(f.open, f.worker, QStringLiteral("Подготовить зал"));
     f.ws.addReport(task, f.worker, 0);
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     w.applyLayout(true);
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.open));
     MessageLog log(false);
@@ -392,7 +397,7 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     const qint64 kept = f.ws.addTask(f.other, f.worker, QStringLiteral("Составить задания"));
     const qint64 keptReport = f.ws.addReport(kept, f.worker, 0);
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.done));
     dm.events->setSort(QStringLiteral("name ASC"));
@@ -420,7 +425,7 @@ void MainWindowTest::deleteFollowsTheCurrentRowAndTheLayout()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     auto *remove = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
     w.applyLayout(true);
     QVERIFY(remove->isEnabled());
@@ -429,7 +434,7 @@ void MainWindowTest::deleteFollowsTheCurrentRowAndTheLayout()
     w.filterBySection(f.sectionB);
     QVERIFY(remove->isEnabled());
 
-    MainWindow executor(dm);
+    MainWindow executor(dm, f.session);
     executor.applyLayout(false);
     QVERIFY(!executor.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->isEnabled());
 }
@@ -438,7 +443,7 @@ void MainWindowTest::executorLayoutShowsOnlyTheToolbar()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, false));
     QVERIFY(!w.findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible());
     auto *toolbar = w.findChild<QWidget *>(QStringLiteral("sPanel2"));
@@ -462,7 +467,7 @@ void MainWindowTest::hintsGoToTheFirstStatusPanel()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     QStatusTipEvent tip(QStringLiteral("Подсказка под мышью"));
     QApplication::sendEvent(&w, &tip);
@@ -477,7 +482,7 @@ void MainWindowTest::sectionsDirectoryListsTheSections()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     SectionsWindow sectionsWindow(dm, &w);
     w.setWindows({nullptr, &sectionsWindow, nullptr, nullptr, nullptr});
     QVERIFY(test::showAfterLogin(w, true));
@@ -505,7 +510,7 @@ void MainWindowTest::aboutBoxShowsTitleCreditAndIcon()
 {
     Fixture f;
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, false));
 
     bool seen = false;
@@ -542,7 +547,7 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
     const qint64 noLink = f.ws.addEvent(f.sectionB, QStringLiteral("Без ссылки"), f.boss,
                                         QStringLiteral("2026-02-01 00:00:00"), QVariant(), QVariant());
     DataModule dm;
-    MainWindow w(dm);
+    MainWindow w(dm, f.session);
     ProjectCardWindow projectCardWindow(dm, &w);
     ProjectTasksWindow projectTasksWindow(dm, &w);
     w.setWindows({nullptr, nullptr, &projectCardWindow, nullptr, &projectTasksWindow});
@@ -556,6 +561,42 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
     w.findChild<QAction *>(item)->trigger();
     QCOMPARE(shown, window);
     QVERIFY(log.shown.isEmpty());
+}
+
+// The windows are made before the login ends; each command acts for the person the session
+// holds when it runs.
+void MainWindowTest::commandsActForThePersonLoggedInWhenTheyRun()
+{
+    Fixture f;
+    f.ws.addTask(f.open, f.worker, QStringLiteral("Доклад"));
+    f.ws.addTask(f.open, f.boss, QStringLiteral("Открытие"));
+    DataModule dm;
+    Session session;
+    MainWindow w(dm, session);
+    AddEventWindow addEventWindow(dm, &w);
+    YourTasksWindow yourTasksWindow(dm, session, &w);
+    w.setWindows({&addEventWindow, nullptr, nullptr, &yourTasksWindow, nullptr});
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    MessageLog log;
+
+    session = {f.boss, true};
+    QVariant supervisor;
+    whenModalShown([&](QWidget *) {
+        supervisor = addEventWindow.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox2"))->key();
+    });
+    w.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
+    QCOMPARE(supervisor.toLongLong(), f.boss);
+
+    session = {f.worker, false};
+    QStringList tasks;
+    whenModalShown([&](QWidget *) {
+        for (int row = 0; row < dm.myTasks->recordCount(); ++row)
+            tasks << dm.myTasks->value(row, QStringLiteral("opis")).toString();
+    });
+    w.findChild<QPushButton *>(QStringLiteral("sBitBtn8"))->click();
+    QCOMPARE(tasks, QStringList{QStringLiteral("Доклад")});
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -10,6 +10,7 @@
 #include "ui/datagrid.h"
 #include "ui/messages.h"
 #include "ui/projectcardwindow.h"
+#include "ui/skins.h"
 #include "ui/weblabel.h"
 
 #include <QAction>

@@ -1,7 +1,5 @@
 // Start-up and login: the sequence, its failures and exit codes, the password check and the layouts.
-#include "app/loginstate.h"
 #include "app/program.h"
-#include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/passwords.h"
 #include "support/accessibility.h"
@@ -16,6 +14,7 @@
 #include "ui/lookupcombobox.h"
 #include "ui/mainwindow.h"
 #include "ui/messages.h"
+#include "ui/skins.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -42,6 +41,8 @@ struct Outcome
     QVariant tasksParam;
     bool databaseStillLocked = false;
     bool windowsCreated = false;
+    bool loginAccepted = false;
+    Session session;
 };
 
 // Runs the whole program against the workspace's res.dat, logging in as `who` with `typed`.
@@ -65,6 +66,8 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
     });
     const SecondaryWindows &windows = program.windows();
     out.windowsCreated = windows.addEventWindow && windows.sectionsWindow && windows.projectCardWindow && windows.yourTasksWindow && windows.projectTasksWindow;
+    out.loginAccepted = program.loginWindow() && program.loginWindow()->passwordAccepted();
+    out.session = program.session();
     Messages::clearResponder();
     return out;
 }
@@ -220,13 +223,17 @@ void StartupTest::passwordCheck()
     QCOMPARE(out.messages.size(), 1);
     QCOMPARE(out.messages.first().kind, Messages::Kind::Information);
     QCOMPARE(out.messages.first().text, accepted ? WelcomeText : WrongPasswordText);
-    QCOMPARE(LoginAccepted, accepted);
+    QCOMPARE(out.loginAccepted, accepted);
     QCOMPARE(out.mainShown, accepted);
     // Every window is built whatever the outcome of the login.
     QVERIFY(out.windowsCreated);
-    if (!accepted)
+    if (!accepted) {
+        // Nobody is logged in: nothing acts in anyone's name.
+        QCOMPARE(out.session.userId, 0);
         return;
-    QCOMPARE(CurrentUserId, int(me));
+    }
+    QCOMPARE(out.session.userId, me);
+    QCOMPARE(out.session.supervisor, supervisor);
     QVERIFY(out.databaseStillLocked);
     QCOMPARE(out.supervisorLayout, supervisor);
     QCOMPARE(out.workAreaVisible, supervisor);
@@ -252,7 +259,8 @@ void StartupTest::leavingEndsQuietly()
         QVERIFY(out.messages.isEmpty());
         QVERIFY(!out.mainShown);
         QVERIFY(out.windowsCreated);
-        QVERIFY(!LoginAccepted);
+        QVERIFY(!out.loginAccepted);
+        QCOMPARE(out.session.userId, 0);
     }
 }
 

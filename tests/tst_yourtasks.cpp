@@ -1,11 +1,11 @@
 // The your-tasks window: the report panel's states, the status messages, attaching a first
 // report or a further version, refusals, and downloading the event's order.
-#include "app/loginstate.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/events.h"
 #include "data/reports.h"
+#include "data/session.h"
 #include "support/input.h"
 #include "support/messagelog.h"
 #include "support/people.h"
@@ -15,6 +15,7 @@
 #include "ui/datagrid.h"
 #include "ui/lookupcombobox.h"
 #include "ui/messages.h"
+#include "ui/skins.h"
 #include "ui/yourtaskswindow.h"
 
 #include <QApplication>
@@ -72,16 +73,12 @@ struct Tasks : test::SupervisorAndExecutor
 // The window as the main window shows it: the task list read for the person logged in.
 struct Window
 {
-    explicit Window(qint64 user)
-    {
-        CurrentUserId = int(user);
-        show();
-    }
+    explicit Window(qint64 user) : session{user, false} { show(); }
     // What the main window's "Исполнитель" does: re-read the tasks, then show the window.
     void show()
     {
         dm.myTasks->close();
-        dm.myTasks->setParam(QStringLiteral("p1"), CurrentUserId);
+        dm.myTasks->setParam(QStringLiteral("p1"), session.userId);
         dm.myTasks->open();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -116,7 +113,8 @@ struct Window
     }
 
     DataModule dm;
-    YourTasksWindow w{dm};
+    Session session;
+    YourTasksWindow w{dm, session};
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "app/program.h"
-#include "app/skins.h"
+#include "ui/skins.h"
 #include "ui/uiresources.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "program.h"
 
 #include "data/datamodule.h"
-#include "loginstate.h"
+#include "data/people.h"
 #include "ui/addeventwindow.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
@@ -57,8 +57,7 @@ int Program::fail(const QString &message)
 
 int Program::run()
 {
-    LoginAccepted = false;
-    CurrentUserId = 0;
+    m_session = {};
     try {
         m_dm = std::make_unique<DataModule>(m_path);
     } catch (const Error &e) {
@@ -72,32 +71,32 @@ int Program::run()
     m_login->hide();
 
     try {
-        m_main = std::make_unique<MainWindow>(*m_dm);
+        // The windows get the session now and read it when they act, after it is filled below.
+        m_main = std::make_unique<MainWindow>(*m_dm, m_session);
         // Parented to the main window: closed with it, centred on it, sharing its icon.
         m_windows->addEventWindow = new AddEventWindow(*m_dm, m_main.get());
         m_windows->sectionsWindow = new SectionsWindow(*m_dm, m_main.get());
         m_windows->projectCardWindow = new ProjectCardWindow(*m_dm, m_main.get());
-        m_windows->yourTasksWindow = new YourTasksWindow(*m_dm, m_main.get());
+        m_windows->yourTasksWindow = new YourTasksWindow(*m_dm, m_session, m_main.get());
         m_windows->projectTasksWindow = new ProjectTasksWindow(*m_dm, m_main.get());
         m_main->setWindows(*m_windows);
     } catch (const Error &e) {
         return failOnDatabase(e);
     }
 
-    if (!LoginAccepted)
+    if (!m_login->passwordAccepted())
         return 0;
 
     try {
-        CurrentUserId = m_login->chosenKey().toInt();
-        m_dm->people->locate(QStringLiteral("id"), CurrentUserId);
-        const QVariant pror = m_dm->people->field(QStringLiteral("pror"));
-        const bool supervisor = !pror.isNull() && pror.toInt() == 1;
-        if (!supervisor) {
+        m_session.userId = m_login->chosenKey().toLongLong();
+        m_dm->people->locate(QStringLiteral("id"), m_session.userId);
+        m_session.supervisor = people::isSupervisor(m_dm->people->field(QStringLiteral("pror")));
+        if (!m_session.supervisor) {
             m_dm->myTasks->close();
-            m_dm->myTasks->setParam(QStringLiteral("p1"), CurrentUserId);
+            m_dm->myTasks->setParam(QStringLiteral("p1"), m_session.userId);
             m_dm->myTasks->open();
         }
-        m_main->applyLayout(supervisor);
+        m_main->applyLayout(m_session.supervisor);
     } catch (const Error &e) {
         return failOnDatabase(e);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/session.h"
+
 #include <QString>
 
 #include <functional>
@@ -33,12 +35,15 @@ public:
     LoginWindow *loginWindow() const { return m_login.get(); }
     MainWindow *mainWindow() const { return m_main.get(); }
     const SecondaryWindows &windows() const;
+    // The person logged in; empty until the password is accepted.
+    const Session &session() const { return m_session; }
 
 private:
     int fail(const QString &message);
     int failOnDatabase(const Error &error);
 
     QString m_path;
+    Session m_session;
     std::unique_ptr<DataModule> m_dm;
     std::unique_ptr<LoginWindow> m_login;
     std::unique_ptr<MainWindow> m_main;

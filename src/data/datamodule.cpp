@@ -1,5 +1,7 @@
 #include "datamodule.h"
 
+#include "people.h"
+
 #include <QFileInfo>
 
 namespace lantira {
@@ -12,13 +14,15 @@ DataModule::DataModule(const QString &path, QObject *parent)
 
     // The people lists carry no password hashes: the login reads the one it checks by key.
     people = new DataSet(db, QStringLiteral("DBUsers"),
-                          QStringLiteral("select id, fio, mon, pror from users where mon=1 order by fio COLLATE RU, id"),
+                          QStringLiteral("select id, fio, mon, pror from users where mon=:p1 order by fio COLLATE RU, id"),
                           this);
+    people->setParam(QStringLiteral("p1"), int(people::Login::Allowed));
     sections = new DataSet(db, QStringLiteral("DBRazdel"),
                            QStringLiteral("select * from S_razdel order by tip_name COLLATE RU, id"), this);
     supervisors = new DataSet(db, QStringLiteral("DBPror"),
-                         QStringLiteral("select id, fio, mon, pror from users where pror=1 order by fio COLLATE RU, id"),
+                         QStringLiteral("select id, fio, mon, pror from users where pror=:p1 order by fio COLLATE RU, id"),
                          this);
+    supervisors->setParam(QStringLiteral("p1"), int(people::Role::Supervisor));
 
     insertEvent = new Command(db, QStringLiteral("ProgIns"),
                           {QStringLiteral("INSERT INTO proekti (id_tip,name,dat_isp_plan,url,id_prorektor,dat,prikaz,"
@@ -38,6 +42,9 @@ DataModule::DataModule(const QString &path, QObject *parent)
             "from users INNER JOIN proekti ON users.id = proekti.id_prorektor\n"
             "order by proekti.dat_isp_plan desc, proekti.id desc"),
         this);
+    events->setDateTimeFields({QStringLiteral("dat_isp_plan")});
+    events->setDateTextFields({QStringLiteral("dat_isp_fact"), QStringLiteral("dat"), QStringLiteral("datt"),
+                               QStringLiteral("datt1")});
 
     // An event goes together with its assignments and their reports.
     deleteEvent = new Command(
@@ -61,6 +68,8 @@ DataModule::DataModule(const QString &path, QObject *parent)
             "order by ispolniteli.id"),
         this);
     myTasks->setKeyField(QStringLiteral("idd"));
+    myTasks->setDateTimeFields({QStringLiteral("dat_isp_plan")});
+    myTasks->setDateTextFields({QStringLiteral("dat_isp_fact"), QStringLiteral("proekti.dat"), QStringLiteral("dat")});
     myTasks->setParam(QStringLiteral("p1"), 2);
 
     documentTypes = new DataSet(db, QStringLiteral("DBfileO"),

@@ -65,12 +65,14 @@ public:
     bool isFiltered() const { return m_filtered; }
     void setFiltered(bool on);
 
-    // The field that identifies a row across refreshes (default "id").
+    // The field that identifies a row across refreshes: "id", every table's key, unless the
+    // list names its key otherwise.
     void setKeyField(const QString &field) { m_keyField = field; }
     QString keyField() const { return m_keyField; }
-    // Fields holding text dates (dd.MM.yyyy): sorted by day, not by characters.
+    // Fields holding text dates (dd.MM.yyyy): sorted by day, not by characters. None unless
+    // the list declares them.
     void setDateTextFields(const QStringList &fields) { m_dateTextFields = QSet<QString>(fields.begin(), fields.end()); }
-    // Fields holding stored date-times: shown as dd.MM.yyyy.
+    // Fields holding stored date-times: shown as dd.MM.yyyy. None unless the list declares them.
     void setDateTimeFields(const QStringList &fields) { m_dateTimeFields = QSet<QString>(fields.begin(), fields.end()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -105,9 +107,8 @@ private:
     QString m_filterField;
     QString m_filterValue;
     QString m_keyField = QStringLiteral("id");
-    QSet<QString> m_dateTextFields{QStringLiteral("datt"), QStringLiteral("datt1"), QStringLiteral("dat"),
-                                   QStringLiteral("proekti.dat"), QStringLiteral("dat_isp_fact")};
-    QSet<QString> m_dateTimeFields{QStringLiteral("dat_isp_plan")};
+    QSet<QString> m_dateTextFields;
+    QSet<QString> m_dateTimeFields;
 };
 
 } // namespace lantira

@@ -7,14 +7,19 @@
 
 namespace lantira::people {
 
+bool isSupervisor(const QVariant &pror)
+{
+    return !pror.isNull() && pror.toInt() == int(Role::Supervisor);
+}
+
 bool passwordMatches(Database &db, const QVariant &personKey, const QString &typed)
 {
     if (!personKey.isValid() || personKey.isNull())
         return false;
     // Without a row there is no stored password to compare with, which would otherwise let an
     // empty box in.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT pass FROM users WHERE id=:p1 AND mon=1"),
-                          {{QStringLiteral("p1"), personKey}});
+    QSqlQuery q = db.exec(QStringLiteral("SELECT pass FROM users WHERE id=:p1 AND mon=:p2"),
+                          {{QStringLiteral("p1"), personKey}, {QStringLiteral("p2"), int(Login::Allowed)}});
     if (!q.next())
         return false;
     return passwords::matches(q.value(0), typed);

@@ -182,7 +182,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     connectCommand(m_staging->peopleGrid(), &DataGrid::rowDoubleClicked, this, [this] { m_staging->openPanel(); });
 }
 
-void AddEventWindow::prepare(const QVariant &sectionKey, int supervisorId)
+void AddEventWindow::prepare(const QVariant &sectionKey, qint64 supervisorId)
 {
     m_section->setKey(sectionKey);
     m_supervisor->setKey(supervisorId);

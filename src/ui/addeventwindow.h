@@ -32,7 +32,7 @@ public:
 
     // The main window's presets before each showing: section (null for none), supervisor,
     // plan date = today, staging counter = 1.
-    void prepare(const QVariant &sectionKey, int supervisorId);
+    void prepare(const QVariant &sectionKey, qint64 supervisorId);
 
     StagingList *staging() const { return m_staging; }
     QFileDialog *openDialog() const { return m_openDialog; }

@@ -1,12 +1,11 @@
 #include "loginwindow.h"
 
-#include "app/loginstate.h"
-#include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/people.h"
 #include "guard.h"
 #include "lookupcombobox.h"
 #include "messages.h"
+#include "skins.h"
 #include "uiresources.h"
 #include "windowparts.h"
 
@@ -146,7 +145,7 @@ void LoginWindow::checkPassword()
 {
     const QString typed = m_password->text();
     const bool ok = people::passwordMatches(m_dm.db(), chosenKey(), typed);
-    LoginAccepted = ok;
+    m_passwordAccepted = ok;
     Messages::info(this, ok ? WelcomeText : WrongPasswordText);
     m_password->clear();
     if (ok)
@@ -157,7 +156,7 @@ void LoginWindow::checkPassword()
 
 void LoginWindow::leave()
 {
-    LoginAccepted = false;
+    m_passwordAccepted = false;
     reject();
 }
 

@@ -27,6 +27,8 @@ public:
 
     // The key of the chosen name; null when none is chosen.
     QVariant chosenKey() const;
+    // Whether "Войти" found the typed password right; false after "Выйти" or closing the window.
+    bool passwordAccepted() const { return m_passwordAccepted; }
 
     LookupComboBox *nameList() const { return m_names; }
     QLineEdit *passwordBox() const { return m_password; }
@@ -48,6 +50,7 @@ private:
     QPushButton *m_login = nullptr;
     QPushButton *m_leave = nullptr;
     QToolButton *m_skinButton = nullptr;
+    bool m_passwordAccepted = false;
 };
 
 } // namespace lantira

@@ -1,9 +1,9 @@
 #include "mainwindow.h"
 
 #include "addeventwindow.h"
-#include "app/loginstate.h"
 #include "controlsfont.h"
 #include "data/datamodule.h"
+#include "data/session.h"
 #include "data/version.h"
 #include "datagrid.h"
 #include "guard.h"
@@ -89,9 +89,10 @@ QLabel *statusPanel(QStatusBar *bar, int width)
 
 } // namespace
 
-MainWindow::MainWindow(DataModule &dm, QWidget *parent)
+MainWindow::MainWindow(DataModule &dm, const Session &session, QWidget *parent)
     : QMainWindow(parent)
     , m_dm(dm)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Модуль \"Лантира\""));
@@ -371,7 +372,7 @@ void MainWindow::filterBySection(const QVariant &sectionKey)
 
 void MainWindow::addEvent()
 {
-    m_windows.addEventWindow->prepare(m_sections->selectedKey(), CurrentUserId);
+    m_windows.addEventWindow->prepare(m_sections->selectedKey(), m_session.userId);
     m_windows.addEventWindow->exec();
 }
 
@@ -407,7 +408,7 @@ void MainWindow::openYourTasks()
 {
     DataSet *tasks = m_dm.myTasks;
     tasks->close();
-    tasks->setParam(QStringLiteral("p1"), CurrentUserId);
+    tasks->setParam(QStringLiteral("p1"), m_session.userId);
     tasks->open();
     m_windows.yourTasksWindow->exec();
 }

@@ -19,6 +19,7 @@ class LookupListBox;
 class ProjectCardWindow;
 class ProjectTasksWindow;
 class SectionsWindow;
+struct Session;
 class YourTasksWindow;
 
 // The windows the main window opens; it is the only opener.
@@ -37,10 +38,11 @@ class MainWindow final : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(DataModule &dm, QWidget *parent = nullptr);
+    // The commands act for the person in `session`, read when they run.
+    MainWindow(DataModule &dm, const Session &session, QWidget *parent = nullptr);
 
     void setWindows(const SecondaryWindows &windows) { m_windows = windows; }
-    // Decided once at start-up from the person's pror.
+    // Decided once at start-up from the person's role.
     void applyLayout(bool supervisor);
     bool isSupervisorLayout() const { return m_supervisor; }
 
@@ -84,6 +86,7 @@ private:
     QString currentUrlText() const;
 
     DataModule &m_dm;
+    const Session &m_session;
     SecondaryWindows m_windows;
     bool m_supervisor = false;
     bool m_centred = false;

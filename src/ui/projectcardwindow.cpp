@@ -60,6 +60,7 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
                        "order by otcet.id desc"),
         this);
     ADOQuery1->setKeyField(QStringLiteral("id_3"));
+    ADOQuery1->setDateTextFields({QStringLiteral("datt"), QStringLiteral("datt1")});
     ADOQuery1->open();
     ADOQuery2 =
         new Command(db, QStringLiteral("ADOQuery2"), {QStringLiteral("Update otcet set good=:p1 where id=:p2")}, this);

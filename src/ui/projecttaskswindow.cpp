@@ -44,6 +44,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
                        "where id_proekti=:p1\n"
                        "order by ispolniteli.id"),
         this);
+    m_assignments->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
     m_assignments->open();
 
     // The event, as the main window's events grid has it current; hints show as pop-ups.

@@ -4,7 +4,6 @@
 #include "filedialogs.h"
 #include "windowparts.h"
 
-#include "app/loginstate.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
@@ -12,6 +11,7 @@
 #include "data/events.h"
 #include "data/reports.h"
 #include "data/reportstatus.h"
+#include "data/session.h"
 #include "datagrid.h"
 #include "datalabel.h"
 #include "documenttransfer.h"
@@ -45,9 +45,10 @@ QLabel *caption(QWidget *parent, const QString &text)
 
 } // namespace
 
-YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
+YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget *parent)
     : QDialog(parent, ToolWindowFlags)
     , m_dm(dm)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Ваши задачи"));
@@ -66,6 +67,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
             "where otcet.id_ispoln=:p1\n"
             "order by otcet.id desc"),
         this);
+    ADOQuery1->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(5, 5, 5, 5);
@@ -352,7 +354,7 @@ void YourTasksWindow::pickFile()
 void YourTasksWindow::attachReport()
 {
     // The report goes to the listed task, which is the one highlighted and shown in the event box.
-    const reports::Submission report{listedTask(), CurrentUserId, m_type->key(), m_memo->toPlainText(), m_chosenFile};
+    const reports::Submission report{listedTask(), m_session.userId, m_type->key(), m_memo->toPlainText(), m_chosenFile};
     try {
         reports::attach(m_dm.db(), report, loadProgress(this, m_chosenFile));
     } catch (const Refused &) {

@@ -14,6 +14,7 @@ class DataGrid;
 class DataModule;
 class DataSet;
 class LookupComboBox;
+struct Session;
 
 // Form7: the tasks assigned to the person logged in, the reports handed in for the clicked
 // task with their review status, and attaching a first report or a further version.
@@ -22,7 +23,8 @@ class YourTasksWindow final : public QDialog
     Q_OBJECT
 
 public:
-    explicit YourTasksWindow(DataModule &dm, QWidget *parent = nullptr);
+    // Reports are attached in the name of the person in `session`.
+    YourTasksWindow(DataModule &dm, const Session &session, QWidget *parent = nullptr);
 
     void chooseTask();
     void clickReport();
@@ -49,6 +51,7 @@ private:
     void followListedTask();
 
     DataModule &m_dm;
+    const Session &m_session;
 
     DataSet *ADOQuery1 = nullptr;
 

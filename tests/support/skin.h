@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/skins.h"
+#include "ui/skins.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "skins.h"
 
-#include "ui/guard.h"
+#include "guard.h"
 
 #include <QActionGroup>
 #include <QApplication>
