@@ -20,12 +20,6 @@ DataModule::DataModule(const QString &path, QObject *parent)
                          QStringLiteral("select id, fio, mon, pror from users where pror=1 order by fio COLLATE RU, id"),
                          this);
 
-    insertEvent = new Command(db, QStringLiteral("ProgIns"),
-                          {QStringLiteral("INSERT INTO proekti (id_tip,name,dat_isp_plan,url,id_prorektor,dat,prikaz,"
-                                          "prikaz_file) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8)")},
-                          this);
-    insertEvent->declareDocumentParam(QStringLiteral("p7"), DocumentSlot::EventOrder);
-
     // Documents are never part of a list: the long-binary columns are left out.
     events = new DataSet(
         db, QStringLiteral("DBProekti"),
@@ -37,14 +31,6 @@ DataModule::DataModule(const QString &path, QObject *parent)
             "FORMAT(proekti.dat_isp_plan,'dd.MM.yyyy') as datt, FORMAT(proekti.dat_isp_fact,'dd.MM.yyyy') as datt1\n"
             "from users INNER JOIN proekti ON users.id = proekti.id_prorektor\n"
             "order by proekti.dat_isp_plan desc, proekti.id desc"),
-        this);
-
-    // An event goes together with its assignments and their reports.
-    deleteEvent = new Command(
-        db, QStringLiteral("DBProektiDel"),
-        {QStringLiteral("delete from otcet where id_ispoln in (select id from ispolniteli where id_proekti=:p1)"),
-         QStringLiteral("delete from ispolniteli where id_proekti=:p1"),
-         QStringLiteral("delete from proekti where id=:p1")},
         this);
 
     myTasks = new DataSet(
@@ -65,12 +51,6 @@ DataModule::DataModule(const QString &path, QObject *parent)
 
     documentTypes = new DataSet(db, QStringLiteral("DBfileO"),
                           QStringLiteral("select * from s_file_opis order by file_opis COLLATE RU, id"), this);
-
-    insertReport = new Command(db, QStringLiteral("OtsIns"),
-                         {QStringLiteral("insert into otcet (id_ispoln, id_users, dat, file1, id_file_opis, "
-                                         "opis,file_name) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7)")},
-                         this);
-    insertReport->declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
 
     for (DataSet *list : {people, sections, supervisors, events, myTasks, documentTypes}) {
         try {
