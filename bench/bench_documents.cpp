@@ -55,10 +55,13 @@ int main(int argc, char **argv)
     const qint64 before = test::peakKiB();
     QElapsedTimer t;
     t.start();
-    dm.insertReport->setParam(QStringLiteral("p1"), 1);
-    dm.insertReport->setParam(QStringLiteral("p7"), QStringLiteral("big.bin"));
-    dm.insertReport->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("big.bin")));
-    const qint64 id = dm.insertReport->execute();
+    Command insert(dm.db(), QStringLiteral("OtsIns"),
+                   {QStringLiteral("insert into otcet (id_ispoln, file1, file_name) VALUES (:p1,:p4,:p7)")});
+    insert.declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
+    insert.setParam(QStringLiteral("p1"), 1);
+    insert.setParam(QStringLiteral("p7"), QStringLiteral("big.bin"));
+    insert.setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("big.bin")));
+    const qint64 id = insert.execute();
     const double store = t.nsecsElapsed() / 1e9;
     t.restart();
     {

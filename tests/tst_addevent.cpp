@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/events.h"
 #include "support/input.h"
 #include "support/locks.h"
 #include "support/messagelog.h"
@@ -32,7 +33,7 @@ using test::MessageLog;
 
 namespace {
 
-const QString Incomplete = AddEventWindow::Incomplete;
+const QString Incomplete = events::Incomplete;
 const QByteArray OrderBytes("%PDF-1.4\n\x00\x01\xff приказ", 20);
 
 // The three people of the section and an order document on disk.
@@ -294,29 +295,6 @@ private slots:
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
         QVERIFY(form.dm.events->locate(QStringLiteral("id"), id));
         QCOMPARE(form.dm.events->field(QStringLiteral("name")).toString(), name);
-    }
-
-    // Another copy's event lands right after ours (a trigger stands in for it): the assignments
-    // still go to our event, not to the newest one.
-    void assignmentsJoinTheirOwnEvent()
-    {
-        Fixture f;
-        f.ws.db().exec(QStringLiteral(
-            "CREATE TRIGGER other_copy AFTER INSERT ON proekti WHEN NEW.name = 'Конференция' BEGIN "
-            "INSERT INTO proekti (name, id_prorektor) VALUES ('Событие другой копии', NEW.id_prorektor); END"));
-        Form form(f);
-        MessageLog log;
-        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
-                  QStringLiteral("15.03.2026"));
-        form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
-        form.add();
-        QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
-        QCOMPARE(f.count(QStringLiteral("proekti")), 2);
-        QCOMPARE(f.ws.db()
-                     .scalar(QStringLiteral(
-                         "SELECT proekti.name FROM ispolniteli JOIN proekti ON proekti.id = ispolniteli.id_proekti"))
-                     .toString(),
-                 QStringLiteral("Конференция"));
     }
 
     void failureStoresNothing_data()

@@ -67,6 +67,17 @@ private:
     QCryptographicHash m_hash;
 };
 
+// Stores a report row with the file given by setDocumentFile("p4", ...) as its document.
+std::unique_ptr<Command> reportInsert(Database &db)
+{
+    auto insert = std::make_unique<Command>(
+        db, QStringLiteral("OtsIns"),
+        QStringList{QStringLiteral("insert into otcet (id_ispoln, id_users, dat, file1, id_file_opis, opis, file_name) "
+                                   "VALUES (:p1,:p2,:p3,:p4,:p5,:p6,:p7)")});
+    insert->declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
+    return insert;
+}
+
 } // namespace
 
 class DataTest : public QObject
@@ -444,12 +455,13 @@ void DataTest::commandIsAllOrNothing()
     // A document that cannot be read stores nothing, not even the row: a missing file is refused
     // when picked, and one that vanished after it was picked when the command runs.
     DataModule dm;
-    dm.insertReport->setParam(QStringLiteral("p1"), 1);
-    QVERIFY_THROWS_EXCEPTION(Error, dm.insertReport->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("missing.pdf"))));
+    const auto insertReport = reportInsert(dm.db());
+    insertReport->setParam(QStringLiteral("p1"), 1);
+    QVERIFY_THROWS_EXCEPTION(Error, insertReport->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("missing.pdf"))));
     const QString vanishing = ws.writeFile(QStringLiteral("vanishing.pdf"), "x");
-    dm.insertReport->setDocumentFile(QStringLiteral("p4"), vanishing);
+    insertReport->setDocumentFile(QStringLiteral("p4"), vanishing);
     QFile::remove(vanishing);
-    QVERIFY_THROWS_EXCEPTION(Error, dm.insertReport->execute());
+    QVERIFY_THROWS_EXCEPTION(Error, insertReport->execute());
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(), 0);
 }
 
@@ -487,11 +499,12 @@ void DataTest::databaseFileIsNeverADocument()
         QVERIFY(QFile::exists(path));
     }
     QVERIFY(test::lockedForOtherCopies(db));
-    dm.insertReport->setParam(QStringLiteral("p1"), 1);
-    dm.insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
+    const auto insertReport = reportInsert(dm.db());
+    insertReport->setParam(QStringLiteral("p1"), 1);
+    insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
     try {
-        dm.insertReport->setDocumentFile(QStringLiteral("p4"), path);
-        dm.insertReport->execute();
+        insertReport->setDocumentFile(QStringLiteral("p4"), path);
+        insertReport->execute();
         QFAIL("the database file was stored as a document");
     } catch (const Error &e) {
         QVERIFY2(e.message().contains(QStringLiteral("база данных")), qPrintable(e.message()));
@@ -517,10 +530,11 @@ void DataTest::documentsRoundTrip()
         bytes[i] = char(QRandomGenerator::global()->bounded(256));
     const QString path = ws.writeFile(QStringLiteral("order.pdf"), bytes);
     DataModule dm;
-    dm.insertReport->setParam(QStringLiteral("p1"), 1);
-    dm.insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
-    dm.insertReport->setDocumentFile(QStringLiteral("p4"), path);
-    const qint64 id = dm.insertReport->execute();
+    const auto insertReport = reportInsert(dm.db());
+    insertReport->setParam(QStringLiteral("p1"), 1);
+    insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
+    insertReport->setDocumentFile(QStringLiteral("p4"), path);
+    const qint64 id = insertReport->execute();
     QVERIFY(id > 0);
     QCOMPARE(documents::size(ws.db(), DocumentSlot::ReportFile, id), qint64(size));
     QBuffer out;

@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/documents.h"
+#include "data/events.h"
 #include "support/locks.h"
 #include "support/messagelog.h"
 #include "support/workspace.h"
@@ -52,19 +53,16 @@ DocumentSource eventOrder(DataModule &dm)
     return {dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")};
 }
 
-// Stores `path` as a new event's order through the add-event insert, as the add-event window does.
+// Stores `path` as a new event's order, as the add-event window does.
 qint64 storeOrder(DataModule &dm, qint64 section, qint64 boss, const QString &path)
 {
-    Command &insert = *dm.insertEvent;
-    insert.clearParams();
-    loadDocumentIntoParams(nullptr, insert, QStringLiteral("p7"), QStringLiteral("p8"), path);
-    insert.setParam(QStringLiteral("p1"), section);
-    insert.setParam(QStringLiteral("p2"), QStringLiteral("С документом"));
-    insert.setParam(QStringLiteral("p3"), QStringLiteral("2026-03-01 00:00:00"));
-    insert.setParam(QStringLiteral("p4"), QStringLiteral("https://example.org/"));
-    insert.setParam(QStringLiteral("p5"), boss);
-    insert.setParam(QStringLiteral("p6"), QStringLiteral("01.02.2026"));
-    return insert.execute();
+    const events::NewEvent event{.section = section,
+                                 .name = QStringLiteral("С документом"),
+                                 .plan = QStringLiteral("01.03.2026"),
+                                 .url = QStringLiteral("https://example.org/"),
+                                 .supervisor = boss,
+                                 .orderFile = path};
+    return events::add(dm.db(), event, {}, loadProgress(nullptr, path));
 }
 
 QByteArray storedBytes(test::Workspace &ws, qint64 event)
@@ -383,16 +381,10 @@ void DocumentTransferTest::missingSourceStoresNothing()
     QVERIFY(log.texts(Messages::Kind::Error).constFirst().contains(QStringLiteral("исчез.pdf")));
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 0);
 
-    // Picked, then deleted before the insert ran: still nothing stored.
+    // Picked, then deleted before the event is added: still nothing stored.
     const QString vanishing = f.ws.writeFile(QStringLiteral("скоро.pdf"), "bytes");
-    runGuarded(nullptr, [&] {
-        Command &insert = *dm.insertEvent;
-        insert.clearParams();
-        loadDocumentIntoParams(nullptr, insert, QStringLiteral("p7"), QStringLiteral("p8"), vanishing);
-        QFile::remove(vanishing);
-        insert.setParam(QStringLiteral("p2"), QStringLiteral("Без документа"));
-        insert.execute();
-    });
+    QFile::remove(vanishing);
+    runGuarded(nullptr, [&] { storeOrder(dm, f.section, f.boss, vanishing); });
     QCOMPARE(log.texts(Messages::Kind::Error).size(), 2);
     QVERIFY(log.texts(Messages::Kind::Error).constLast().contains(QStringLiteral("скоро.pdf")));
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 0);

@@ -379,7 +379,7 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
     QCOMPARE(log.shown.size(), 1);
     QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
-    QCOMPARE(log.shown[0].text, QStringLiteral("Вы уверены, что хотите удалить мероприятие?"));
+    QCOMPARE(log.shown[0].text, MainWindow::DeleteEventQuestion);
     QCOMPARE(count(f.ws, QStringLiteral("proekti")), 3);
     QCOMPARE(count(f.ws, QStringLiteral("ispolniteli")), 1);
     QCOMPARE(count(f.ws, QStringLiteral("otcet")), 1);

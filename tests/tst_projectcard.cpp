@@ -2,6 +2,8 @@
 // downloading a report's document and opening the event's link.
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "data/events.h"
+#include "data/reports.h"
 #include "support/messagelog.h"
 #include "support/people.h"
 #include "support/skin.h"
@@ -33,8 +35,8 @@ namespace {
 const QColor Lime(0, 255, 0);
 const QColor Red(255, 0, 0);
 const QColor White(255, 255, 255);
-const QString Done = QStringLiteral("Мероприятие завершено. Изменения запрещены.");
-const QString CannotDelete = QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый.");
+const QString Done = events::DoneRefusal;
+const QString CannotDelete = reports::DeleteRefusal;
 
 // One event with one task of the executor; reports are added per test.
 struct Event : test::SupervisorAndExecutor
@@ -250,7 +252,7 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     remove->trigger();
     QCOMPARE(log.texts(Messages::Kind::Question).size(), asked ? 1 : 0);
     if (asked)
-        QCOMPARE(log.texts(Messages::Kind::Question).first(), QStringLiteral("Вы уверены, что хотите удалить?"));
+        QCOMPARE(log.texts(Messages::Kind::Question).first(), ProjectCardWindow::DeleteQuestion);
     QCOMPARE(log.textsExcept(Messages::Kind::Question), messages);
     const bool stored =
         e.ws.db()
@@ -305,7 +307,7 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
 
     MessageLog log(answer);
     done->click();
-    QCOMPARE(log.texts(Messages::Kind::Question).size(), 1);
+    QCOMPARE(log.texts(Messages::Kind::Question), QStringList{ProjectCardWindow::MarkDoneQuestion});
     QCOMPARE(e.doneDate().toString(), stored);
     QVERIFY(e.ws.db()
                 .scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), other}})

@@ -1,4 +1,5 @@
-// Attaching a report, headless: which version it gets, and when nothing may be attached.
+// Reports, headless: which version an attached one gets and when nothing may be attached, the
+// supervisor's verdict, and deleting a rejected report.
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/documents.h"
@@ -92,6 +93,10 @@ private slots:
     void refusalWritesNothing_data();
     void refusalWritesNothing();
     void anotherCopyAttachedMeanwhile();
+    void verdictIsRefusedOnceTheEventIsDone_data();
+    void verdictIsRefusedOnceTheEventIsDone();
+    void onlyARejectedReportIsDeleted_data();
+    void onlyARejectedReportIsDeleted();
 };
 
 void ReportsTest::versionFollowsTheTasksReports_data()
@@ -216,6 +221,105 @@ void ReportsTest::anotherCopyAttachedMeanwhile()
     qint64 id = -1;
     QCOMPARE(attachOutcome(f.copy, f.submission(), &id), QString());
     QCOMPARE(f.row(id).value(QStringLiteral("ver")).toInt(), 3);
+}
+
+void ReportsTest::verdictIsRefusedOnceTheEventIsDone_data()
+{
+    QTest::addColumn<QVariant>("before");
+    QTest::addColumn<int>("verdict");
+    // What another copy did after this one listed the report.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("outcome");
+    const int accepted = int(ReportStatus::Accepted);
+    const int rejected = int(ReportStatus::Rejected);
+    QTest::newRow("accepted") << QVariant(0) << accepted << QString() << QString();
+    QTest::newRow("rejected") << QVariant(0) << rejected << QString() << QString();
+    QTest::newRow("report without a status, accepted") << QVariant() << accepted << QString() << QString();
+    QTest::newRow("rejected one accepted after all") << QVariant(rejected) << accepted << QString() << QString();
+    QTest::newRow("its event marked done") << QVariant(0) << accepted << "mark done" << refused(events::DoneRefusal);
+    QTest::newRow("its event marked done, rejecting")
+        << QVariant(0) << rejected << "mark done" << refused(events::DoneRefusal);
+    // Only the report's own event counts.
+    QTest::newRow("another event marked done") << QVariant(0) << accepted << "other done" << QString();
+    QTest::newRow("the report deleted") << QVariant(0) << accepted << "delete" << QString();
+}
+
+void ReportsTest::verdictIsRefusedOnceTheEventIsDone()
+{
+    QFETCH(QVariant, before);
+    QFETCH(int, verdict);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, outcome);
+    Fixture f;
+    const qint64 report = f.ws.addReport(f.task, f.me, before);
+    const qint64 neighbour = f.ws.addReport(f.task, f.me, 0, 2);
+    const qint64 otherEvent = f.ws.addEvent(f.section, QStringLiteral("Выставка"), f.boss);
+    if (meanwhile == QLatin1String("mark done"))
+        f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='01.03.2026' WHERE id=:e"),
+                       {{QStringLiteral("e"), f.event}});
+    else if (meanwhile == QLatin1String("other done"))
+        f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='01.03.2026' WHERE id=:e"),
+                       {{QStringLiteral("e"), otherEvent}});
+    else if (meanwhile == QLatin1String("delete"))
+        f.ws.db().exec(QStringLiteral("DELETE FROM otcet WHERE id=:r"), {{QStringLiteral("r"), report}});
+
+    QString result;
+    try {
+        reports::setStatus(f.copy, report, ReportStatus(verdict));
+    } catch (const Refused &e) {
+        result = refused(e.message());
+    }
+    QCOMPARE(result, outcome);
+    const QVariant good = f.ws.db().scalar(QStringLiteral("SELECT good FROM otcet WHERE id=:r"),
+                                           {{QStringLiteral("r"), report}});
+    if (meanwhile == QLatin1String("delete"))
+        QVERIFY(!good.isValid());
+    else
+        QCOMPARE(good, outcome.isEmpty() ? QVariant(verdict) : before);
+    QCOMPARE(f.row(neighbour).value(QStringLiteral("good")).toInt(), 0);
+    QVERIFY(!f.copy.inTransaction());
+}
+
+void ReportsTest::onlyARejectedReportIsDeleted_data()
+{
+    // The report's status stored when this copy deletes it; another copy may have judged it again
+    // since this one listed it as rejected.
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("rejected") << QVariant(2) << true;
+    QTest::newRow("accepted") << QVariant(1) << false;
+    QTest::newRow("not checked") << QVariant(0) << false;
+    QTest::newRow("no status") << QVariant() << false;
+    QTest::newRow("an unknown status") << QVariant(3) << false;
+}
+
+void ReportsTest::onlyARejectedReportIsDeleted()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, deleted);
+    Fixture f;
+    // Deleting does not look at the event's completion.
+    f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:e"),
+                   {{QStringLiteral("e"), f.event}});
+    const qint64 older = f.ws.addReport(f.task, f.me, 2, 1, QByteArrayLiteral("older"));
+    const qint64 target = f.ws.addReport(f.task, f.me, stored, 2, QByteArrayLiteral("target"));
+    const int before = f.rows(QStringLiteral("otcet"));
+
+    QString result;
+    try {
+        reports::remove(f.copy, target);
+    } catch (const Refused &e) {
+        result = refused(e.message());
+    }
+    QCOMPARE(result, deleted ? QString() : refused(reports::DeleteRefusal));
+    QCOMPARE(f.rows(QStringLiteral("otcet")), deleted ? before - 1 : before);
+    QCOMPARE(f.row(target).isEmpty(), deleted);
+    QCOMPARE(documents::size(f.ws.db(), DocumentSlot::ReportFile, target), deleted ? -1 : 6);
+    QCOMPARE(f.bytes(older), QByteArrayLiteral("older"));
+    // One already gone is no error.
+    if (deleted)
+        reports::remove(f.copy, target);
+    QVERIFY(!f.copy.inTransaction());
 }
 
 QTEST_GUILESS_MAIN(ReportsTest)

@@ -176,9 +176,9 @@ void YourTasksTest::panelFollowsTheClicks()
         {"task without reports", [&] { Window::click(win.tasks(), 0); }, 0, true, {}, {}},
         {"task with reports", [&] { Window::click(win.tasks(), 1); }, 2, false, {}, {}},
         {"rejected report", [&] { Window::click(win.reports(), 1); }, 2, true,
-         QStringLiteral("Необходимо внести изменения!"), QStringLiteral("Первый вариант")},
+         reports::RejectedNotice, QStringLiteral("Первый вариант")},
         {"accepted after rejected", [&] { Window::click(win.reports(), 0); }, 2, true,
-         QStringLiteral("Работа принята!"), QStringLiteral("Первый вариант")},
+         reports::AcceptedNotice, QStringLiteral("Первый вариант")},
         // Keyboard movement chooses the task as a click does.
         {"keyboard up",
          [&] {
@@ -217,11 +217,11 @@ void YourTasksTest::reportClickShowsItsStatus_data()
 {
     QTest::addColumn<QVariant>("good");
     QTest::addColumn<QString>("message");
-    QTest::newRow("accepted") << QVariant(1) << "Работа принята!";
-    QTest::newRow("not checked") << QVariant(0) << "Работа не проверена!";
-    QTest::newRow("rejected") << QVariant(2) << "Необходимо внести изменения!";
-    QTest::newRow("no status") << QVariant() << "";
-    QTest::newRow("unknown status") << QVariant(3) << "";
+    QTest::newRow("accepted") << QVariant(1) << reports::AcceptedNotice;
+    QTest::newRow("not checked") << QVariant(0) << reports::NotCheckedNotice;
+    QTest::newRow("rejected") << QVariant(2) << reports::RejectedNotice;
+    QTest::newRow("no status") << QVariant() << QString();
+    QTest::newRow("unknown status") << QVariant(3) << QString();
 }
 
 void YourTasksTest::reportClickShowsItsStatus()
@@ -329,7 +329,7 @@ void YourTasksTest::reportsFollowTheCurrentTask()
 
     MessageLog log;
     Window::click(win.reports(), 0);
-    QCOMPARE(log.texts(Messages::Kind::Information), QStringList{QStringLiteral("Необходимо внести изменения!")});
+    QCOMPARE(log.texts(Messages::Kind::Information), QStringList{reports::RejectedNotice});
     QVERIFY(win.panel()->isEnabled());
     win.fill(QStringLiteral("Исправлено"), t.ws.writeFile(QStringLiteral("v2.pdf"), "v2"), t.act);
     log.shown.clear();

@@ -1,6 +1,7 @@
 #include "assignments.h"
 
 #include "database.h"
+#include "dataset.h"
 #include "error.h"
 #include "events.h"
 
@@ -22,6 +23,23 @@ void add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries)
                  {QStringLiteral("p3"), e.task},
                  {QStringLiteral("p4"), e.deadline}});
     tx.commit();
+}
+
+DataSet *newEventAssignmentsList(Database &db, QObject *parent)
+{
+    auto *list = new DataSet(
+        db, QStringLiteral("ADOQuery1"),
+        QStringLiteral("SELECT ispolniteli.id as id, ispolniteli.id_proekti as id_proekti, ispolniteli.id_users as "
+                       "id_users, ispolniteli.opis as opis, ispolniteli.dat as dat, users.id as \"users.id\", "
+                       "users.fio as fio, FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt\n"
+                       "FROM users INNER JOIN ispolniteli ON users.id = ispolniteli.id_users\n"
+                       "where id_proekti=:p1\n"
+                       "order by ispolniteli.id"),
+        parent);
+    list->setKeyField(QStringLiteral("id"));
+    list->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
+    list->setDateTimeFields({});
+    return list;
 }
 
 } // namespace lantira::assignments

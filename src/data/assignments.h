@@ -3,9 +3,12 @@
 #include <QString>
 #include <QVector>
 
+class QObject;
+
 namespace lantira {
 
 class Database;
+class DataSet;
 
 namespace assignments {
 
@@ -24,6 +27,10 @@ inline const QString EventGone =
 // all of them or none. An event that another copy deleted is an Error; a done event is
 // Refused with events::DoneRefusal. Both are read inside that transaction.
 void add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries);
+
+// The assignments of one event (p1: proekti.id) with their executors, in the order they were
+// handed out.
+DataSet *newEventAssignmentsList(Database &db, QObject *parent);
 
 } // namespace assignments
 } // namespace lantira

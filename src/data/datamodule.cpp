@@ -24,12 +24,6 @@ DataModule::DataModule(const QString &path, QObject *parent)
                          this);
     supervisors->setParam(QStringLiteral("p1"), int(people::Role::Supervisor));
 
-    insertEvent = new Command(db, QStringLiteral("ProgIns"),
-                          {QStringLiteral("INSERT INTO proekti (id_tip,name,dat_isp_plan,url,id_prorektor,dat,prikaz,"
-                                          "prikaz_file) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8)")},
-                          this);
-    insertEvent->declareDocumentParam(QStringLiteral("p7"), DocumentSlot::EventOrder);
-
     // Documents are never part of a list: the long-binary columns are left out.
     events = new DataSet(
         db, QStringLiteral("DBProekti"),
@@ -45,14 +39,6 @@ DataModule::DataModule(const QString &path, QObject *parent)
     events->setDateTimeFields({QStringLiteral("dat_isp_plan")});
     events->setDateTextFields({QStringLiteral("dat_isp_fact"), QStringLiteral("dat"), QStringLiteral("datt"),
                                QStringLiteral("datt1")});
-
-    // An event goes together with its assignments and their reports.
-    deleteEvent = new Command(
-        db, QStringLiteral("DBProektiDel"),
-        {QStringLiteral("delete from otcet where id_ispoln in (select id from ispolniteli where id_proekti=:p1)"),
-         QStringLiteral("delete from ispolniteli where id_proekti=:p1"),
-         QStringLiteral("delete from proekti where id=:p1")},
-        this);
 
     myTasks = new DataSet(
         db, QStringLiteral("DBPrIsp"),
@@ -74,12 +60,6 @@ DataModule::DataModule(const QString &path, QObject *parent)
 
     documentTypes = new DataSet(db, QStringLiteral("DBfileO"),
                           QStringLiteral("select * from s_file_opis order by file_opis COLLATE RU, id"), this);
-
-    insertReport = new Command(db, QStringLiteral("OtsIns"),
-                         {QStringLiteral("insert into otcet (id_ispoln, id_users, dat, file1, id_file_opis, "
-                                         "opis,file_name) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7)")},
-                         this);
-    insertReport->declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
 
     for (DataSet *list : {people, sections, supervisors, events, myTasks, documentTypes}) {
         try {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "command.h"
 #include "database.h"
 #include "dataset.h"
 
@@ -9,7 +8,7 @@
 
 namespace lantira {
 
-// The one data module: the connection and the queries and commands that several windows share.
+// The one data module: the connection and the lists that several windows share.
 class DataModule final : public QObject
 {
     Q_OBJECT
@@ -25,12 +24,9 @@ public:
     DataSet *people = nullptr;
     DataSet *sections = nullptr;
     DataSet *supervisors = nullptr;
-    Command *insertEvent = nullptr;
     DataSet *events = nullptr;
-    Command *deleteEvent = nullptr;
     DataSet *myTasks = nullptr;
     DataSet *documentTypes = nullptr;
-    Command *insertReport = nullptr;
 
 private:
     std::unique_ptr<Database> m_db;

@@ -1,9 +1,41 @@
 #include "events.h"
 
+#include "command.h"
 #include "database.h"
+#include "dates.h"
 #include "error.h"
+#include "schema.h"
+#include "text.h"
+
+#include <QSqlQuery>
 
 namespace lantira::events {
+
+namespace {
+
+// The refusal for the inputs of a new event; empty when they may be stored.
+QString refusal(const NewEvent &e)
+{
+    if (e.section.isNull() || isBlank(e.name) || isBlank(e.orderFile) || isBlank(e.url) ||
+        !dates::isValidDateText(e.plan))
+        return Incomplete;
+    const struct
+    {
+        const char *column;
+        QString value;
+    } texts[] = {
+        {"name", e.name},
+        {"url", e.url},
+        {"prikaz_file", documents::bareName(e.orderFile)},
+    };
+    for (const auto &t : texts)
+        if (QString r = schema::widthRefusal(QStringLiteral("proekti"), QString::fromLatin1(t.column), t.value);
+            !r.isEmpty())
+            return r;
+    return {};
+}
+
+} // namespace
 
 bool isDone(Database &db, const QVariant &eventId)
 {
@@ -16,6 +48,57 @@ void ensureOpen(Database &db, const QVariant &eventId)
 {
     if (isDone(db, eventId))
         throw Refused(DoneRefusal);
+}
+
+qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAssignment> &tasks,
+           const Progress &progress)
+{
+    if (const QString r = refusal(event); !r.isEmpty())
+        throw Refused(r);
+
+    Command insert(db, QStringLiteral("ProgIns"),
+                   {QStringLiteral("INSERT INTO proekti (id_tip,name,dat_isp_plan,url,id_prorektor,dat,prikaz,"
+                                   "prikaz_file) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8)")});
+    insert.declareDocumentParam(QStringLiteral("p7"), DocumentSlot::EventOrder);
+    // The file is checked before the write begins, so a missing file holds no lock.
+    insert.setDocumentFile(QStringLiteral("p7"), event.orderFile);
+    insert.setProgress(progress);
+    insert.setParam(QStringLiteral("p1"), event.section);
+    insert.setParam(QStringLiteral("p2"), event.name);
+    insert.setParam(QStringLiteral("p3"), dates::toStorage(QDateTime(dates::parse(event.plan), QTime(0, 0))));
+    insert.setParam(QStringLiteral("p4"), event.url);
+    insert.setParam(QStringLiteral("p5"), event.supervisor);
+    insert.setParam(QStringLiteral("p6"), dates::todayText());
+    insert.setParam(QStringLiteral("p8"), documents::bareName(event.orderFile));
+
+    Transaction tx(db);
+    // The key comes from the insert itself: another copy's event may land right after this one.
+    const qint64 id = insert.execute();
+    assignments::add(db, id, tasks);
+    tx.commit();
+    return id;
+}
+
+void remove(Database &db, const QVariant &eventId)
+{
+    Command remove(db, QStringLiteral("DBProektiDel"),
+                   {QStringLiteral("delete from otcet where id_ispoln in (select id from ispolniteli where "
+                                   "id_proekti=:p1)"),
+                    QStringLiteral("delete from ispolniteli where id_proekti=:p1"),
+                    QStringLiteral("delete from proekti where id=:p1")});
+    remove.setParam(QStringLiteral("p1"), eventId);
+    remove.execute();
+}
+
+bool markDone(Database &db, const QVariant &eventId)
+{
+    Transaction tx(db);
+    QSqlQuery q = db.exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=:p1 WHERE id=:p2 "
+                                         "AND (dat_isp_fact IS NULL OR dat_isp_fact='')"),
+                          {{QStringLiteral("p1"), dates::todayText()}, {QStringLiteral("p2"), eventId}});
+    const bool stored = q.numRowsAffected() == 1;
+    tx.commit();
+    return stored;
 }
 
 } // namespace lantira::events

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "assignments.h"
+#include "documents.h"
+
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 namespace lantira {
 
@@ -11,6 +15,8 @@ namespace events {
 
 // The refusal shown when a done event would change.
 inline const QString DoneRefusal = QStringLiteral("Мероприятие завершено. Изменения запрещены.");
+// Why a new event was not stored: an input it needs is missing.
+inline const QString Incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
 
 // Whether the event has its completion date stored, read now from the database (another copy
 // may have stored it since a list was read). Call it inside the write's transaction.
@@ -18,6 +24,34 @@ bool isDone(Database &db, const QVariant &eventId);
 
 // Throws Refused(DoneRefusal) when the event is done.
 void ensureOpen(Database &db, const QVariant &eventId);
+
+// An event as its supervisor enters it.
+struct NewEvent
+{
+    QVariant section;    // S_razdel.id; null when none is chosen
+    QString name;
+    QString plan;        // the planned end, dd.MM.yyyy
+    QString url;
+    QVariant supervisor; // users.id
+    QString orderFile;   // the order document, streamed into the database
+};
+
+// Stores the event dated today, its order document and its first assignments in one
+// transaction: all of it or nothing. Refused with Incomplete when the section, the name, the
+// order file or the link is missing or the plan is no calendar day, and with the column's width
+// refusal when a text is too wide (an event without a section drops out of the list as soon as
+// any section is picked there). Throws Error when the file or the database fails. Returns the
+// new event's key.
+qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAssignment> &tasks,
+           const Progress &progress = {});
+
+// Deletes the event with its assignments and their reports, in one transaction. A done event
+// goes too; one that is already gone is no error.
+void remove(Database &db, const QVariant &eventId);
+
+// Stores today as the event's completion date unless a date is stored already (another copy
+// may have stored it first): a stored date is never replaced. Returns whether this call stored it.
+bool markDone(Database &db, const QVariant &eventId);
 
 } // namespace events
 } // namespace lantira

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "database.h"
+#include "dataset.h"
 #include "dates.h"
 #include "error.h"
 #include "events.h"
@@ -55,7 +56,7 @@ qint64 attach(Database &db, const Submission &report, const Progress &progress)
     if (report.task.isNull())
         throw Error(NoTask);
 
-    Command insert(db, QStringLiteral("attachReport"),
+    Command insert(db, QStringLiteral("OtsIns"),
                    {QStringLiteral("insert into otcet (id_ispoln, id_users, dat, file1, id_file_opis, opis, file_name, "
                                    "ver) VALUES (:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8)")});
     insert.declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
@@ -80,6 +81,70 @@ qint64 attach(Database &db, const Submission &report, const Progress &progress)
     const qint64 id = insert.execute();
     tx.commit();
     return id;
+}
+
+void setStatus(Database &db, const QVariant &reportId, ReportStatus status)
+{
+    Transaction tx(db);
+    const QVariant event = db.scalar(QStringLiteral("SELECT ispolniteli.id_proekti FROM otcet INNER JOIN ispolniteli "
+                                                    "ON otcet.id_ispoln = ispolniteli.id WHERE otcet.id=:p1"),
+                                     {{QStringLiteral("p1"), reportId}});
+    events::ensureOpen(db, event);
+    db.exec(QStringLiteral("UPDATE otcet SET good=:p1 WHERE id=:p2"),
+            {{QStringLiteral("p1"), int(status)}, {QStringLiteral("p2"), reportId}});
+    tx.commit();
+}
+
+void remove(Database &db, const QVariant &reportId)
+{
+    Transaction tx(db);
+    const QVariant good =
+        db.scalar(QStringLiteral("SELECT good FROM otcet WHERE id=:p1"), {{QStringLiteral("p1"), reportId}});
+    if (good.isValid() && reportStatus(good) != ReportStatus::Rejected)
+        throw Refused(DeleteRefusal);
+    db.exec(QStringLiteral("DELETE FROM otcet WHERE id=:p1"), {{QStringLiteral("p1"), reportId}});
+    tx.commit();
+}
+
+DataSet *newEventReportsList(Database &db, QObject *parent)
+{
+    auto *list = new DataSet(
+        db, QStringLiteral("ADOQuery1"),
+        QStringLiteral("SELECT otcet.id as id_3, proekti.id as id, users.fio as fio, ispolniteli.opis as opis, "
+                       "FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt, otcet.opis as opis_1, "
+                       "FORMAT(otcet.dat,'dd.MM.yyyy') as datt1, S_file_opis.file_opis as file_opis, otcet.ver as ver, "
+                       "otcet.good as good, otcet.file_name as file_name, otcet.id_ispoln as id_ispoln, "
+                       "otcet.id_users as id_users, ispolniteli.id_users as \"ispolniteli.id_users\"\n"
+                       "FROM S_file_opis INNER JOIN (otcet INNER JOIN ((ispolniteli INNER JOIN proekti ON "
+                       "ispolniteli.id_proekti = proekti.id) INNER JOIN users ON ispolniteli.id_users = users.id) ON "
+                       "otcet.id_ispoln = ispolniteli.id) ON S_file_opis.id = otcet.id_file_opis\n"
+                       "Where proekti.id=:p1\n"
+                       "order by otcet.id desc"),
+        parent);
+    list->setKeyField(QStringLiteral("id_3"));
+    list->setDateTextFields({QStringLiteral("datt"), QStringLiteral("datt1")});
+    list->setDateTimeFields({});
+    return list;
+}
+
+DataSet *newTaskReportsList(Database &db, QObject *parent)
+{
+    auto *list = new DataSet(
+        db, QStringLiteral("ADOQuery1"),
+        QStringLiteral(
+            "SELECT otcet.id as id, otcet.id_ispoln as id_ispoln, otcet.id_users as id_users, otcet.dat as dat, "
+            "otcet.id_file_opis as id_file_opis, otcet.opis as opis, otcet.file_name as file_name, otcet.ver as ver, "
+            "otcet.good as good, otcet.id_proekti as id_proekti, S_file_opis.id as id_1, "
+            "S_file_opis.file_opis as file_opis, otcet.id_ispoln as id_ispoln_1, "
+            "FORMAT(otcet.dat,'dd.MM.yyyy') as datt\n"
+            "FROM S_file_opis INNER JOIN otcet ON S_file_opis.id = otcet.id_file_opis\n"
+            "where otcet.id_ispoln=:p1\n"
+            "order by otcet.id desc"),
+        parent);
+    list->setKeyField(QStringLiteral("id"));
+    list->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
+    list->setDateTimeFields({});
+    return list;
 }
 
 } // namespace lantira::reports

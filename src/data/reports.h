@@ -1,13 +1,17 @@
 #pragma once
 
 #include "documents.h"
+#include "reportstatus.h"
 
 #include <QString>
 #include <QVariant>
 
+class QObject;
+
 namespace lantira {
 
 class Database;
+class DataSet;
 
 namespace reports {
 
@@ -25,6 +29,14 @@ inline const QString VersionNotANumber =
     QStringLiteral("У отчета по этой задаче номер версии «%1» — не число, поэтому следующую версию нельзя "
                    "пронумеровать. Отчет не прикреплен.");
 
+// Why a report was not deleted: only a report returned for changes may go.
+inline const QString DeleteRefusal = QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый.");
+
+// What the executor is told on clicking a report of each status.
+inline const QString AcceptedNotice = QStringLiteral("Работа принята!");
+inline const QString NotCheckedNotice = QStringLiteral("Работа не проверена!");
+inline const QString RejectedNotice = QStringLiteral("Необходимо внести изменения!");
+
 // A report as its author hands it in.
 struct Submission
 {
@@ -41,6 +53,22 @@ struct Submission
 // Throws Refused when a rule forbids it and Error when the task or the file fails; either way
 // nothing is written. Returns the new report's key.
 qint64 attach(Database &db, const Submission &report, const Progress &progress = {});
+
+// Stores the supervisor's verdict on a report. Refused with events::DoneRefusal when the report's
+// event is done, read inside the write (another copy may have marked it done meanwhile).
+void setStatus(Database &db, const QVariant &reportId, ReportStatus status);
+
+// Deletes a rejected report with its document. Refused with DeleteRefusal when the stored status
+// is not rejected (another copy may have judged it again meanwhile); one already gone is no error.
+void remove(Database &db, const QVariant &reportId);
+
+// The reports handed in for one event (p1: proekti.id), newest first, with their task, executor
+// and type, keyed by the report (id_3). Documents stay out of the list.
+DataSet *newEventReportsList(Database &db, QObject *parent);
+
+// The reports of one task (p1: ispolniteli.id), newest first, with their type. Documents stay
+// out of the list.
+DataSet *newTaskReportsList(Database &db, QObject *parent);
 
 } // namespace reports
 } // namespace lantira

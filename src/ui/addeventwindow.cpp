@@ -1,20 +1,15 @@
 #include "addeventwindow.h"
 
 #include "controlsfont.h"
-#include "data/database.h"
 #include "data/datamodule.h"
-#include "data/dates.h"
-#include "data/documents.h"
-#include "data/text.h"
+#include "data/events.h"
 #include "datagrid.h"
 #include "datebox.h"
 #include "documenttransfer.h"
-#include "fieldwidth.h"
 #include "filedialogs.h"
 #include "guard.h"
 #include "imagelist.h"
 #include "lookupcombobox.h"
-#include "messages.h"
 #include "staginglist.h"
 #include "windowparts.h"
 
@@ -26,7 +21,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -200,53 +194,15 @@ void AddEventWindow::chooseOrderFile()
         m_orderFile->setText(path);
 }
 
-QString AddEventWindow::refusal() const
-{
-    // An event without a section drops out of the list as soon as any section is picked there.
-    if (m_section->key().isNull() || isBlank(m_name->toPlainText()) || isBlank(m_orderFile->text()) ||
-        isBlank(m_link->text()) || !dates::isValidDateText(m_plan->text()))
-        return Incomplete;
-    const struct
-    {
-        QString field;
-        QString value;
-        int limit;
-    } widths[] = {
-        {QStringLiteral("Наименование"), m_name->toPlainText(), NameWidth},
-        {QStringLiteral("Ссылка на официальный сайт"), m_link->text(), UrlWidth},
-        {QStringLiteral("Имя файла приказа/распоряжения"), documents::bareName(m_orderFile->text()), FileNameWidth},
-    };
-    for (const auto &w : widths)
-        if (QString r = widthRefusal(w.field, w.value, w.limit); !r.isEmpty())
-            return r;
-    return {};
-}
-
 void AddEventWindow::addEvent()
 {
-    if (const QString r = refusal(); !r.isEmpty()) {
-        Messages::info(this, r);
-        return;
-    }
-    Command &insert = *m_dm.insertEvent;
-    insert.clearParams();
-    insert.setParam(QStringLiteral("p1"), m_section->key());
-    insert.setParam(QStringLiteral("p2"), m_name->toPlainText());
-    insert.setParam(QStringLiteral("p3"), dates::toStorage(QDateTime(m_plan->date(), QTime(0, 0))));
-    insert.setParam(QStringLiteral("p4"), m_link->text());
-    insert.setParam(QStringLiteral("p5"), m_supervisor->key());
-    insert.setParam(QStringLiteral("p6"), dates::todayText());
-    loadDocumentIntoParams(this, insert, QStringLiteral("p7"), QStringLiteral("p8"), m_orderFile->text());
-    // The progress dialog goes with the transfer, also when it fails.
-    const auto dropProgress = qScopeGuard([&insert] { insert.setProgress({}); });
-
-    // The event and its assignments are stored together or not at all; the key comes from the insert itself.
-    {
-        Transaction tx(m_dm.db());
-        const qint64 eventId = insert.execute();
-        m_staging->write(eventId);
-        tx.commit();
-    }
+    const events::NewEvent event{.section = m_section->key(),
+                                 .name = m_name->toPlainText(),
+                                 .plan = m_plan->text(),
+                                 .url = m_link->text(),
+                                 .supervisor = m_supervisor->key(),
+                                 .orderFile = m_orderFile->text()};
+    events::add(m_dm.db(), event, m_staging->newAssignments(), loadProgress(this, event.orderFile));
 
     m_staging->clear();
     m_orderFile->clear();

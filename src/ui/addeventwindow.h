@@ -21,13 +21,6 @@ class AddEventWindow final : public QDialog
     Q_OBJECT
 
 public:
-    // Widths of the proekti columns that this window fills with typed text.
-    static constexpr int NameWidth = 50;
-    static constexpr int UrlWidth = 250;
-    static constexpr int FileNameWidth = 150;
-    // Shown when an input that the event needs is missing.
-    static inline const QString Incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
-
     explicit AddEventWindow(DataModule &dm, QWidget *parent = nullptr);
 
     // The main window's presets before each showing: section (null for none), supervisor,
@@ -39,7 +32,8 @@ public:
 
     // "...": the order file chosen in the open dialog; a cancelled dialog changes nothing.
     void chooseOrderFile();
-    // "Добавить": checks the inputs, then writes the event and its staged assignments together.
+    // "Добавить": writes the event and its staged assignments together; inputs that cannot be
+    // stored are refused with a message and kept.
     void addEvent();
     // "Отменить": forgets the staged entries and the typed name, file and link, and closes.
     // With entries staged it asks first; "Нет" keeps everything.
@@ -52,8 +46,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QString refusal() const;
-
     DataModule &m_dm;
     LookupComboBox *m_section = nullptr;
     QPlainTextEdit *m_name = nullptr;

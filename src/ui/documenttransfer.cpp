@@ -1,6 +1,5 @@
 #include "documenttransfer.h"
 
-#include "data/command.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/error.h"
@@ -115,15 +114,6 @@ Progress transferProgress(QWidget *parent, const QString &label)
             d->close();
         return !cancelled;
     };
-}
-
-void loadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
-                            const QString &path)
-{
-    // The command checks the file without opening it: see Command::setDocumentFile.
-    command.setDocumentFile(bytesParam, path);
-    command.setParam(nameParam, documents::bareName(path));
-    command.setProgress(loadProgress(parent, path));
 }
 
 Progress loadProgress(QWidget *parent, const QString &path)

@@ -9,19 +9,12 @@ class QWidget;
 
 namespace lantira {
 
-class Command;
 class Database;
 class DataSet;
 
 // Moving documents between files and the database. Bytes go through unchanged, in chunks;
 // long transfers show a progress dialog with a cancel button, and a cancelled transfer
 // stores nothing and leaves no partial file.
-
-// Makes `command` store the file at `path`: its bytes in `bytesParam` (a document parameter
-// of the command) and its bare name in `nameParam`. Throws a readable Error when the file
-// cannot be read; the bytes are streamed when the command executes.
-void loadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
-                            const QString &path);
 
 // Where a data set's current row keeps its document: the row key field and the name field.
 struct DocumentSource

@@ -3,6 +3,7 @@
 #include "addeventwindow.h"
 #include "controlsfont.h"
 #include "data/datamodule.h"
+#include "data/events.h"
 #include "data/session.h"
 #include "data/version.h"
 #include "datagrid.h"
@@ -380,11 +381,9 @@ void MainWindow::deleteEvent()
 {
     if (m_dm.events->currentRow() < 0)
         return;
-    if (!Messages::question(this, QStringLiteral("Вы уверены, что хотите удалить мероприятие?")))
+    if (!Messages::question(this, DeleteEventQuestion))
         return;
-    // The event goes together with its assignments and their reports, in one transaction.
-    m_dm.deleteEvent->setParam(QStringLiteral("p1"), m_dm.events->field(QStringLiteral("id")));
-    m_dm.deleteEvent->execute();
+    events::remove(m_dm.db(), m_dm.events->field(QStringLiteral("id")));
     m_dm.events->requery();
 }
 

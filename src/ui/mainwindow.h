@@ -56,6 +56,9 @@ public:
     static int firstColumnOnResize(int gridWidth, int col1, int col2, int col3);
     static int firstColumnOnSplitter(int gridWidth, int col1, int col2);
 
+    // Asked before an event is deleted with its tasks and reports.
+    static inline const QString DeleteEventQuestion = QStringLiteral("Вы уверены, что хотите удалить мероприятие?");
+
     void addEvent();
     void deleteEvent();
     void openProjectCard();

@@ -5,12 +5,11 @@
 #include "filedialogs.h"
 #include "windowparts.h"
 
-#include "data/command.h"
-#include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
-#include "data/dates.h"
+#include "data/error.h"
 #include "data/events.h"
+#include "data/reports.h"
 #include "datagrid.h"
 #include "datalabel.h"
 #include "documenttransfer.h"
@@ -44,32 +43,8 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Карточка проекта"));
 
-    Database &db = dm.db();
-    // Documents stay out of the list: a download reads one by the report's key.
-    ADOQuery1 = new DataSet(
-        db, QStringLiteral("ADOQuery1"),
-        QStringLiteral("SELECT otcet.id as id_3, proekti.id as id, users.fio as fio, ispolniteli.opis as opis, "
-                       "FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt, otcet.opis as opis_1, "
-                       "FORMAT(otcet.dat,'dd.MM.yyyy') as datt1, S_file_opis.file_opis as file_opis, otcet.ver as ver, "
-                       "otcet.good as good, otcet.file_name as file_name, otcet.id_ispoln as id_ispoln, "
-                       "otcet.id_users as id_users, ispolniteli.id_users as \"ispolniteli.id_users\"\n"
-                       "FROM S_file_opis INNER JOIN (otcet INNER JOIN ((ispolniteli INNER JOIN proekti ON "
-                       "ispolniteli.id_proekti = proekti.id) INNER JOIN users ON ispolniteli.id_users = users.id) ON "
-                       "otcet.id_ispoln = ispolniteli.id) ON S_file_opis.id = otcet.id_file_opis\n"
-                       "Where proekti.id=:p1\n"
-                       "order by otcet.id desc"),
-        this);
-    ADOQuery1->setKeyField(QStringLiteral("id_3"));
-    ADOQuery1->setDateTextFields({QStringLiteral("datt"), QStringLiteral("datt1")});
-    ADOQuery1->open();
-    ADOQuery2 =
-        new Command(db, QStringLiteral("ADOQuery2"), {QStringLiteral("Update otcet set good=:p1 where id=:p2")}, this);
-    // A completion date once stored is never replaced, also when another copy stored it first.
-    ADOQuery3 = new Command(db, QStringLiteral("ADOQuery3"),
-                            {QStringLiteral("update proekti set dat_isp_fact=:p1 where id=:p2 "
-                                            "and (dat_isp_fact is null or dat_isp_fact='')")},
-                            this);
-    ADOQuery4 = new Command(db, QStringLiteral("ADOQuery4"), {QStringLiteral("delete from otcet where id=:p1")}, this);
+    m_reports = reports::newEventReportsList(dm.db(), this);
+    m_reports->open();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
@@ -92,8 +67,8 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     m_saveDialog = createFileDialog(this, QStringLiteral("sSaveDialog1"));
     prepareSaveDialog(*m_saveDialog);
 
-    connect(ADOQuery1, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
-    connect(ADOQuery1, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
+    connect(m_reports, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
+    connect(m_reports, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     resize(1034 + 10, 598 + 10);
@@ -124,7 +99,7 @@ void ProjectCardWindow::buildReportGrid()
     m_grid->setObjectName(QStringLiteral("sDBGrid1"));
     m_grid->setAccessibleName(QStringLiteral("Отчеты по мероприятию"));
     m_grid->setStatusTip(GridHint);
-    m_grid->setDataSet(ADOQuery1);
+    m_grid->setDataSet(m_reports);
     m_grid->setColumns({
         {QStringLiteral("fio"), QStringLiteral("ФИО исполнителя"), 165, Qt::AlignLeft | Qt::AlignVCenter},
         {QStringLiteral("opis"), QStringLiteral("Задание"), 152, Qt::AlignLeft | Qt::AlignVCenter},
@@ -140,7 +115,7 @@ void ProjectCardWindow::buildReportGrid()
     white.setColor(QPalette::Base, Qt::white);
     m_grid->setPalette(white);
     m_grid->setTitleSort(true);
-    m_grid->setRowColor([this](int row) { return reportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
+    m_grid->setRowColor([this](int row) { return reportStatusColor(m_reports->value(row, QStringLiteral("good"))); });
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { downloadReport(); });
 
     m_popup = new QMenu(this);
@@ -152,8 +127,8 @@ void ProjectCardWindow::buildReportGrid()
     m_popup->addSeparator()->setObjectName(QStringLiteral("N3"));
     m_deleteAction = m_popup->addAction(QStringLiteral("Удалить"));
     m_deleteAction->setObjectName(QStringLiteral("E1"));
-    connectCommand(accept, &QAction::triggered, this, [this] { setStatus(Accepted); });
-    connectCommand(reject, &QAction::triggered, this, [this] { setStatus(Rejected); });
+    connectCommand(accept, &QAction::triggered, this, [this] { setStatus(ReportStatus::Accepted); });
+    connectCommand(reject, &QAction::triggered, this, [this] { setStatus(ReportStatus::Rejected); });
     connectCommand(m_deleteAction, &QAction::triggered, this, [this] { deleteReport(); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
@@ -163,9 +138,9 @@ void ProjectCardWindow::buildReportGrid()
 void ProjectCardWindow::openForEvent(const QVariant &eventId, const QString &url)
 {
     m_eventId = eventId;
-    ADOQuery1->close();
-    ADOQuery1->setParam(QStringLiteral("p1"), eventId);
-    ADOQuery1->open();
+    m_reports->close();
+    m_reports->setParam(QStringLiteral("p1"), eventId);
+    m_reports->open();
     m_link->setLink(url);
     m_statusBar->clearMessage();
     updateCommands();
@@ -179,81 +154,51 @@ bool ProjectCardWindow::eventDone() const
 
 void ProjectCardWindow::updateCommands()
 {
-    m_deleteAction->setEnabled(ADOQuery1->currentRow() >= 0);
+    m_deleteAction->setEnabled(m_reports->currentRow() >= 0);
     m_doneButton->setEnabled(!m_eventId.isNull() && m_dm.events->currentRow() >= 0 && !eventDone());
 }
 
-void ProjectCardWindow::setStatus(int status)
+void ProjectCardWindow::setStatus(ReportStatus status)
 {
-    if (eventDone()) {
-        Messages::info(this, events::DoneRefusal);
+    if (eventDone())
+        throw Refused(events::DoneRefusal);
+    if (m_reports->currentRow() < 0)
         return;
-    }
-    if (ADOQuery1->currentRow() < 0)
-        return;
-    bool doneElsewhere = false;
-    {
-        Database &db = m_dm.db();
-        Transaction tx(db);
-        // Another copy may have marked the event done since the card showed it.
-        doneElsewhere = events::isDone(db, m_eventId);
-        if (!doneElsewhere) {
-            ADOQuery2->setParam(QStringLiteral("p1"), status);
-            ADOQuery2->setParam(QStringLiteral("p2"), ADOQuery1->field(QStringLiteral("id_3")));
-            ADOQuery2->execute();
-            tx.commit();
-        }
-    }
-    if (doneElsewhere) {
+    try {
+        reports::setStatus(m_dm.db(), m_reports->field(QStringLiteral("id_3")), status);
+    } catch (const Refused &) {
+        // Another copy marked the event done since the card showed it: show it done.
         m_dm.events->refresh();
-        Messages::info(this, events::DoneRefusal);
-        return;
+        throw;
     }
-    ADOQuery1->refresh();
+    m_reports->refresh();
 }
 
 void ProjectCardWindow::deleteReport()
 {
-    const QVariant good = ADOQuery1->field(QStringLiteral("good"));
-    if (ADOQuery1->currentRow() < 0 || good.isNull() || good.toInt() != Rejected) {
-        Messages::info(this, QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый."));
+    if (m_reports->currentRow() < 0 ||
+        reportStatus(m_reports->field(QStringLiteral("good"))) != ReportStatus::Rejected)
+        throw Refused(reports::DeleteRefusal);
+    if (!Messages::question(this, DeleteQuestion))
         return;
+    try {
+        reports::remove(m_dm.db(), m_reports->field(QStringLiteral("id_3")));
+    } catch (const Refused &) {
+        // Another copy judged the report again since the card read it: show its status.
+        m_reports->refresh();
+        throw;
     }
-    if (!Messages::question(this, QStringLiteral("Вы уверены, что хотите удалить?")))
-        return;
-    const QVariant report = ADOQuery1->field(QStringLiteral("id_3"));
-    bool judgedElsewhere = false;
-    {
-        Database &db = m_dm.db();
-        Transaction tx(db);
-        // Another copy may have judged the report again since the card read it.
-        const QVariant now =
-            db.scalar(QStringLiteral("SELECT good FROM otcet WHERE id=:p1"), {{QStringLiteral("p1"), report}});
-        judgedElsewhere = now.isValid() && (now.isNull() || now.toInt() != Rejected);
-        if (!judgedElsewhere) {
-            ADOQuery4->setParam(QStringLiteral("p1"), report);
-            ADOQuery4->execute();
-            tx.commit();
-        }
-    }
-    if (judgedElsewhere) {
-        ADOQuery1->refresh();
-        Messages::info(this, QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый."));
-        return;
-    }
-    ADOQuery1->requery();
+    m_reports->requery();
 }
 
 void ProjectCardWindow::markEventDone()
 {
     if (m_eventId.isNull() || eventDone())
         return;
-    if (!Messages::question(this, QStringLiteral("Отметить мероприятие как выполненное? После этого изменения по нему "
-                                                 "будут запрещены.")))
+    if (!Messages::question(this, MarkDoneQuestion))
         return;
-    ADOQuery3->setParam(QStringLiteral("p1"), dates::todayText());
-    ADOQuery3->setParam(QStringLiteral("p2"), m_eventId);
-    ADOQuery3->execute();
+    // Stored by another copy first, that date stays; either way the card shows what is stored.
+    events::markDone(m_dm.db(), m_eventId);
     m_dm.events->refresh();
     updateCommands();
 }
@@ -268,7 +213,7 @@ void ProjectCardWindow::downloadOrder()
 void ProjectCardWindow::downloadReport()
 {
     saveDocumentAs(this, m_dm.db(),
-                   {ADOQuery1, DocumentSlot::ReportFile, QStringLiteral("id_3"), QStringLiteral("file_name")},
+                   {m_reports, DocumentSlot::ReportFile, QStringLiteral("id_3"), QStringLiteral("file_name")},
                    *m_saveDialog);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/reportstatus.h"
+
 #include <QDialog>
 #include <QVariant>
 
@@ -11,7 +13,6 @@ class QStatusBar;
 
 namespace lantira {
 
-class Command;
 class DataGrid;
 class DataLabel;
 class DataModule;
@@ -30,16 +31,18 @@ public:
     // Re-reads the reports of the event and sets the web link; the main window then shows it.
     void openForEvent(const QVariant &eventId, const QString &url);
 
-    // The report statuses the card writes.
-    enum Status { Accepted = 1, Rejected = 2 };
+    // Asked before a report is deleted and before the event is marked done.
+    static inline const QString DeleteQuestion = QStringLiteral("Вы уверены, что хотите удалить?");
+    static inline const QString MarkDoneQuestion =
+        QStringLiteral("Отметить мероприятие как выполненное? После этого изменения по нему будут запрещены.");
 
-    void setStatus(int status);
+    void setStatus(ReportStatus status);
     void deleteReport();
     void markEventDone();
     void downloadOrder();
     void downloadReport();
 
-    DataSet *reports() const { return ADOQuery1; }
+    DataSet *reports() const { return m_reports; }
     QVariant eventId() const { return m_eventId; }
 
 protected:
@@ -53,10 +56,7 @@ private:
 
     DataModule &m_dm;
 
-    DataSet *ADOQuery1 = nullptr;
-    Command *ADOQuery2 = nullptr;
-    Command *ADOQuery3 = nullptr;
-    Command *ADOQuery4 = nullptr;
+    DataSet *m_reports = nullptr;
 
     QVariant m_eventId;
     DataLabel *m_doneDate = nullptr;

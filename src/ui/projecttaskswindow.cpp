@@ -1,6 +1,7 @@
 #include "projecttaskswindow.h"
 
 #include "controlsfont.h"
+#include "data/assignments.h"
 #include "data/datamodule.h"
 #include "data/error.h"
 #include "datagrid.h"
@@ -35,16 +36,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     setWindowTitle(QStringLiteral("Задачи по проекту"));
 
     // Without p1 the list is empty until the main window names the event.
-    m_assignments = new DataSet(
-        dm.db(), QStringLiteral("ADOQuery1"),
-        QStringLiteral("SELECT ispolniteli.id as id, ispolniteli.id_proekti as id_proekti, ispolniteli.id_users as "
-                       "id_users, ispolniteli.opis as opis, ispolniteli.dat as dat, users.id as \"users.id\", "
-                       "users.fio as fio, FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt\n"
-                       "FROM users INNER JOIN ispolniteli ON users.id = ispolniteli.id_users\n"
-                       "where id_proekti=:p1\n"
-                       "order by ispolniteli.id"),
-        this);
-    m_assignments->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
+    m_assignments = assignments::newEventAssignmentsList(dm.db(), this);
     m_assignments->open();
 
     // The event, as the main window's events grid has it current; hints show as pop-ups.

@@ -3,10 +3,10 @@
 #include "data/assignments.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "data/schema.h"
 #include "data/text.h"
 #include "datagrid.h"
 #include "datebox.h"
-#include "fieldwidth.h"
 #include "guard.h"
 #include "imagelist.h"
 #include "messages.h"
@@ -170,7 +170,8 @@ void StagingList::addEntry()
         return;
     }
     // Refused now, while the text can still be shortened, rather than by the database later.
-    if (const QString refusal = widthRefusal(QStringLiteral("Задание"), task, TaskWidth); !refusal.isEmpty()) {
+    if (const QString refusal = schema::widthRefusal(QStringLiteral("ispolniteli"), QStringLiteral("opis"), task);
+        !refusal.isEmpty()) {
         Messages::info(m_window, refusal);
         return;
     }
@@ -211,13 +212,18 @@ bool StagingList::mayDiscard()
     return m_entries.isEmpty() || Messages::question(m_window, DiscardQuestion);
 }
 
-void StagingList::write(qint64 eventId)
+QVector<assignments::NewAssignment> StagingList::newAssignments() const
 {
     QVector<assignments::NewAssignment> rows;
     rows.reserve(m_entries.size());
-    for (const StagedTask &e : std::as_const(m_entries))
+    for (const StagedTask &e : m_entries)
         rows.append({e.userId, e.task, e.deadline});
-    assignments::add(m_dm.db(), eventId, rows);
+    return rows;
+}
+
+void StagingList::write(qint64 eventId)
+{
+    assignments::add(m_dm.db(), eventId, newAssignments());
 }
 
 void StagingList::clear()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/assignments.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -38,8 +40,6 @@ class StagingList final : public QObject
     Q_OBJECT
 
 public:
-    // Widest task text that ispolniteli.opis holds.
-    static constexpr int TaskWidth = 150;
     // Asked before a window closes with entries staged.
     static inline const QString DiscardQuestion =
         QStringLiteral("Отменить добавление? Введённые задачи будут потеряны.");
@@ -83,6 +83,8 @@ public:
     bool mayDiscard();
 
     const QVector<StagedTask> &entries() const { return m_entries; }
+    // The staged entries as the assignments they become, in order.
+    QVector<assignments::NewAssignment> newAssignments() const;
     // One more than the number of staged entries: the position the next entry takes.
     int stagedTaskCount() const { return int(m_entries.size()) + 1; }
 

@@ -4,6 +4,7 @@
 #include "filedialogs.h"
 #include "windowparts.h"
 
+#include "app/loginstate.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
@@ -53,21 +54,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Ваши задачи"));
 
-    Database &db = dm.db();
-    // Documents stay out of the list.
-    ADOQuery1 = new DataSet(
-        db, QStringLiteral("ADOQuery1"),
-        QStringLiteral(
-            "SELECT otcet.id as id, otcet.id_ispoln as id_ispoln, otcet.id_users as id_users, otcet.dat as dat, "
-            "otcet.id_file_opis as id_file_opis, otcet.opis as opis, otcet.file_name as file_name, otcet.ver as ver, "
-            "otcet.good as good, otcet.id_proekti as id_proekti, S_file_opis.id as id_1, "
-            "S_file_opis.file_opis as file_opis, otcet.id_ispoln as id_ispoln_1, "
-            "FORMAT(otcet.dat,'dd.MM.yyyy') as datt\n"
-            "FROM S_file_opis INNER JOIN otcet ON S_file_opis.id = otcet.id_file_opis\n"
-            "where otcet.id_ispoln=:p1\n"
-            "order by otcet.id desc"),
-        this);
-    ADOQuery1->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
+    m_reportList = reports::newTaskReportsList(dm.db(), this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(5, 5, 5, 5);
@@ -183,7 +170,7 @@ void YourTasksWindow::buildReportsGrid()
     m_reports = new DataGrid(this);
     m_reports->setObjectName(QStringLiteral("sDBGrid1"));
     m_reports->setAccessibleName(QStringLiteral("Отчеты по задаче"));
-    m_reports->setDataSet(ADOQuery1);
+    m_reports->setDataSet(m_reportList);
     m_reports->setColumns({
         {QStringLiteral("datt"), QStringLiteral("Дата выполнения"), 152, Qt::AlignCenter},
         {QStringLiteral("opis"), QStringLiteral("Описание работы"), 528, Qt::AlignLeft | Qt::AlignVCenter},
@@ -193,7 +180,7 @@ void YourTasksWindow::buildReportsGrid()
     m_reports->setFixedHeight(151);
     m_reports->setTitleSort(true);
     m_reports->setRowColor(
-        [this](int row) { return reportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
+        [this](int row) { return reportStatusColor(m_reportList->value(row, QStringLiteral("good"))); });
     connectCommand(m_reports, &DataGrid::cellClicked, this, [this] { clickReport(); });
 }
 
@@ -276,7 +263,7 @@ QVariant YourTasksWindow::currentTask() const
 
 QVariant YourTasksWindow::listedTask() const
 {
-    return ADOQuery1->param(QStringLiteral("p1"));
+    return m_reportList->param(QStringLiteral("p1"));
 }
 
 // What the event box shows decides, so the disabled controls match what the person sees.
@@ -296,15 +283,15 @@ void YourTasksWindow::setPanelOpen(bool open)
 void YourTasksWindow::chooseTask()
 {
     const QVariant task = currentTask();
-    ADOQuery1->close();
-    ADOQuery1->setParam(QStringLiteral("p1"), task);
+    m_reportList->close();
+    m_reportList->setParam(QStringLiteral("p1"), task);
     if (task.isNull()) {
         // No task: nothing is listed and nothing can be attached.
         setPanelOpen(false);
         return;
     }
-    ADOQuery1->open();
-    setPanelOpen(ADOQuery1->isEmpty());
+    m_reportList->open();
+    setPanelOpen(m_reportList->isEmpty());
 }
 
 void YourTasksWindow::followCurrentTask()
@@ -312,7 +299,7 @@ void YourTasksWindow::followCurrentTask()
     // Closing the tasks for a re-reading moves nothing: the re-reading decides (followListedTask).
     if (!m_dm.myTasks->isOpen())
         return;
-    if (ADOQuery1->isOpen() && currentTask() == listedTask()) {
+    if (m_reportList->isOpen() && currentTask() == listedTask()) {
         setPanelOpen(m_panelOpen);
         return;
     }
@@ -321,22 +308,22 @@ void YourTasksWindow::followCurrentTask()
 
 void YourTasksWindow::clickReport()
 {
-    const QVariant good = ADOQuery1->field(QStringLiteral("good"));
+    const QVariant good = m_reportList->field(QStringLiteral("good"));
     bool ok = false;
     const int status = good.isNull() ? -1 : good.toInt(&ok);
     if (!ok)
         return;
     if (status == int(ReportStatus::Accepted))
-        Messages::info(this, QStringLiteral("Работа принята!"));
+        Messages::info(this, reports::AcceptedNotice);
     else if (status == int(ReportStatus::New))
-        Messages::info(this, QStringLiteral("Работа не проверена!"));
+        Messages::info(this, reports::NotCheckedNotice);
     else if (status == int(ReportStatus::Rejected))
-        Messages::info(this, QStringLiteral("Необходимо внести изменения!"));
+        Messages::info(this, reports::RejectedNotice);
     if (status != int(ReportStatus::Rejected))
         return;
     setPanelOpen(true);
-    m_memo->setPlainText(ADOQuery1->field(QStringLiteral("opis")).toString());
-    m_type->setKey(ADOQuery1->field(QStringLiteral("id_file_opis")));
+    m_memo->setPlainText(m_reportList->field(QStringLiteral("opis")).toString());
+    m_type->setKey(m_reportList->field(QStringLiteral("id_file_opis")));
 }
 
 void YourTasksWindow::pickFile()
@@ -360,7 +347,7 @@ void YourTasksWindow::attachReport()
     } catch (const Refused &) {
         // Show what the refusal is about: the task's newest reports, or its event now done.
         m_dm.myTasks->refresh();
-        ADOQuery1->refresh();
+        m_reportList->refresh();
         setPanelOpen(m_panelOpen);
         throw;
     }
@@ -369,8 +356,8 @@ void YourTasksWindow::attachReport()
     m_chosenFile.clear();
     setPanelOpen(false);
     m_dm.myTasks->refresh();
-    ADOQuery1->close();
-    ADOQuery1->open();
+    m_reportList->close();
+    m_reportList->open();
 }
 
 void YourTasksWindow::followListedTask()
@@ -379,8 +366,8 @@ void YourTasksWindow::followListedTask()
     if (!task.isNull() && m_dm.myTasks->locate(QStringLiteral("idd"), task)) {
         // The same task: its reports may have been reviewed meanwhile; the panel and what was
         // typed in it stay as the person left them.
-        ADOQuery1->refresh();
-        setPanelOpen(m_panelOpen || ADOQuery1->isEmpty());
+        m_reportList->refresh();
+        setPanelOpen(m_panelOpen || m_reportList->isEmpty());
         return;
     }
     // The listed task is no longer assigned (another copy deleted it): what was typed for it

@@ -32,7 +32,7 @@ public:
     void attachReport();
     void downloadOrder();
 
-    DataSet *reports() const { return ADOQuery1; }
+    DataSet *reports() const { return m_reportList; }
 
 private:
     void buildTasksGrid();
@@ -53,7 +53,8 @@ private:
     DataModule &m_dm;
     const Session &m_session;
 
-    DataSet *ADOQuery1 = nullptr;
+    // The reports of the listed task, shown in m_reports.
+    DataSet *m_reportList = nullptr;
 
     DataGrid *m_tasks = nullptr;
     DataGrid *m_reports = nullptr;

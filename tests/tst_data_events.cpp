@@ -1,0 +1,311 @@
+// Events, headless: adding one with its order and first tasks, deleting one with everything
+// hung on it, and marking one done, also when another copy of the program changed it meanwhile.
+#include "data/database.h"
+#include "data/dates.h"
+#include "data/documents.h"
+#include "data/events.h"
+#include "support/workspace.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace lantira;
+
+namespace {
+
+const QByteArray OrderBytes("%PDF-1.4\n\x00\x01\xff приказ", 20);
+
+// A supervisor, an executor and a section; ws.db() plays another copy of the program.
+struct Fixture
+{
+    test::Workspace ws;
+    qint64 boss = ws.addUser(QStringLiteral("Васильев В.В."), 1);
+    qint64 worker = ws.addUser(QStringLiteral("Алексеев А.А."));
+    qint64 section = ws.addSection(QStringLiteral("Наука"));
+    QString order = ws.writeFile(QStringLiteral("order.pdf"), OrderBytes);
+    // This copy's connection.
+    Database copy{ws.databasePath()};
+
+    events::NewEvent event(const QString &name = QStringLiteral("Конференция"))
+    {
+        return {.section = section,
+                .name = name,
+                .plan = QStringLiteral("15.03.2026"),
+                .url = QStringLiteral("https://example.org/conf"),
+                .supervisor = boss,
+                .orderFile = order};
+    }
+    QVector<assignments::NewAssignment> tasks(const QString &second = QStringLiteral("Зал"))
+    {
+        return {{worker, QStringLiteral("Программа"), QStringLiteral("31.01.2026")},
+                {boss, second, QStringLiteral("01.02.2026")}};
+    }
+    qint64 count(const QString &table, const QString &where = QString())
+    {
+        return ws.db()
+            .scalar(QStringLiteral("SELECT count(*) FROM %1 %2").arg(table, where.isEmpty() ? QString() : " WHERE " + where))
+            .toLongLong();
+    }
+    QVariant doneDate(qint64 event)
+    {
+        return ws.db().scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:e"),
+                              {{QStringLiteral("e"), event}});
+    }
+};
+
+// Runs `write`; the refusal or failure it raised, marked by kind, or empty when it wrote.
+template<typename Write> QString outcomeOf(Write write)
+{
+    try {
+        write();
+        return {};
+    } catch (const Refused &e) {
+        return QStringLiteral("refused: ") + e.message();
+    } catch (const Error &e) {
+        return QStringLiteral("error: ") + e.message();
+    }
+}
+
+} // namespace
+
+class EventsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addStoresTheEventItsOrderAndItsTasks();
+    void addRefusesWhatCannotBeStored_data();
+    void addRefusesWhatCannotBeStored();
+    void addIsAllOrNothing_data();
+    void addIsAllOrNothing();
+    void tasksJoinTheirOwnEvent();
+    void removeTakesTheEventsTasksAndReportsOnly_data();
+    void removeTakesTheEventsTasksAndReportsOnly();
+    void markDoneNeverReplacesADate_data();
+    void markDoneNeverReplacesADate();
+};
+
+void EventsTest::addStoresTheEventItsOrderAndItsTasks()
+{
+    Fixture f;
+    const qint64 id = events::add(f.copy, f.event(QStringLiteral("Конференция\nмолодых учёных")), f.tasks());
+
+    QSqlQuery e = f.ws.db().exec(QStringLiteral(
+        "SELECT id, id_tip, name, dat_isp_plan, url, id_prorektor, dat, prikaz_file, dat_isp_fact FROM proekti"));
+    QVERIFY(e.next());
+    QCOMPARE(e.value(0).toLongLong(), id);
+    QCOMPARE(e.value(1).toLongLong(), f.section);
+    QCOMPARE(e.value(2).toString(), QStringLiteral("Конференция\nмолодых учёных"));
+    QCOMPARE(e.value(3).toString(), QStringLiteral("2026-03-15 00:00:00"));
+    QCOMPARE(e.value(4).toString(), QStringLiteral("https://example.org/conf"));
+    QCOMPARE(e.value(5).toLongLong(), f.boss);
+    QCOMPARE(e.value(6).toString(), dates::todayText());
+    QCOMPARE(e.value(7).toString(), QStringLiteral("order.pdf"));
+    QVERIFY(e.value(8).isNull());
+    QVERIFY(!e.next());
+    QBuffer stored;
+    stored.open(QIODevice::WriteOnly);
+    documents::read(f.ws.db(), DocumentSlot::EventOrder, id, stored);
+    QCOMPARE(stored.data(), OrderBytes);
+
+    QSqlQuery t = f.ws.db().exec(QStringLiteral("SELECT id_proekti, id_users, opis, dat FROM ispolniteli ORDER BY id"));
+    QList<QVariantList> tasks;
+    while (t.next())
+        tasks.append({t.value(0).toLongLong(), t.value(1).toLongLong(), t.value(2).toString(), t.value(3).toString()});
+    QCOMPARE(tasks, (QList<QVariantList>{{id, f.worker, QStringLiteral("Программа"), QStringLiteral("31.01.2026")},
+                                         {id, f.boss, QStringLiteral("Зал"), QStringLiteral("01.02.2026")}}));
+    QVERIFY(!f.copy.inTransaction());
+}
+
+void EventsTest::addRefusesWhatCannotBeStored_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("outcome");
+    const QString incomplete = QStringLiteral("refused: ") + events::Incomplete;
+    const auto tooWide = [](const char *field, int limit, int typed) {
+        return QStringLiteral("refused: Поле «%1» может содержать не более %2 символов, а введено %3. Сократите его; "
+                              "ничего не записано.")
+            .arg(QString::fromUtf8(field))
+            .arg(limit)
+            .arg(typed);
+    };
+    // An event without a section drops out of the list under every section filter.
+    QTest::newRow("no section") << "section" << QString() << incomplete;
+    QTest::newRow("name of blanks") << "name" << QStringLiteral(" \t\n\u00a0") << incomplete;
+    QTest::newRow("no order file") << "orderFile" << QString() << incomplete;
+    QTest::newRow("link of blanks") << "url" << QStringLiteral("\u2003 ") << incomplete;
+    QTest::newRow("no plan") << "plan" << QString() << incomplete;
+    QTest::newRow("plan that is no day") << "plan" << QStringLiteral("31.02.2026") << incomplete;
+    QTest::newRow("plan in another form") << "plan" << QStringLiteral("2026-03-15") << incomplete;
+    QTest::newRow("name of 51 characters")
+        << "name" << QString(51, QChar(u'я')) << tooWide("Наименование", 50, 51);
+    QTest::newRow("link of 251 characters")
+        << "url" << QString(251, QChar(u'a')) << tooWide("Ссылка на официальный сайт", 250, 251);
+    // Only the bare name is stored: the folders around it do not count.
+    QTest::newRow("file name of 151 characters")
+        << "orderFile" << QStringLiteral("/tmp/") + QString(147, QChar(u'f')) + QStringLiteral(".pdf")
+        << tooWide("Имя файла приказа/распоряжения", 150, 151);
+    QTest::newRow("order file that is not there")
+        << "orderFile" << QStringLiteral("/nonexistent/приказ.pdf")
+        << QStringLiteral("error: Файл «/nonexistent/приказ.pdf» не найден. Ничего не записано.");
+    QTest::newRow("widest name fits") << "name" << QString(50, QChar(u'я')) << QString();
+    QTest::newRow("widest link fits") << "url" << QString(250, QChar(u'a')) << QString();
+}
+
+void EventsTest::addRefusesWhatCannotBeStored()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, value);
+    QFETCH(QString, outcome);
+    Fixture f;
+    events::NewEvent e = f.event();
+    if (input == QLatin1String("section"))
+        e.section = QVariant();
+    else if (input == QLatin1String("name"))
+        e.name = value;
+    else if (input == QLatin1String("orderFile"))
+        e.orderFile = value;
+    else if (input == QLatin1String("url"))
+        e.url = value;
+    else if (input == QLatin1String("plan"))
+        e.plan = value;
+    QCOMPARE(outcomeOf([&] { events::add(f.copy, e, f.tasks()); }), outcome);
+    const qint64 stored = outcome.isEmpty() ? 1 : 0;
+    QCOMPARE(f.count(QStringLiteral("proekti")), stored);
+    QCOMPARE(f.count(QStringLiteral("proekti_prikaz")), stored);
+    QCOMPARE(f.count(QStringLiteral("ispolniteli")), 2 * stored);
+}
+
+void EventsTest::addIsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the database refuses the second task") << "trigger" << "задание отклонено";
+    QTest::newRow("the order file is gone when adding") << "file gone" << "order.pdf";
+}
+
+void EventsTest::addIsAllOrNothing()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    Fixture f;
+    if (failure == QLatin1String("trigger"))
+        f.ws.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Сбой' "
+                                      "BEGIN SELECT RAISE(ABORT, 'задание отклонено'); END"));
+    else
+        QVERIFY(QFile::remove(f.order));
+    const QString result = outcomeOf([&] { events::add(f.copy, f.event(), f.tasks(QStringLiteral("Сбой"))); });
+    QVERIFY2(result.startsWith(QLatin1String("error: ")) && result.contains(reason), qPrintable(result));
+    QCOMPARE(f.count(QStringLiteral("proekti")), 0);
+    QCOMPARE(f.count(QStringLiteral("proekti_prikaz")), 0);
+    QCOMPARE(f.count(QStringLiteral("ispolniteli")), 0);
+    QVERIFY(!f.copy.inTransaction());
+}
+
+// Another copy's event lands right after ours (a trigger stands in for it): the tasks still go
+// to our event, not to the newest one.
+void EventsTest::tasksJoinTheirOwnEvent()
+{
+    Fixture f;
+    f.ws.db().exec(QStringLiteral(
+        "CREATE TRIGGER other_copy AFTER INSERT ON proekti WHEN NEW.name = 'Конференция' BEGIN "
+        "INSERT INTO proekti (name, id_prorektor) VALUES ('Событие другой копии', NEW.id_prorektor); END"));
+    const qint64 id = events::add(f.copy, f.event(), f.tasks());
+    QCOMPARE(f.count(QStringLiteral("proekti")), 2);
+    QCOMPARE(f.ws.db()
+                 .scalar(QStringLiteral("SELECT name FROM proekti WHERE id=:e"), {{QStringLiteral("e"), id}})
+                 .toString(),
+             QStringLiteral("Конференция"));
+    QCOMPARE(f.ws.db()
+                 .scalar(QStringLiteral("SELECT group_concat(DISTINCT proekti.name) FROM ispolniteli "
+                                        "JOIN proekti ON proekti.id = ispolniteli.id_proekti"))
+                 .toString(),
+             QStringLiteral("Конференция"));
+}
+
+void EventsTest::removeTakesTheEventsTasksAndReportsOnly_data()
+{
+    QTest::addColumn<QVariant>("done");
+    QTest::addColumn<bool>("goneBefore");
+    QTest::newRow("open event") << QVariant() << false;
+    QTest::newRow("done event") << QVariant(QStringLiteral("12.04.2026")) << false;
+    QTest::newRow("deleted by another copy meanwhile") << QVariant() << true;
+}
+
+void EventsTest::removeTakesTheEventsTasksAndReportsOnly()
+{
+    QFETCH(QVariant, done);
+    QFETCH(bool, goneBefore);
+    Fixture f;
+    const qint64 doomed = f.ws.addEvent(f.section, QStringLiteral("Субботник"), f.boss,
+                                        QStringLiteral("2026-04-10 00:00:00"), done, QStringLiteral("https://a.org/"),
+                                        QByteArrayLiteral("order"), QStringLiteral("order.pdf"));
+    const qint64 task1 = f.ws.addTask(doomed, f.worker, QStringLiteral("Собрать людей"));
+    const qint64 task2 = f.ws.addTask(doomed, f.boss, QStringLiteral("Купить инвентарь"));
+    f.ws.addReport(task1, f.worker, 1, 1, QByteArrayLiteral("r1"));
+    f.ws.addReport(task1, f.worker, 2, 2, QByteArrayLiteral("r2"));
+    f.ws.addReport(task2, f.boss, 0, 1, QByteArrayLiteral("r3"));
+    const qint64 kept = f.ws.addEvent(f.section, QStringLiteral("Олимпиада"), f.boss,
+                                      QStringLiteral("2026-03-01 00:00:00"), QVariant(),
+                                      QStringLiteral("https://b.org/"), QByteArrayLiteral("kept"),
+                                      QStringLiteral("kept.pdf"));
+    const qint64 keptTask = f.ws.addTask(kept, f.worker, QStringLiteral("Составить задания"));
+    const qint64 keptReport = f.ws.addReport(keptTask, f.worker, 0, 1, QByteArrayLiteral("kept report"));
+    if (goneBefore)
+        events::remove(f.ws.db(), doomed);
+
+    QCOMPARE(outcomeOf([&] { events::remove(f.copy, doomed); }), QString());
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM proekti")).toString(),
+             QString::number(kept));
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM ispolniteli")).toString(),
+             QString::number(keptTask));
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet")).toString(),
+             QString::number(keptReport));
+    // The documents go with their rows.
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM proekti_prikaz")).toString(),
+             QString::number(kept));
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet_file1")).toString(),
+             QString::number(keptReport));
+    QVERIFY(!f.copy.inTransaction());
+}
+
+void EventsTest::markDoneNeverReplacesADate_data()
+{
+    // What the other copy left in dat_isp_fact before this copy marks the event done.
+    QTest::addColumn<QVariant>("before");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("after");
+    const QString today = dates::todayText();
+    QTest::newRow("open") << QVariant() << true << today;
+    QTest::newRow("an empty date counts as open") << QVariant(QString()) << true << today;
+    QTest::newRow("done by another copy meanwhile") << QVariant(QStringLiteral("01.02.2026")) << false
+                                                    << QStringLiteral("01.02.2026");
+}
+
+void EventsTest::markDoneNeverReplacesADate()
+{
+    QFETCH(QVariant, before);
+    QFETCH(bool, stored);
+    QFETCH(QString, after);
+    Fixture f;
+    const qint64 event = f.ws.addEvent(f.section, QStringLiteral("Конференция"), f.boss);
+    const qint64 other = f.ws.addEvent(f.section, QStringLiteral("Другое"), f.boss);
+    QVERIFY(!events::isDone(f.copy, event));
+    f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=:d WHERE id=:e"),
+                   {{QStringLiteral("d"), before}, {QStringLiteral("e"), event}});
+
+    QCOMPARE(events::markDone(f.copy, event), stored);
+    QCOMPARE(f.doneDate(event).toString(), after);
+    QVERIFY(events::isDone(f.copy, event));
+    QVERIFY(f.doneDate(other).isNull());
+    // Once done, a second mark changes nothing.
+    QVERIFY(!events::markDone(f.copy, event));
+    QCOMPARE(f.doneDate(event).toString(), after);
+    QVERIFY(!f.copy.inTransaction());
+}
+
+QTEST_GUILESS_MAIN(EventsTest)
+#include "tst_data_events.moc"
