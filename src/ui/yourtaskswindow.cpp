@@ -4,7 +4,6 @@
 #include "filedialogs.h"
 #include "windowparts.h"
 
-#include "app/loginstate.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
