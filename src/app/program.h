@@ -35,7 +35,7 @@ public:
     const SecondaryWindows &windows() const;
 
 private:
-    int fail(const QString &message);
+    int fail(const QString &message, const QString &detail = QString());
     int failOnDatabase(const Error &error);
 
     QString m_path;

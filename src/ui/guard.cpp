@@ -16,7 +16,7 @@ void runGuarded(QWidget *parent, const std::function<void()> &command)
     } catch (const Refused &e) {
         Messages::info(parent, e.message());
     } catch (const Error &e) {
-        Messages::error(parent, e.message());
+        Messages::error(parent, e.message(), e.detail());
     } catch (const std::exception &e) {
         Messages::error(parent, QString::fromLocal8Bit(e.what()));
     } catch (...) {

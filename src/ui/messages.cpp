@@ -28,7 +28,7 @@ void clearResponder() { responder() = nullptr; }
 void info(QWidget *parent, const QString &text)
 {
     if (responder()) {
-        responder()({Kind::Information, title(), text});
+        responder()({Kind::Information, title(), text, QString()});
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent);
@@ -39,32 +39,34 @@ void info(QWidget *parent, const QString &text)
 bool question(QWidget *parent, const QString &text)
 {
     if (responder())
-        return responder()({Kind::Question, title(), text});
+        return responder()({Kind::Question, title(), text, QString()});
     QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("QuestionBox"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
-void error(QWidget *parent, const QString &text)
+void error(QWidget *parent, const QString &text, const QString &detail)
 {
     if (responder()) {
-        responder()({Kind::Error, title(), text});
+        responder()({Kind::Error, title(), text, detail});
         return;
     }
     QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
+    box.setDetailedText(detail);
     box.exec();
 }
 
-void startupError(const QString &text)
+void startupError(const QString &text, const QString &detail)
 {
     if (responder()) {
-        responder()({Kind::StartupError, QStringLiteral("Application Error"), text});
+        responder()({Kind::StartupError, QStringLiteral("Application Error"), text, detail});
         return;
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("StartupErrorBox"));
+    box.setDetailedText(detail);
     box.exec();
 }
 
