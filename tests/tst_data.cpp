@@ -99,6 +99,8 @@ private slots:
     void openRefusesWhatIsNotOurs();
     void openRefusesWhatIsNotARegularFile_data();
     void openRefusesWhatIsNotARegularFile();
+    void folderThatCannotBeWrittenIsNamed_data();
+    void folderThatCannotBeWrittenIsNamed();
     void engineFailuresAreToldInRussian_data();
     void engineFailuresAreToldInRussian();
     void pickedDocumentIsARegularFileReadToItsEnd_data();
@@ -552,6 +554,37 @@ void DataTest::openRefusesWhatIsNotARegularFile()
     // Told by stat alone: opening a FIFO waits for a writer.
     if (fifo)
         QVERIFY(!fifo->wasOpened());
+}
+
+void DataTest::folderThatCannotBeWrittenIsNamed_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("existing database") << true;
+    QTest::newRow("new database") << false;
+}
+
+void DataTest::folderThatCannotBeWrittenIsNamed()
+{
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("res.dat"));
+    if (existing)
+        test::createClosedDatabase(path);
+    test::PermissionBitsBind bound;
+    if (!bound.active())
+        QSKIP("permission bits cannot be made to bind here");
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QString message;
+    try {
+        Database db(path, existing ? Database::OpenMode::ExistingOnly : Database::OpenMode::CreateNew);
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(message.contains(databaseTexts::NotWritable), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
+    QVERIFY2(test::englishWords(message, {dir.path()}).isEmpty(), qPrintable(message));
+    QCOMPARE(QFile::exists(path), existing);
 }
 
 void DataTest::engineFailuresAreToldInRussian_data()

@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -162,6 +163,7 @@ private slots:
     void workingFolderSaveNeverFollowsALink();
     void fullDiskIsToldInRussian_data();
     void fullDiskIsToldInRussian();
+    void errorBoxKeepsTheEnginesWordsInItsDetails_data();
     void errorBoxKeepsTheEnginesWordsInItsDetails();
 };
 
@@ -647,8 +649,18 @@ void DocumentTransferTest::fullDiskIsToldInRussian()
     QCOMPARE(test::entriesBesidesDatabase(disk.path()), QStringList());
 }
 
+void DocumentTransferTest::errorBoxKeepsTheEnginesWordsInItsDetails_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("engineSays");
+    QTest::newRow("database engine") << "engine" << "attempt to write a readonly database";
+    QTest::newRow("standard library") << "library" << "range_check";
+}
+
 void DocumentTransferTest::errorBoxKeepsTheEnginesWordsInItsDetails()
 {
+    QFETCH(QString, failing);
+    QFETCH(QString, engineSays);
     Fixture f;
     const QString source = f.ws.writeFile(QStringLiteral("order.pdf"), "payload");
     DataModule dm;
@@ -662,10 +674,15 @@ void DocumentTransferTest::errorBoxKeepsTheEnginesWordsInItsDetails()
             box->accept();
         }
     });
-    runGuarded(nullptr, [&] { storeOrder(dm, f.section, f.boss, source); });
-    QVERIFY2(text.contains(QStringLiteral("res.dat")), qPrintable(text));
+    runGuarded(nullptr, [&] {
+        if (failing == QLatin1String("engine"))
+            storeOrder(dm, f.section, f.boss, source);
+        else
+            (void)std::vector<int>().at(1);
+    });
+    QVERIFY(!text.isEmpty());
     QVERIFY2(test::englishWords(text).isEmpty(), qPrintable(text));
-    QVERIFY2(detailed.contains(QStringLiteral("attempt to write a readonly database")), qPrintable(detailed));
+    QVERIFY2(detailed.contains(engineSays), qPrintable(detailed));
 }
 
 QTEST_MAIN(DocumentTransferTest)

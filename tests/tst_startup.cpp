@@ -213,6 +213,10 @@ void StartupTest::unusableDatabaseIsToldByItsCause()
         QVERIFY(QFile::setPermissions(lockedPath, QFileDevice::ReadOwner | QFileDevice::ExeOwner
                                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
     }
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     bool loginShown = false;
@@ -235,6 +239,8 @@ void StartupTest::unusableDatabaseIsToldByItsCause()
     QCOMPARE(!shown.detail.isEmpty(), detailed);
     if (fifo)
         QVERIFY(!fifo->wasOpened());
+    // Refused as it was found: no companion file is left behind.
+    QCOMPARE(entries(), before);
 }
 
 void StartupTest::passwordCheck_data()

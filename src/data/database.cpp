@@ -295,11 +295,15 @@ Database::Database(const QString &path, OpenMode mode)
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=15000"));
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        if (mode == OpenMode::ExistingOnly)
-            checkFile(path);
-        throw failure(error);
+        try {
+            if (mode == OpenMode::ExistingOnly)
+                checkFile(path);
+            failToOpen(error);
+        } catch (...) {
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw;
+        }
     }
     try {
         // Failures then carry the extended codes that tell a full disk from a moved file.
@@ -307,8 +311,8 @@ Database::Database(const QString &path, OpenMode mode)
         // The file is identified before anything is changed in it: a database of another program,
         // or of a schema this build does not know, is left exactly as it was.
         if (mode == OpenMode::ExistingOnly) {
-            checkIdentity();
             ensureWritable();
+            checkIdentity();
         }
         configure();
         registerFunctions();
@@ -402,9 +406,13 @@ void Database::checkIdentity()
 void Database::ensureWritable()
 {
     // SQLite quietly opens a file it may not write for reading only; the program would then fail
-    // at the first change somebody makes.
+    // at the first change somebody makes. Asked before the first read, which would leave behind
+    // companion files that this connection may not remove.
     if (sqlite3_db_readonly(handle(), "main") != 1)
         return;
+    m_db.close();
+    // A file that is not a database at all is told as such first.
+    checkFile(m_path);
     const int e = writeDenied(m_path);
     throw Error(QStringLiteral("Файл базы данных «%1» %2 (%3). Программа не может работать, не записывая в базу "
                                "данных: дайте право записи в этот файл.")
@@ -415,9 +423,11 @@ void Database::ensureWritable()
 
 void Database::failToOpen(const QSqlError &error)
 {
-    const int primary = resultCode(error, handle()) & 0xff;
+    const int code = resultCode(error, m_db.isOpen() ? handle() : nullptr);
     const Error translated = failure(error);
-    m_db.close();
+    if (m_db.isOpen())
+        m_db.close();
+    const int primary = code & 0xff;
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
         // The first bytes tell what the file is instead (now that SQLite has let go of it).
         checkFile(m_path);

@@ -67,6 +67,7 @@ public:
 private:
     void checkIdentity();
     void ensureWritable();
+    // Throws the failure to open or first read the file, told by its real cause.
     [[noreturn]] void failToOpen(const QSqlError &error);
     Error failure(const QSqlError &error) const;
     void configure();
