@@ -85,6 +85,9 @@ Error translate(const QString &name, int code, const QString &text, int systemEr
     const bool systemSaysFull = systemError == ENOSPC || systemError == EDQUOT;
     switch (primary) {
     case SQLITE_CONSTRAINT:
+        // A rule kept in the database itself speaks its own words.
+        if (code == SQLITE_CONSTRAINT_TRIGGER && !text.isEmpty())
+            return says(QStringLiteral("База данных отклонила запись: %1. Ничего не записано.").arg(text));
         if (const auto m = matched("CHECK constraint failed: length\\((\\w+)\\) <= (\\d+)"); m.hasMatch())
             return says(QStringLiteral("Значение поля «%1» длиннее допустимых %2 символов. Ничего не записано.")
                             .arg(m.captured(1), m.captured(2)));
@@ -226,7 +229,7 @@ void Database::checkFile(const QString &path)
     }
     if (!S_ISREG(st.st_mode))
         throw notRegularDatabase(path, files::specialKind(path));
-    // Read only where no connection of this process holds the file: see isDatabaseFile.
+    // Its own descriptor: callers get here only once SQLite has let go of the file (see isDatabaseFile).
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int e = errno;

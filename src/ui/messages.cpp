@@ -28,7 +28,7 @@ void clearResponder() { responder() = nullptr; }
 void info(QWidget *parent, const QString &text)
 {
     if (responder()) {
-        responder()({Kind::Information, title(), text, QString()});
+        responder()({Kind::Information, title(), text});
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent);
@@ -39,7 +39,7 @@ void info(QWidget *parent, const QString &text)
 bool question(QWidget *parent, const QString &text)
 {
     if (responder())
-        return responder()({Kind::Question, title(), text, QString()});
+        return responder()({Kind::Question, title(), text});
     QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("QuestionBox"));
     box.setDefaultButton(QMessageBox::No);

@@ -18,7 +18,7 @@ struct Shown
     Kind kind;
     QString caption;
     QString text;
-    QString detail; // the engine's or the system's own words, behind the box's details button
+    QString detail = QString(); // the engine's or the system's own words, behind the box's details button
 };
 
 // The application title that captions message boxes.
