@@ -55,10 +55,10 @@ int main(int argc, char **argv)
     const qint64 before = test::peakKiB();
     QElapsedTimer t;
     t.start();
-    dm.OtsIns->setParam(QStringLiteral("p1"), 1);
-    dm.OtsIns->setParam(QStringLiteral("p7"), QStringLiteral("big.bin"));
-    dm.OtsIns->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("big.bin")));
-    const qint64 id = dm.OtsIns->execute();
+    dm.insertReport->setParam(QStringLiteral("p1"), 1);
+    dm.insertReport->setParam(QStringLiteral("p7"), QStringLiteral("big.bin"));
+    dm.insertReport->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("big.bin")));
+    const qint64 id = dm.insertReport->execute();
     const double store = t.nsecsElapsed() / 1e9;
     t.restart();
     {

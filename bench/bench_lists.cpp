@@ -47,17 +47,17 @@ int main(int argc, char **argv)
     DataModule dm;
     const double open = t.nsecsElapsed() / 1e9;
     t.restart();
-    dm.DBProekti->setSort(QStringLiteral("datt ASC"));
+    dm.events->setSort(QStringLiteral("datt ASC"));
     const double sortDate = t.nsecsElapsed() / 1e9;
     t.restart();
-    dm.DBProekti->setSort(QStringLiteral("name DESC"));
+    dm.events->setSort(QStringLiteral("name DESC"));
     const double sortName = t.nsecsElapsed() / 1e9;
     t.restart();
-    dm.DBProekti->setFilter(QStringLiteral("[id_tip]=3"));
-    dm.DBProekti->setFiltered(true);
+    dm.events->setFilter(QStringLiteral("[id_tip]=3"));
+    dm.events->setFiltered(true);
     const double filter = t.nsecsElapsed() / 1e9;
     t.restart();
-    dm.DBProekti->refresh();
+    dm.events->refresh();
     const double refresh = t.nsecsElapsed() / 1e9;
 
     std::printf("%d events (%d listed), 5 tasks each; count baseline %.4f s\n", events, counted, baseline);

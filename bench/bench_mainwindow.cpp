@@ -33,9 +33,9 @@ int main(int argc, char **argv)
     DataModule dm;
     QElapsedTimer t;
     t.start();
-    dm.DBProekti->setSort(QStringLiteral("name ASC"));
+    dm.events->setSort(QStringLiteral("name ASC"));
     const double dataSort = std::max(t.nsecsElapsed() / 1e9, 1e-6);
-    dm.DBProekti->requery();
+    dm.events->requery();
 
     t.restart();
     MainWindow w(dm);
@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const double open = t.nsecsElapsed() / 1e9;
     t.restart();
-    dm.DBProekti->setSort(QStringLiteral("name DESC"));
+    dm.events->setSort(QStringLiteral("name DESC"));
     QApplication::processEvents();
     const double gridSort = t.nsecsElapsed() / 1e9;
     t.restart();

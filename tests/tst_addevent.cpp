@@ -30,7 +30,7 @@ using test::MessageLog;
 
 namespace {
 
-const QString Incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
+const QString Incomplete = AddEventWindow::Incomplete;
 const QByteArray OrderBytes("%PDF-1.4\n\x00\x01\xff приказ", 20);
 
 // A supervisor, two executors (listed as Алексеев, Борисов, Васильев) and one section.
@@ -111,7 +111,7 @@ private slots:
                  withSection ? QVariant(f.section) : QVariant());
         QCOMPARE(w.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox2"))->key().toLongLong(), f.boss);
         QCOMPARE(w.findChild<DateBox *>(QStringLiteral("sDateEdit1"))->text(), dates::todayText());
-        QCOMPARE(w.staging()->StagedTaskCount(), 1);
+        QCOMPARE(w.staging()->stagedTaskCount(), 1);
         QVERIFY(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->isEnabled());
     }
 
@@ -171,8 +171,13 @@ private slots:
             << QStringLiteral(
                    "Поле «Имя файла приказа/распоряжения» может содержать не более 150 символов, а введено 151. "
                    "Сократите его; ничего не записано.");
-        QTest::newRow("spaces and line breaks are a name")
-            << QStringLiteral(" \n ") << file << link << date << QString();
+        // Blanks alone are no value.
+        QTest::newRow("name of spaces and line breaks") << QStringLiteral(" \n ") << file << link << date << Incomplete;
+        QTest::newRow("name of tabs") << QStringLiteral("\t\t") << file << link << date << Incomplete;
+        QTest::newRow("link of a tab and no-break spaces")
+            << name << file << QStringLiteral("\t\u00a0\u00a0") << date << Incomplete;
+        QTest::newRow("name with blanks around words")
+            << QStringLiteral("\tФорум\n") << file << link << date << QString();
         QTest::newRow("widest values fit")
             << QString(49, QChar(u'я')) + QStringLiteral("\n") << QString(146, QChar(u'f')) + QStringLiteral(".pdf")
             << QStringLiteral("https://example.org/") + QString(230, QChar(u'a')) << date << QString();
@@ -210,7 +215,7 @@ private slots:
         QCOMPARE(form.file()->text(), path);
         QCOMPARE(form.link()->text(), link);
         QCOMPARE(form.plan()->text(), shownDate);
-        QCOMPARE(form.staging()->StagedTaskCount(), 2);
+        QCOMPARE(form.staging()->stagedTaskCount(), 2);
     }
 
     // Opened while no section is picked in the main window: the event needs one before it is stored,
@@ -290,10 +295,10 @@ private slots:
         QCOMPARE(form.name()->toPlainText(), QString());
         QCOMPARE(form.file()->text(), QString());
         QCOMPARE(form.link()->text(), QString());
-        QCOMPARE(form.staging()->StagedTaskCount(), 1);
+        QCOMPARE(form.staging()->stagedTaskCount(), 1);
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
-        QVERIFY(form.dm.DBProekti->locate(QStringLiteral("id"), id));
-        QCOMPARE(form.dm.DBProekti->field(QStringLiteral("name")).toString(), name);
+        QVERIFY(form.dm.events->locate(QStringLiteral("id"), id));
+        QCOMPARE(form.dm.events->field(QStringLiteral("name")).toString(), name);
     }
 
     // Another copy's event lands right after ours (a trigger stands in for it): the assignments
@@ -354,7 +359,7 @@ private slots:
         QVERIFY(form.w.isVisible());
         QCOMPARE(form.name()->toPlainText(), QStringLiteral("Конференция"));
         QCOMPARE(form.file()->text(), f.order);
-        QCOMPARE(form.staging()->StagedTaskCount(), 4);
+        QCOMPARE(form.staging()->stagedTaskCount(), 4);
         QCOMPARE(form.staging()->grid()->rowCount(), 3);
 
         // Mended, the same press stores everything once.
@@ -368,14 +373,49 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("ispolniteli")), 3);
     }
 
+    // Enter on the event's own controls, with its inputs complete: a field or "Добавить" stores
+    // the event, the focused "Отменить" closes the window without storing. (Enter in the task
+    // panel and the lists is tested with the staging list.)
+    void enterKey_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("web link box") << QStringLiteral("sEdit2") << true;
+        QTest::newRow("plan date box") << QStringLiteral("sDateEdit1") << true;
+        QTest::newRow("focused Добавить") << QStringLiteral("sBitBtn2") << true;
+        QTest::newRow("focused Отменить") << QStringLiteral("sBitBtn3") << false;
+    }
+    void enterKey()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, stored);
+        Fixture f;
+        Form form(f);
+        MessageLog log;
+        QApplication::setActiveWindow(&form.w);
+        form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
+                  QStringLiteral("15.03.2026"));
+        QWidget *target = form.w.findChild<QWidget *>(where);
+        QVERIFY(target);
+        if (auto *date = qobject_cast<DateBox *>(target))
+            target = date->lineEdit();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(log.allTexts(), QStringList());
+        QCOMPARE(f.count(QStringLiteral("proekti")), stored ? 1 : 0);
+        QVERIFY(!form.w.isVisible());
+    }
+
     void discardForgetsTheInputs()
     {
         Fixture f;
         Form form(f);
+        MessageLog log;
         form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
                   QStringLiteral("15.03.2026"));
         form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
         QTest::mouseClick(form.get<QPushButton>("sBitBtn3"), Qt::LeftButton);
+        QCOMPARE(log.texts(Messages::Kind::Question), QStringList{StagingList::DiscardQuestion});
         QVERIFY(!form.w.isVisible());
         QCOMPARE(f.count(QStringLiteral("proekti")), 0);
         QCOMPARE(form.name()->toPlainText(), QString());

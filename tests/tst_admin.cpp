@@ -1,4 +1,6 @@
 // lantira-admin: creating, filling and checking databases from the command line.
+#include "admin/catalogs.h"
+#include "admin/check.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
@@ -63,6 +65,50 @@ qint64 count(Database &db, const QString &statement)
     return db.scalar(statement).toLongLong();
 }
 
+QStringList column(Database &db, const QString &statement)
+{
+    QStringList values;
+    QSqlQuery q = db.exec(statement);
+    while (q.next())
+        values << q.value(0).toString();
+    return values;
+}
+
+// A real database whose report table and its index have their first pages overwritten with noise
+// on disk; the other tables are sound, so the file opens and their references can be counted.
+bool writeDamagedDatabase(const QString &path)
+{
+    QList<qint64> pages;
+    qint64 pageSize = 0;
+    {
+        Database db(path, Database::OpenMode::CreateNew);
+        schema::create(db);
+        db.exec(QStringLiteral("INSERT INTO users (fio, mon, pror) VALUES ('Иванов Иван', 1, 1)"));
+        db.exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES ('Наука')"));
+        for (int i = 1; i <= 100; ++i)
+            db.exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, opis) VALUES (:i, 1, :o)"),
+                    {{QStringLiteral("i"), i}, {QStringLiteral("o"), QString(200, QChar(0x0416))}});
+        pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        pages = [&] {
+            QList<qint64> roots;
+            for (const QString &root : column(db, QStringLiteral("SELECT rootpage FROM sqlite_master "
+                                                                 "WHERE tbl_name = 'otcet' AND rootpage > 0")))
+                roots << root.toLongLong();
+            return roots;
+        }();
+    }
+    if (QFile::exists(path + QStringLiteral("-wal")) || pages.size() < 2 || pageSize <= 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    for (const qint64 page : pages) {
+        if (!file.seek((page - 1) * pageSize) || file.write(QByteArray(pageSize, char(0xA5))) != pageSize)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class AdminTest : public QObject
@@ -81,8 +127,15 @@ private slots:
     void userListNeverShowsHashes();
     void sectionsAndDocumentTypes_data();
     void sectionsAndDocumentTypes();
+    void namesThatCannotBeToldApartAreRefused_data();
+    void namesThatCannotBeToldApartAreRefused();
+    void listsShowHiddenCharactersEscaped_data();
+    void listsShowHiddenCharactersEscaped();
     void checkCountsDanglingReferences();
     void checkRefusesWhatIsNotADatabase();
+    void checkReportsADamagedFileToTheEnd();
+    void writesToADamagedFileAreRefused_data();
+    void writesToADamagedFileAreRefused();
     void demoHoldsEveryKindOfRowAndItsPasswordLogsIn();
     void demoWithAGivenPassword();
 };
@@ -320,6 +373,145 @@ void AdminTest::sectionsAndDocumentTypes()
     QCOMPARE(count(ws.db(), QStringLiteral("SELECT count(*) FROM %1").arg(table)), 3);
 }
 
+void AdminTest::namesThatCannotBeToldApartAreRefused_data()
+{
+    QTest::addColumn<QString>("command"); // user, section or doctype
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // empty: the name is stored
+    const QString nbsp(QChar(0x00A0));
+    const auto blank = [](const QString &field) { return admin::BlankNameRefusal.arg(field); };
+    const auto hidden = [](const QString &field, const char *shown) {
+        return admin::ControlCharacterRefusal.arg(field, QLatin1String(shown));
+    };
+    const auto taken = [](const char *kind, const QString &name, const char *stored) {
+        return admin::DuplicateNameRefusal.arg(QString::fromUtf8(kind), name, QStringLiteral("1"),
+                                               QString::fromUtf8(stored));
+    };
+    const QString user = QStringLiteral("user");
+    const QString section = QStringLiteral("section");
+    const QString doctype = QStringLiteral("doctype");
+
+    QTest::newRow("fio of spaces") << user << QStringLiteral("   ") << blank(admin::PersonNameField);
+    QTest::newRow("fio of a tab and no-break spaces")
+        << user << QStringLiteral("\t") + nbsp + nbsp << blank(admin::PersonNameField);
+    QTest::newRow("empty fio") << user << QString() << blank(admin::PersonNameField);
+    QTest::newRow("section of spaces") << section << QStringLiteral("  ") << blank(admin::SectionNameField);
+    QTest::newRow("section of no-break spaces") << section << nbsp << blank(admin::SectionNameField);
+    QTest::newRow("doctype of a space") << doctype << QStringLiteral(" ") << blank(admin::DocTypeNameField);
+
+    QTest::newRow("fio with a line break")
+        << user << QStringLiteral("Жуков\nСергей") << hidden(admin::PersonNameField, "\\n");
+    QTest::newRow("fio forging a row with tabs")
+        << user << QStringLiteral("Жуков\t1\t1\tзадан") << hidden(admin::PersonNameField, "\\t");
+    QTest::newRow("fio with a carriage return")
+        << user << QStringLiteral("Иванов\rПетров") << hidden(admin::PersonNameField, "\\r");
+    QTest::newRow("fio with a terminal escape")
+        << user << QStringLiteral("Иванов\x1b[2J") << hidden(admin::PersonNameField, "\\x1b");
+    QTest::newRow("fio reversed by a direction mark")
+        << user << QStringLiteral("Иванов") + QChar(0x202E) + QStringLiteral("вонавИ")
+        << hidden(admin::PersonNameField, "\\u202e");
+    QTest::newRow("fio with a line separator")
+        << user << QStringLiteral("Иванов") + QChar(0x2028) + QStringLiteral("Пётр")
+        << hidden(admin::PersonNameField, "\\u2028");
+    QTest::newRow("section with a line break")
+        << section << QStringLiteral("Наука\n2") << hidden(admin::SectionNameField, "\\n");
+    QTest::newRow("doctype with a tab") << doctype << QStringLiteral("Акт\tприёмки")
+                                        << hidden(admin::DocTypeNameField, "\\t");
+
+    // Stored beforehand: section 1 «Научная работа», document type 1 «Отчёт».
+    QTest::newRow("section in capitals") << section << QStringLiteral("НАУЧНАЯ РАБОТА")
+                                         << taken("Раздел", QStringLiteral("НАУЧНАЯ РАБОТА"), "Научная работа");
+    QTest::newRow("section in small letters")
+        << section << QStringLiteral("научная работа")
+        << taken("Раздел", QStringLiteral("научная работа"), "Научная работа");
+    QTest::newRow("section with blanks around and between")
+        << section << QStringLiteral(" Научная   работа ")
+        << taken("Раздел", QStringLiteral(" Научная   работа "), "Научная работа");
+    QTest::newRow("doctype with ё in capitals")
+        << doctype << QStringLiteral("ОТЧЁТ") << taken("Тип документа", QStringLiteral("ОТЧЁТ"), "Отчёт");
+    QTest::newRow("doctype with a decomposed ё")
+        << doctype << QStringLiteral("отче") + QChar(0x0308) + QStringLiteral("т")
+        << taken("Тип документа", QStringLiteral("отче") + QChar(0x0308) + QStringLiteral("т"), "Отчёт");
+    QTest::newRow("doctype with е for ё is another name") << doctype << QStringLiteral("Отчет") << QString();
+    QTest::newRow("section of another word") << section << QStringLiteral("Научная работа 2") << QString();
+    QTest::newRow("fio of a namesake is stored") << user << QStringLiteral("Иванов Иван") << QString();
+}
+
+void AdminTest::namesThatCannotBeToldApartAreRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    test::Workspace ws;
+    ws.addSection(QStringLiteral("Научная работа"));
+    ws.addDocType(QStringLiteral("Отчёт"));
+    ws.addUser(QStringLiteral("Иванов Иван"));
+    const QString statement = command == QLatin1String("user")      ? QStringLiteral("SELECT fio FROM users ORDER BY id")
+                              : command == QLatin1String("section") ? QStringLiteral("SELECT tip_name FROM S_razdel ORDER BY id")
+                                                                    : QStringLiteral("SELECT file_opis FROM s_file_opis ORDER BY id");
+    const QStringList before = column(ws.db(), statement);
+    const QStringList arguments = command == QLatin1String("user")
+        ? QStringList{command, QStringLiteral("add"), QStringLiteral("--fio"), name}
+        : QStringList{command, QStringLiteral("add"), name};
+
+    const Run r = runAdmin(ws.path(), arguments, "secret\n");
+    if (refusal.isEmpty()) {
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(column(ws.db(), statement), before + QStringList{name});
+        return;
+    }
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(refusal), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(column(ws.db(), statement), before);
+}
+
+void AdminTest::listsShowHiddenCharactersEscaped_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    const QString user = QStringLiteral("user");
+    QTest::newRow("line break") << user << QStringLiteral("Жуков\nСергей") << QStringLiteral("Жуков\\nСергей");
+    QTest::newRow("Windows line break") << user << QStringLiteral("Жуков\r\nСергей")
+                                        << QStringLiteral("Жуков\\r\\nСергей");
+    QTest::newRow("a forged row") << user << QStringLiteral("Жуков\t1\t1\tзадан\n99\tАдминистратор")
+                                  << QStringLiteral("Жуков\\t1\\t1\\tзадан\\n99\\tАдминистратор");
+    QTest::newRow("terminal escape") << user << QStringLiteral("Иванов\x1b[2J") << QStringLiteral("Иванов\\x1b[2J");
+    QTest::newRow("direction mark") << user << QStringLiteral("Иванов") + QChar(0x202E)
+                                    << QStringLiteral("Иванов\\u202e");
+    // A backslash of the name itself is doubled, so it never reads as an escaped line break.
+    QTest::newRow("backslash and n") << user << QStringLiteral("Жуков\\nСергей")
+                                     << QStringLiteral("Жуков\\\\nСергей");
+    QTest::newRow("plain name") << user << QStringLiteral("Алексеева Мария-Луиза")
+                                << QStringLiteral("Алексеева Мария-Луиза");
+    QTest::newRow("section with a tab") << QStringLiteral("section") << QStringLiteral("Наука\t9")
+                                        << QStringLiteral("Наука\\t9");
+    QTest::newRow("doctype with a line break") << QStringLiteral("doctype") << QStringLiteral("Акт\n10\tПриказ")
+                                               << QStringLiteral("Акт\\n10\\tПриказ");
+}
+
+void AdminTest::listsShowHiddenCharactersEscaped()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    // Names stored by other means (an older file, a converted one) can hold anything.
+    test::Workspace ws;
+    const qint64 id = command == QLatin1String("user")      ? ws.addUser(stored, 0, 1)
+                      : command == QLatin1String("section") ? ws.addSection(stored)
+                                                            : ws.addDocType(stored);
+    const Run r = runAdmin(ws.path(), {command, QStringLiteral("list")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.endsWith(QLatin1Char('\n')));
+    const QStringList lines = r.out.chopped(1).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    const QStringList fields = lines.at(1).split(QLatin1Char('\t'));
+    QCOMPARE(fields.size(), lines.at(0).split(QLatin1Char('\t')).size());
+    QCOMPARE(fields.at(0), QString::number(id));
+    QCOMPARE(fields.at(1), shown);
+}
+
 void AdminTest::checkCountsDanglingReferences()
 {
     test::Workspace ws;
@@ -351,6 +543,7 @@ void AdminTest::checkCountsDanglingReferences()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(r.out.contains(QStringLiteral("  %1: %2\n").arg(it.key()).arg(it.value())),
                  qPrintable(it.key() + r.out));
+    QVERIFY2(r.out.endsWith(QStringLiteral("Итог: файл в порядке.\n")), qPrintable(r.out));
 }
 
 void AdminTest::checkRefusesWhatIsNotADatabase()
@@ -368,6 +561,54 @@ void AdminTest::checkRefusesWhatIsNotADatabase()
             .exitCode,
         1);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("res.dat")});
+}
+
+void AdminTest::checkReportsADamagedFileToTheEnd()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeDamagedDatabase(dir.filePath(QStringLiteral("res.dat"))));
+    const Run r = runAdmin(dir.path(), {QStringLiteral("check")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(admin::DamagedVerdict.arg(QStringLiteral("res.dat"))), qPrintable(r.err));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() > 4, qPrintable(r.out));
+    // First the version and what the integrity check found, then the counts, the verdict last.
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("Версия схемы: %1 ").arg(schema::Version)), qPrintable(r.out));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("Целостность файла")) && lines.at(1).contains(QStringLiteral("повреждён")),
+             qPrintable(r.out));
+    QCOMPARE(lines.last(), QStringLiteral("Итог: файл повреждён."));
+    // References of the sound tables are counted; those of the damaged one are named as not counted.
+    QVERIFY2(r.out.contains(QStringLiteral("  proekti.id_prorektor → users.id: 0\n")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("  ispolniteli.id_users → users.id: 0\n")), qPrintable(r.out));
+    for (const char *reference : {"otcet.id_ispoln → ispolniteli.id", "otcet.id_proekti → proekti.id"})
+        QVERIFY2(r.out.contains(QStringLiteral("  %1: не подсчитаны").arg(QString::fromUtf8(reference))),
+                 qPrintable(r.out));
+}
+
+void AdminTest::writesToADamagedFileAreRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("user add") << QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio"),
+                                             QStringLiteral("Петрова Анна")};
+    QTest::newRow("user passwd") << QStringList{QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("1")};
+    QTest::newRow("section add") << QStringList{QStringLiteral("section"), QStringLiteral("add"),
+                                                QStringLiteral("Учебная работа")};
+    QTest::newRow("doctype add") << QStringList{QStringLiteral("doctype"), QStringLiteral("add"),
+                                                QStringLiteral("Акт")};
+}
+
+void AdminTest::writesToADamagedFileAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("res.dat"));
+    QVERIFY(writeDamagedDatabase(path));
+    const QByteArray before = digest(path);
+    const Run r = runAdmin(dir.path(), arguments, "secret\n");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(admin::DamagedWriteRefusal.arg(QStringLiteral("res.dat"))), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(digest(path), before);
 }
 
 void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
@@ -407,7 +648,7 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
     int doneEvents = 0;
     while (done.next()) {
         ++doneEvents;
-        QVERIFY(dates::IsValidDateText(done.value(0).toString()));
+        QVERIFY(dates::isValidDateText(done.value(0).toString()));
     }
     QVERIFY(doneEvents >= 1 && doneEvents <= 2);
 
@@ -415,7 +656,7 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
     while (events.next()) {
         const qint64 id = events.value(0).toLongLong();
         QVERIFY(QDateTime::fromString(events.value(1).toString(), dates::StorageFormat).isValid());
-        QVERIFY(dates::IsValidDateText(events.value(2).toString()));
+        QVERIFY(dates::isValidDateText(events.value(2).toString()));
         QBuffer order;
         order.open(QIODevice::WriteOnly);
         documents::read(db, DocumentSlot::EventOrder, id, order);
@@ -439,9 +680,9 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
 
     // The program opens it: every shared list loads.
     DataModule module(dir.filePath(QStringLiteral("res.dat")));
-    QCOMPARE(module.DBUsers->recordCount(), 5);
-    QCOMPARE(module.DBPror->recordCount(), 2);
-    QCOMPARE(module.DBProekti->recordCount(), 8);
+    QCOMPARE(module.people->recordCount(), 5);
+    QCOMPARE(module.supervisors->recordCount(), 2);
+    QCOMPARE(module.events->recordCount(), 8);
 
     QTemporaryDir other;
     const Run second = runAdmin(other.path(), {QStringLiteral("demo")});

@@ -10,6 +10,7 @@
 #include "support/memory.h"
 #include "support/workspace.h"
 
+#include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
@@ -89,6 +90,7 @@ private slots:
     void listsFollowInnerJoins();
     void dataSetSortsFiltersAndKeepsCurrentRow();
     void refreshKeepsCurrentRowAndSort();
+    void dataSetKeepsTheModelContract();
     void commandIsAllOrNothing();
     void databaseFileIsNeverADocument_data();
     void databaseFileIsNeverADocument();
@@ -199,7 +201,7 @@ void DataTest::dateTextValidation()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    QCOMPARE(dates::IsValidDateText(text), valid);
+    QCOMPARE(dates::isValidDateText(text), valid);
 }
 
 void DataTest::sharedListsHaveTheirFieldNames()
@@ -211,24 +213,24 @@ void DataTest::sharedListsHaveTheirFieldNames()
     ws.addTask(event, boss, QStringLiteral("Подготовить доклад"), QStringLiteral("10.05.2026"));
     ws.addDocType(QStringLiteral("Отчёт"));
     DataModule dm;
-    const QStringList events = dm.DBProekti->fieldNames();
+    const QStringList events = dm.events->fieldNames();
     for (const char *f : {"id", "users.id", "fio", "proekti.id", "id_tip", "name", "dat_isp_plan", "prikaz_file", "url",
                           "id_prorektor", "dat_isp_fact", "dat", "datt", "datt1"})
         QVERIFY2(events.contains(QLatin1String(f)), f);
-    QCOMPARE(dm.DBProekti->field(QStringLiteral("datt")).toString(), QStringLiteral("20.05.2026"));
-    QCOMPARE(dm.DBProekti->field(QStringLiteral("datt1")).toString(), QStringLiteral("21.05.2026"));
+    QCOMPARE(dm.events->field(QStringLiteral("datt")).toString(), QStringLiteral("20.05.2026"));
+    QCOMPARE(dm.events->field(QStringLiteral("datt1")).toString(), QStringLiteral("21.05.2026"));
 
-    dm.DBPrIsp->close();
-    dm.DBPrIsp->setParam(QStringLiteral("p1"), boss);
-    dm.DBPrIsp->open();
-    const QStringList tasks = dm.DBPrIsp->fieldNames();
+    dm.myTasks->close();
+    dm.myTasks->setParam(QStringLiteral("p1"), boss);
+    dm.myTasks->open();
+    const QStringList tasks = dm.myTasks->fieldNames();
     for (const char *f : {"proekti.id", "id_tip", "name", "dat_isp_plan", "prikaz_file", "url", "id_prorektor",
                           "dat_isp_fact", "proekti.dat", "id", "users.id", "fio", "opis", "idd", "dat"})
         QVERIFY2(tasks.contains(QLatin1String(f)), f);
-    QCOMPARE(dm.DBPrIsp->field(QStringLiteral("id")).toLongLong(), event);
-    QCOMPARE(dm.DBPrIsp->field(QStringLiteral("dat")).toString(), QStringLiteral("10.05.2026"));
-    QCOMPARE(dm.DBPrIsp->field(QStringLiteral("opis")).toString(), QStringLiteral("Подготовить доклад"));
-    QCOMPARE(dm.DBfileO->fieldNames(), QStringList({QStringLiteral("id"), QStringLiteral("file_opis")}));
+    QCOMPARE(dm.myTasks->field(QStringLiteral("id")).toLongLong(), event);
+    QCOMPARE(dm.myTasks->field(QStringLiteral("dat")).toString(), QStringLiteral("10.05.2026"));
+    QCOMPARE(dm.myTasks->field(QStringLiteral("opis")).toString(), QStringLiteral("Подготовить доклад"));
+    QCOMPARE(dm.documentTypes->fieldNames(), QStringList({QStringLiteral("id"), QStringLiteral("file_opis")}));
 }
 
 void DataTest::listsFollowInnerJoins()
@@ -242,14 +244,14 @@ void DataTest::listsFollowInnerJoins()
     ws.addEvent(section, QStringLiteral("Никто не курирует"), 999);
     ws.db().exec(QStringLiteral("INSERT INTO proekti (id_tip, name, id_prorektor) VALUES (1, 'Без куратора', NULL)"));
     DataModule dm;
-    QCOMPARE(dm.DBProekti->recordCount(), 1);
-    QCOMPARE(dm.DBProekti->field(QStringLiteral("name")).toString(), QStringLiteral("Видно"));
-    QCOMPARE(dm.DBUsers->recordCount(), 1);
-    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), worker);
-    QCOMPARE(dm.DBPror->recordCount(), 1);
-    QCOMPARE(dm.DBPror->field(QStringLiteral("id")).toLongLong(), boss);
+    QCOMPARE(dm.events->recordCount(), 1);
+    QCOMPARE(dm.events->field(QStringLiteral("name")).toString(), QStringLiteral("Видно"));
+    QCOMPARE(dm.people->recordCount(), 1);
+    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), worker);
+    QCOMPARE(dm.supervisors->recordCount(), 1);
+    QCOMPARE(dm.supervisors->field(QStringLiteral("id")).toLongLong(), boss);
     // Opened at load for person 2, who has no assignments.
-    QCOMPARE(dm.DBPrIsp->recordCount(), 0);
+    QCOMPARE(dm.myTasks->recordCount(), 0);
 }
 
 void DataTest::dataSetSortsFiltersAndKeepsCurrentRow()
@@ -262,7 +264,7 @@ void DataTest::dataSetSortsFiltersAndKeepsCurrentRow()
     ws.addEvent(b, QStringLiteral("декабрь"), boss, QStringLiteral("2020-12-01 00:00:00"));
     ws.addEvent(a, QStringLiteral("март"), boss, QStringLiteral("2021-03-02 00:00:00"));
     DataModule dm;
-    DataSet &events = *dm.DBProekti;
+    DataSet &events = *dm.events;
     auto names = [&] {
         QStringList out;
         for (int i = 0; i < events.recordCount(); ++i)
@@ -297,7 +299,7 @@ void DataTest::refreshKeepsCurrentRowAndSort()
     const qint64 first = ws.addEvent(s, QStringLiteral("Первое"), boss, QStringLiteral("2020-01-01 00:00:00"));
     ws.addEvent(s, QStringLiteral("Второе"), boss, QStringLiteral("2020-02-01 00:00:00"));
     DataModule dm;
-    DataSet &events = *dm.DBProekti;
+    DataSet &events = *dm.events;
     events.setSort(QStringLiteral("name ASC"));
     QVERIFY(events.locate(QStringLiteral("id"), first));
     const int row = events.currentRow();
@@ -306,6 +308,40 @@ void DataTest::refreshKeepsCurrentRowAndSort()
     QCOMPARE(events.currentRow(), row);
     QCOMPARE(events.sort(), QStringLiteral("name ASC"));
     QCOMPARE(events.field(QStringLiteral("datt1")).toString(), QStringLiteral("02.02.2020"));
+}
+
+// Views trust the model's signals; a broken reset or a stale row count crashes a grid.
+void DataTest::dataSetKeepsTheModelContract()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 a = ws.addSection(QStringLiteral("A"));
+    const qint64 b = ws.addSection(QStringLiteral("B"));
+    for (int i = 0; i < 5; ++i)
+        ws.addEvent(i % 2 ? a : b, QStringLiteral("Мероприятие %1").arg(i), boss,
+                    QStringLiteral("2020-0%1-01 00:00:00").arg(i + 1));
+    DataModule dm;
+    DataSet &events = *dm.events;
+    QAbstractItemModelTester tester(&events, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    events.close();
+    events.open();
+    events.setSort(QStringLiteral("name DESC"));
+    events.setSort(QStringLiteral("datt ASC"));
+    events.setFilter(QStringLiteral("[id_tip]=%1").arg(a));
+    events.setFiltered(true);
+    QCOMPARE(events.recordCount(), 2);
+    // A filter that matches nothing leaves an empty but valid model.
+    events.setFilter(QStringLiteral("[id_tip]=%1").arg(b + 100));
+    QCOMPARE(events.rowCount(), 0);
+    events.setFiltered(false);
+    ws.addEvent(a, QStringLiteral("Новое"), boss);
+    ws.db().exec(QStringLiteral("DELETE FROM proekti WHERE name = :n"), {{QStringLiteral("n"), QStringLiteral("Мероприятие 0")}});
+    events.refresh();
+    QCOMPARE(events.rowCount(), 5);
+    events.requery();
+    QCOMPARE(events.rowCount(), 5);
+    events.close();
+    QCOMPARE(events.rowCount(), 0);
 }
 
 void DataTest::commandIsAllOrNothing()
@@ -328,12 +364,12 @@ void DataTest::commandIsAllOrNothing()
     // A document that cannot be read stores nothing, not even the row: a missing file is refused
     // when picked, and one that vanished after it was picked when the command runs.
     DataModule dm;
-    dm.OtsIns->setParam(QStringLiteral("p1"), 1);
-    QVERIFY_THROWS_EXCEPTION(Error, dm.OtsIns->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("missing.pdf"))));
+    dm.insertReport->setParam(QStringLiteral("p1"), 1);
+    QVERIFY_THROWS_EXCEPTION(Error, dm.insertReport->setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("missing.pdf"))));
     const QString vanishing = ws.writeFile(QStringLiteral("vanishing.pdf"), "x");
-    dm.OtsIns->setDocumentFile(QStringLiteral("p4"), vanishing);
+    dm.insertReport->setDocumentFile(QStringLiteral("p4"), vanishing);
     QFile::remove(vanishing);
-    QVERIFY_THROWS_EXCEPTION(Error, dm.OtsIns->execute());
+    QVERIFY_THROWS_EXCEPTION(Error, dm.insertReport->execute());
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(), 0);
 }
 
@@ -371,11 +407,11 @@ void DataTest::databaseFileIsNeverADocument()
         QVERIFY(QFile::exists(path));
     }
     QVERIFY(test::lockedForOtherCopies(db));
-    dm.OtsIns->setParam(QStringLiteral("p1"), 1);
-    dm.OtsIns->setParam(QStringLiteral("p7"), documents::bareName(path));
+    dm.insertReport->setParam(QStringLiteral("p1"), 1);
+    dm.insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
     try {
-        dm.OtsIns->setDocumentFile(QStringLiteral("p4"), path);
-        dm.OtsIns->execute();
+        dm.insertReport->setDocumentFile(QStringLiteral("p4"), path);
+        dm.insertReport->execute();
         QFAIL("the database file was stored as a document");
     } catch (const Error &e) {
         QVERIFY2(e.message().contains(QStringLiteral("база данных")), qPrintable(e.message()));
@@ -401,10 +437,10 @@ void DataTest::documentsRoundTrip()
         bytes[i] = char(QRandomGenerator::global()->bounded(256));
     const QString path = ws.writeFile(QStringLiteral("order.pdf"), bytes);
     DataModule dm;
-    dm.OtsIns->setParam(QStringLiteral("p1"), 1);
-    dm.OtsIns->setParam(QStringLiteral("p7"), documents::bareName(path));
-    dm.OtsIns->setDocumentFile(QStringLiteral("p4"), path);
-    const qint64 id = dm.OtsIns->execute();
+    dm.insertReport->setParam(QStringLiteral("p1"), 1);
+    dm.insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
+    dm.insertReport->setDocumentFile(QStringLiteral("p4"), path);
+    const qint64 id = dm.insertReport->execute();
     QVERIFY(id > 0);
     QCOMPARE(documents::size(ws.db(), DocumentSlot::ReportFile, id), qint64(size));
     QBuffer out;
@@ -460,10 +496,10 @@ void DataTest::listsNeverReadDocuments()
     // Poison the documents: a list that selected one would carry it.
     ws.db().exec(QStringLiteral("UPDATE proekti SET prikaz = zeroblob(50000000), progr_opis = zeroblob(50000000), otcet = zeroblob(1000)"));
     DataModule dm;
-    dm.DBPrIsp->close();
-    dm.DBPrIsp->setParam(QStringLiteral("p1"), boss);
-    dm.DBPrIsp->open();
-    for (DataSet *list : {dm.DBProekti, dm.DBPrIsp})
+    dm.myTasks->close();
+    dm.myTasks->setParam(QStringLiteral("p1"), boss);
+    dm.myTasks->open();
+    for (DataSet *list : {dm.events, dm.myTasks})
         for (int c = 0; c < list->columnCount(); ++c)
             QVERIFY2(list->value(0, list->fieldNames().at(c)).metaType().id() != QMetaType::QByteArray,
                      qPrintable(list->fieldNames().at(c)));
@@ -607,10 +643,10 @@ void DataTest::engineFailuresAreToldInRussian()
     test::Workspace ws;
     const QString document = ws.writeFile(QStringLiteral("scan.pdf"), QByteArray(int(documents::ChunkSize), 'x'));
     const auto attachReport = [&](DataModule &dm) {
-        dm.OtsIns->setParam(QStringLiteral("p1"), 1);
-        dm.OtsIns->setParam(QStringLiteral("p7"), QStringLiteral("scan.pdf"));
-        dm.OtsIns->setDocumentFile(QStringLiteral("p4"), document);
-        dm.OtsIns->execute();
+        dm.insertReport->setParam(QStringLiteral("p1"), 1);
+        dm.insertReport->setParam(QStringLiteral("p7"), QStringLiteral("scan.pdf"));
+        dm.insertReport->setDocumentFile(QStringLiteral("p4"), document);
+        dm.insertReport->execute();
     };
     QString path = ws.databasePath();
     try {
@@ -680,10 +716,10 @@ void DataTest::pickedDocumentIsARegularFileReadToItsEnd()
         ws.writeFile(QStringLiteral("scan.pdf"), QByteArray(int(documents::ChunkSize) + 10, 'a'));
     }
     DataModule dm;
-    dm.OtsIns->setParam(QStringLiteral("p1"), 1);
-    dm.OtsIns->setParam(QStringLiteral("p7"), documents::bareName(path));
+    dm.insertReport->setParam(QStringLiteral("p1"), 1);
+    dm.insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
     if (source == QLatin1String("growing"))
-        dm.OtsIns->setProgress([&, grown = false](qint64, qint64) mutable {
+        dm.insertReport->setProgress([&, grown = false](qint64, qint64) mutable {
             if (!grown) {
                 QFile more(path);
                 grown = more.open(QIODevice::Append) && more.write("more") == 4;
@@ -693,13 +729,13 @@ void DataTest::pickedDocumentIsARegularFileReadToItsEnd()
     qint64 id = -1;
     QString message;
     try {
-        dm.OtsIns->setDocumentFile(QStringLiteral("p4"), path);
+        dm.insertReport->setDocumentFile(QStringLiteral("p4"), path);
         if (source == QLatin1String("fifo later")) {
             QVERIFY(QFile::remove(path));
             fifo.emplace(path);
             QVERIFY(fifo->created());
         }
-        id = dm.OtsIns->execute();
+        id = dm.insertReport->execute();
     } catch (const Error &e) {
         message = e.message();
     }

@@ -56,15 +56,15 @@ struct Fixture
 
 DocumentSource eventOrder(DataModule &dm)
 {
-    return {dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")};
+    return {dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")};
 }
 
 // Stores `path` as a new event's order through the add-event insert, as the add-event window does.
 qint64 storeOrder(DataModule &dm, qint64 section, qint64 boss, const QString &path)
 {
-    Command &insert = *dm.ProgIns;
+    Command &insert = *dm.insertEvent;
     insert.clearParams();
-    LoadDocumentIntoParams(nullptr, insert, QStringLiteral("p7"), QStringLiteral("p8"), path);
+    loadDocumentIntoParams(nullptr, insert, QStringLiteral("p7"), QStringLiteral("p8"), path);
     insert.setParam(QStringLiteral("p1"), section);
     insert.setParam(QStringLiteral("p2"), QStringLiteral("С документом"));
     insert.setParam(QStringLiteral("p3"), QStringLiteral("2026-03-01 00:00:00"));
@@ -188,21 +188,21 @@ void DocumentTransferTest::roundTripKeepsEveryByte()
     const qint64 event = storeOrder(dm, f.section, f.boss, source);
     QCOMPARE(storedBytes(f.ws, event), bytes);
     QCOMPARE(documents::size(f.ws.db(), DocumentSlot::EventOrder, event), size);
-    dm.DBProekti->requery();
-    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), event));
-    QCOMPARE(dm.DBProekti->field(QStringLiteral("prikaz_file")).toString(), QStringLiteral("приказ.pdf"));
+    dm.events->requery();
+    QVERIFY(dm.events->locate(QStringLiteral("id"), event));
+    QCOMPARE(dm.events->field(QStringLiteral("prikaz_file")).toString(), QStringLiteral("приказ.pdf"));
 
     QDir(f.ws.path()).mkdir(QStringLiteral("out"));
     const QString chosen = f.ws.filePath(QStringLiteral("out/копия.pdf"));
     QFileDialog dialog;
     DialogSeen seen;
     answerSaveDialog(seen, chosen);
-    SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+    saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
     QVERIFY(seen.shown);
     QVERIFY(QFileInfo::exists(chosen));
     QCOMPARE(test::Workspace::readFile(chosen), bytes);
 
-    SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+    saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
     QCOMPARE(test::Workspace::readFile(f.ws.filePath(QStringLiteral("приказ.pdf"))), bytes);
     QVERIFY(log.shown.isEmpty());
 }
@@ -260,18 +260,18 @@ void DocumentTransferTest::saveAsOffersTheStoredNameAndOneFilter()
     QFileDialog dialog;
     // The dialog offered another document first: nothing of it stays behind.
     {
-        QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), other));
+        QVERIFY(dm.events->locate(QStringLiteral("id"), other));
         DialogSeen seen;
         answerSaveDialog(seen, QString());
-        SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+        saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
         QCOMPARE(seen.initialName, QStringLiteral("другой.docx"));
     }
-    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), event));
+    QVERIFY(dm.events->locate(QStringLiteral("id"), event));
     // Twice with the same dialog: the filters never pile up.
     for (int i = 0; i < 2; ++i) {
         DialogSeen seen;
         answerSaveDialog(seen, QString());
-        SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+        saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
         QVERIFY(seen.shown);
         QCOMPARE(seen.initialName, initial);
         QCOMPARE(seen.documentFilter, filter);
@@ -289,7 +289,7 @@ void DocumentTransferTest::cancellingTheSaveDialogWritesNothing()
     QFileDialog dialog;
     DialogSeen seen;
     answerSaveDialog(seen, QString());
-    SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+    saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
     QVERIFY(seen.shown);
     QCOMPARE(filesIn(f.ws.path()), QStringList());
     QVERIFY(log.shown.isEmpty());
@@ -299,13 +299,13 @@ void DocumentTransferTest::saveWithoutARowWritesNothing()
 {
     Fixture f;
     DataModule dm;
-    QCOMPARE(dm.DBProekti->recordCount(), 0);
+    QCOMPARE(dm.events->recordCount(), 0);
     MessageLog log(false);
     QFileDialog dialog;
     DialogSeen seen;
     answerSaveDialog(seen, f.ws.filePath(QStringLiteral("empty.pdf")));
-    SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
-    SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+    saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+    saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
     QCoreApplication::processEvents();
     QVERIFY(!seen.shown);
     QCOMPARE(log.texts(Messages::Kind::Information).size(), 2);
@@ -329,7 +329,7 @@ void DocumentTransferTest::existingFileIsReplacedOnlyAfterYes()
     const QString existing = f.ws.writeFile(QStringLiteral("order.pdf"), "old contents");
     DataModule dm;
     MessageLog log(yes);
-    runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
+    runGuarded(nullptr, [&] { saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
     QCOMPARE(log.shown.size(), 1);
     QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
     QVERIFY(log.shown[0].text.contains(QStringLiteral("order.pdf")));
@@ -365,7 +365,7 @@ void DocumentTransferTest::hostileStoredNameStaysInTheWorkingFolder()
     const QString previous = QDir::currentPath();
     QDir::setCurrent(work);
     MessageLog log(false);
-    runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
+    runGuarded(nullptr, [&] { saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
     QDir::setCurrent(previous);
     QVERIFY(log.shown.isEmpty());
     QCOMPARE(test::Workspace::readFile(QDir(work).filePath(written)), QByteArray("payload"));
@@ -379,7 +379,7 @@ void DocumentTransferTest::missingStoredNameWritesNothing()
     f.eventWith("payload", QVariant());
     DataModule dm;
     MessageLog log(false);
-    runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
+    runGuarded(nullptr, [&] { saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
     QCOMPARE(log.shown.size(), 1);
     QVERIFY(log.shown[0].text.contains(QStringLiteral("нет имени файла")));
     QCOMPARE(filesIn(f.ws.path()), QStringList());
@@ -399,9 +399,9 @@ void DocumentTransferTest::missingSourceStoresNothing()
     // Picked, then deleted before the insert ran: still nothing stored.
     const QString vanishing = f.ws.writeFile(QStringLiteral("скоро.pdf"), "bytes");
     runGuarded(nullptr, [&] {
-        Command &insert = *dm.ProgIns;
+        Command &insert = *dm.insertEvent;
         insert.clearParams();
-        LoadDocumentIntoParams(nullptr, insert, QStringLiteral("p7"), QStringLiteral("p8"), vanishing);
+        loadDocumentIntoParams(nullptr, insert, QStringLiteral("p7"), QStringLiteral("p8"), vanishing);
         QFile::remove(vanishing);
         insert.setParam(QStringLiteral("p2"), QStringLiteral("Без документа"));
         insert.execute();
@@ -421,7 +421,7 @@ void DocumentTransferTest::unwritableTargetWritesNothing()
     QFileDialog dialog;
     DialogSeen seen;
     answerSaveDialog(seen, target);
-    runGuarded(nullptr, [&] { SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog); });
+    runGuarded(nullptr, [&] { saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog); });
     QVERIFY(seen.shown);
     QCOMPARE(log.texts(Messages::Kind::Error).size(), 1);
     QVERIFY(log.texts(Messages::Kind::Error).constFirst().contains(QStringLiteral("order.pdf")));
@@ -449,7 +449,7 @@ void DocumentTransferTest::cancelledSaveLeavesNoFile()
     MessageLog log(false);
     QTimer poll;
     cancelProgressWhenShown(poll);
-    runGuarded(nullptr, [&] { SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
+    runGuarded(nullptr, [&] { saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
     QVERIFY(log.shown.isEmpty());
     QCOMPARE(filesIn(f.ws.path()), QStringList());
 }
@@ -508,10 +508,10 @@ void DocumentTransferTest::databaseFilesAreNeverDocuments()
             QFileDialog dialog;
             DialogSeen seen;
             answerSaveDialog(seen, path);
-            SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+            saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
             QVERIFY(seen.shown);
         } else if (operation == QLatin1String("working folder")) {
-            SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+            saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
         } else {
             storeOrder(dm, f.section, f.boss, path);
         }
@@ -572,10 +572,10 @@ void DocumentTransferTest::workingFolderSaveNeverFollowsALink()
             QFileDialog dialog;
             DialogSeen seen;
             answerSaveDialog(seen, name);
-            SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+            saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
             QVERIFY(seen.shown);
         } else {
-            SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+            saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
         }
     });
     if (fifo) {
@@ -631,11 +631,11 @@ void DocumentTransferTest::fullDiskIsToldInRussian()
             QFileDialog dialog;
             DialogSeen seen;
             answerSaveDialog(seen, QDir(disk.path()).filePath(QStringLiteral("order.pdf")));
-            SaveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+            saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
             QVERIFY(seen.shown);
         } else {
             QDir::setCurrent(disk.path());
-            SaveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+            saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
         }
     });
     QDir::setCurrent(previous);

@@ -5,6 +5,7 @@
 #include "ui/datagrid.h"
 #include "ui/gridbehaviour.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,6 +40,7 @@ private slots:
     void toggleLooksOnlyAtTheDirection_data();
     void toggleLooksOnlyAtTheDirection();
     void titleClicksAlternateAndSortTheRows();
+    void gridModelKeepsTheContract();
     void doubleClickBelowTheRowsMeansTheCurrentRow();
     void textDatesSortByDate_data();
     void textDatesSortByDate();
@@ -103,7 +105,7 @@ void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
     ws.addEvent(section, QStringLiteral("Гамма"), boss, QStringLiteral("2026-01-01 00:00:00"));
     DataModule dm;
     DataGrid grid;
-    grid.setDataSet(dm.DBProekti);
+    grid.setDataSet(dm.events);
     grid.setColumns(
         {{QStringLiteral("name"), QStringLiteral("Наименование")}, {QStringLiteral("datt"), QStringLiteral("Дата")}});
     grid.setTitleSort(true);
@@ -112,19 +114,55 @@ void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
     clickTitle(grid, 0);
-    QCOMPARE(dm.DBProekti->sort(), QStringLiteral("name DESC"));
-    QCOMPARE(column(*dm.DBProekti, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
+    QCOMPARE(dm.events->sort(), QStringLiteral("name DESC"));
+    QCOMPARE(column(*dm.events, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
     clickTitle(grid, 0);
-    QCOMPARE(dm.DBProekti->sort(), QStringLiteral("name ASC"));
-    QCOMPARE(column(*dm.DBProekti, QStringLiteral("name")), (QStringList{"Альфа", "Бета", "Гамма"}));
+    QCOMPARE(dm.events->sort(), QStringLiteral("name ASC"));
+    QCOMPARE(column(*dm.events, QStringLiteral("name")), (QStringList{"Альфа", "Бета", "Гамма"}));
     clickTitle(grid, 0);
-    QCOMPARE(dm.DBProekti->sort(), QStringLiteral("name DESC"));
+    QCOMPARE(dm.events->sort(), QStringLiteral("name DESC"));
     // After a descending sort another column sorts ascending.
     clickTitle(grid, 1);
-    QCOMPARE(dm.DBProekti->sort(), QStringLiteral("datt ASC"));
-    QCOMPARE(column(*dm.DBProekti, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
+    QCOMPARE(dm.events->sort(), QStringLiteral("datt ASC"));
+    QCOMPARE(column(*dm.events, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
     // The grid shows the data set's rows in their new order.
     QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("Гамма"));
+}
+
+// The grid's own model follows its data set through every change a window makes.
+void GridBehaviourTest::gridModelKeepsTheContract()
+{
+    test::Workspace ws;
+    const qint64 a = ws.addSection(QStringLiteral("A"));
+    const qint64 b = ws.addSection(QStringLiteral("B"));
+    const qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
+    for (int i = 0; i < 4; ++i)
+        ws.addEvent(i % 2 ? a : b, QStringLiteral("Событие %1").arg(i), boss);
+    DataModule dm;
+    DataGrid grid;
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.setDataSet(dm.events);
+    grid.setColumns(
+        {{QStringLiteral("name"), QStringLiteral("Наименование")}, {QStringLiteral("datt"), QStringLiteral("Дата")}});
+    grid.setTitleSort(true);
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    clickTitle(grid, 0);
+    clickTitle(grid, 1);
+    dm.events->setFilter(QStringLiteral("[id_tip]=%1").arg(a));
+    dm.events->setFiltered(true);
+    QCOMPARE(grid.model()->rowCount(), 2);
+    dm.events->setCurrentRow(1);
+    ws.addEvent(a, QStringLiteral("Новое"), boss);
+    dm.events->refresh();
+    QCOMPARE(grid.model()->rowCount(), 3);
+    dm.events->close();
+    QCOMPARE(grid.model()->rowCount(), 0);
+    dm.events->open();
+    grid.setDataSet(dm.sections);
+    grid.setColumns({{QStringLiteral("tip_name"), QStringLiteral("Раздел")}});
+    QCOMPARE(grid.model()->rowCount(), 2);
 }
 
 void GridBehaviourTest::doubleClickBelowTheRowsMeansTheCurrentRow()
@@ -135,12 +173,12 @@ void GridBehaviourTest::doubleClickBelowTheRowsMeansTheCurrentRow()
     ws.addEvent(1, QStringLiteral("Бета"), boss, QStringLiteral("2025-01-01 00:00:00"));
     DataModule dm;
     DataGrid grid;
-    grid.setDataSet(dm.DBProekti);
+    grid.setDataSet(dm.events);
     grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")}});
     grid.resize(400, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    dm.DBProekti->setCurrentRow(1);
+    dm.events->setCurrentRow(1);
     QSignalSpy spy(&grid, &DataGrid::rowDoubleClicked);
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, QPoint(50, grid.viewport()->height() - 5));
     QCOMPARE(spy.size(), 1);
@@ -176,9 +214,9 @@ void GridBehaviourTest::textDatesSortByDate()
     ws.addEvent(section, QStringLiteral("C"), boss, QStringLiteral("2020-01-31 00:00:00"),
                 QStringLiteral("31.01.2020"));
     DataModule dm;
-    dm.DBProekti->setSort(sort);
-    QCOMPARE(dm.DBProekti->sort(), sort);
-    QCOMPARE(column(*dm.DBProekti, sort.section(QLatin1Char(' '), 0, 0)), order);
+    dm.events->setSort(sort);
+    QCOMPARE(dm.events->sort(), sort);
+    QCOMPARE(column(*dm.events, sort.section(QLatin1Char(' '), 0, 0)), order);
 }
 
 void GridBehaviourTest::reopeningDropsTheSort()
@@ -189,9 +227,9 @@ void GridBehaviourTest::reopeningDropsTheSort()
     ws.addEvent(section, QStringLiteral("Поздний"), boss, QStringLiteral("2026-05-01 00:00:00"));
     ws.addEvent(section, QStringLiteral("Ранний"), boss, QStringLiteral("2026-01-01 00:00:00"));
     DataModule dm;
-    DataSet &events = *dm.DBProekti;
-    ToggleTitleSort(events, QStringLiteral("datt"));
-    ToggleTitleSort(events, QStringLiteral("datt"));
+    DataSet &events = *dm.events;
+    toggleTitleSort(events, QStringLiteral("datt"));
+    toggleTitleSort(events, QStringLiteral("datt"));
     QCOMPARE(events.sort(), QStringLiteral("datt ASC"));
     QCOMPARE(column(events, QStringLiteral("name")), (QStringList{"Ранний", "Поздний"}));
 
@@ -199,7 +237,7 @@ void GridBehaviourTest::reopeningDropsTheSort()
     QVERIFY(events.sort().isEmpty());
     // The statement's own order: latest planned completion first.
     QCOMPARE(column(events, QStringLiteral("name")), (QStringList{"Поздний", "Ранний"}));
-    ToggleTitleSort(events, QStringLiteral("name"));
+    toggleTitleSort(events, QStringLiteral("name"));
     QCOMPARE(events.sort(), QStringLiteral("name DESC"));
 }
 
@@ -219,7 +257,7 @@ void GridBehaviourTest::reportStatusColours()
 {
     QFETCH(QVariant, good);
     QFETCH(QColor, colour);
-    QCOMPARE(ReportStatusColor(good), colour);
+    QCOMPARE(reportStatusColor(good), colour);
 }
 
 void GridBehaviourTest::emptyListReadsNoStatus()
@@ -227,7 +265,7 @@ void GridBehaviourTest::emptyListReadsNoStatus()
     test::Workspace ws;
     DataModule dm;
     DataGrid grid;
-    grid.setDataSet(dm.DBProekti);
+    grid.setDataSet(dm.events);
     grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")}});
     int reads = 0;
     grid.setRowColor([&reads](int) {

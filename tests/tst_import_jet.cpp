@@ -1,11 +1,14 @@
 // Converting an old Jet res.dat: compared value by value with mdbtools' own mdb-export.
+#include "admin/newdatabase.h"
 #include "admin/textdates.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/documents.h"
 #include "data/passwords.h"
+#include "data/people.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
 
 using namespace lantira;
 
@@ -50,6 +55,12 @@ QString fixturePath()
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The note on removed temporary files, up to the list of names.
+QString stalePartsNote()
+{
+    return admin::StalePartsRemoved.section(QStringLiteral("%1"), 0, 0);
 }
 
 // A cell as mdb-export writes it; it writes no value as an unquoted NULL.
@@ -165,6 +176,7 @@ private slots:
     void refusesWhatItCannotConvertAndWritesNothing_data();
     void refusesWhatItCannotConvertAndWritesNothing();
     void neverReplacesAnExistingDatabase();
+    void aKilledConversionIsClearedByTheNextRun();
     void textDatesBecomeDayMonthYearWhenCertain_data();
     void textDatesBecomeDayMonthYearWhenCertain();
 
@@ -336,10 +348,10 @@ void ImportJetTest::oldPasswordsLogIn()
     QFETCH(int, id);
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
-    // Through the login list the program shows.
+    // Through the login list the program shows and the check that its "Войти" runs.
     DataModule module(m_dir.filePath(QStringLiteral("res.dat")));
-    QVERIFY(module.DBUsers->locate(QStringLiteral("id"), id));
-    QCOMPARE(passwords::matches(module.DBUsers->field(QStringLiteral("pass")), typed), accepted);
+    QVERIFY(module.people->locate(QStringLiteral("id"), id));
+    QCOMPARE(people::passwordMatches(module.db(), module.people->field(QStringLiteral("id")), typed), accepted);
 }
 
 void ImportJetTest::theProgramOpensTheConvertedDatabase()
@@ -350,9 +362,15 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
     int loginable = 0;
     for (const Row &r : users.rows)
         loginable += r.value(users.header.indexOf(QStringLiteral("mon"))).text == "1" ? 1 : 0;
-    QCOMPARE(module.DBUsers->recordCount(), loginable);
-    // The further users column comes along in users.*.
-    QVERIFY(module.DBUsers->hasField(QStringLiteral("dolgn")));
+    QCOMPARE(module.people->recordCount(), loginable);
+    // The further users column stays in the table; the people list reads only what it shows and uses.
+    int withPost = 0;
+    for (const Row &r : users.rows)
+        withPost += r.value(users.header.indexOf(QStringLiteral("dolgn"))).isNull() ? 0 : 1;
+    QVERIFY(withPost > 0);
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(dolgn) FROM users")).toInt(), withPost);
+    QCOMPARE(module.people->fieldNames(),
+             (QStringList{QStringLiteral("id"), QStringLiteral("fio"), QStringLiteral("mon"), QStringLiteral("pror")}));
     // An event whose supervisor names nobody stays out of the list, as before.
     int withSupervisor = 0;
     for (const Row &r : events.rows)
@@ -361,9 +379,9 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
             ? 1
             : 0;
     QVERIFY(withSupervisor < events.rows.size());
-    QCOMPARE(module.DBProekti->recordCount(), withSupervisor);
-    QVERIFY(module.DBProekti->locate(QStringLiteral("id"), 1));
-    QCOMPARE(module.DBProekti->field(QStringLiteral("datt")).toString(), QStringLiteral("08.02.2020"));
+    QCOMPARE(module.events->recordCount(), withSupervisor);
+    QVERIFY(module.events->locate(QStringLiteral("id"), 1));
+    QCOMPARE(module.events->field(QStringLiteral("datt")).toString(), QStringLiteral("08.02.2020"));
 }
 
 void ImportJetTest::newRowsGetKeysAboveTheImportedOnes_data()
@@ -524,6 +542,63 @@ void ImportJetTest::neverReplacesAnExistingDatabase()
     QVERIFY(r.err.contains(QStringLiteral("уже существует")));
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("keep me"));
+}
+
+void ImportJetTest::aKilledConversionIsClearedByTheNextRun()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(fixturePath(), dir.filePath(QStringLiteral("old.dat"))));
+    // Named like temporary files but not provably this tool's: they stay whatever happens.
+    for (const char *name : {"res.dat.part-notes.txt", "res.dat.part-0badf00d"}) {
+        QFile other(dir.filePath(QLatin1String(name)));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("kept");
+    }
+    const QStringList others = entries(dir.path());
+
+    // A conversion caught while it writes: stopped, so that its files are certainly in use.
+    QProcess first;
+    first.setWorkingDirectory(dir.path());
+    first.start(qEnvironmentVariable("LANTIRA_BUILD_DIR") + QStringLiteral("/lantira-admin"),
+                {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+    QVERIFY(first.waitForStarted());
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        // Its write-ahead log is there once the new database takes rows.
+        if (!QDir(dir.path()).entryList({QStringLiteral("res.dat.part-*-wal")}, QDir::Files).isEmpty()) {
+            ::kill(pid_t(first.processId()), SIGSTOP);
+            break;
+        }
+        if (first.waitForFinished(2))
+            break;
+    }
+    QStringList parts = entries(dir.path());
+    for (const QString &name : others)
+        parts.removeOne(name);
+    QVERIFY2(parts.size() >= 2, qPrintable(parts.join(QLatin1Char(' '))));
+
+    // Another run meanwhile leaves them alone.
+    const Run beside = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+    ::kill(pid_t(first.processId()), SIGKILL);
+    first.waitForFinished();
+    QVERIFY2(beside.exitCode == 0, qPrintable(beside.err));
+    QVERIFY2(!beside.err.contains(stalePartsNote()), qPrintable(beside.err));
+    for (const QString &name : parts)
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+
+    // Once their writer is dead, the next run removes them and says which.
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("res.dat"))));
+    const Run next = runAdmin(dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+    QVERIFY2(next.exitCode == 0, qPrintable(next.err));
+    QVERIFY2(next.err.contains(stalePartsNote()), qPrintable(next.err));
+    for (const QString &name : parts)
+        QVERIFY2(next.err.contains(name), qPrintable(name + QLatin1Char('\n') + next.err));
+    QStringList left = others + QStringList{QStringLiteral("res.dat")};
+    left.sort();
+    QCOMPARE(entries(dir.path()), left);
+    QFile kept(dir.filePath(QStringLiteral("res.dat.part-0badf00d")));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
 }
 
 void ImportJetTest::textDatesBecomeDayMonthYearWhenCertain_data()

@@ -2,6 +2,7 @@
 
 #include "app/loginstate.h"
 #include "data/datamodule.h"
+#include "support/accessibility.h"
 #include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
@@ -103,6 +104,7 @@ private slots:
     void splitterKeepsTheListBetween280And600();
     void sectionClickFiltersAndTheFilterStays();
     void aCutOffSectionNameShowsWholeOnHover();
+    void sectionsListOffersOnlyNames();
     void doneEventsAreLimeInEveryColumnSelectedOrNot();
     void longNamesWrapAndRowsFitTheirColumn();
     void rowsScrolledIntoViewWrapToo();
@@ -123,7 +125,7 @@ void MainWindowTest::allEventsLatestPlanFirst()
     DataModule dm;
     MainWindow w(dm);
     w.applyLayout(true);
-    QCOMPARE(names(*dm.DBProekti), (QStringList{"Конференция", "Субботник", "Олимпиада"}));
+    QCOMPARE(names(*dm.events), (QStringList{"Конференция", "Субботник", "Олимпиада"}));
     QVERIFY(!w.sectionsList()->currentIndex().isValid());
     QCOMPARE(w.eventsGrid()->model()->rowCount(), 3);
     QCOMPARE(w.eventsGrid()->model()->headerData(1, Qt::Horizontal).toString(),
@@ -228,7 +230,7 @@ void MainWindowTest::aCutOffSectionNameShowsWholeOnHover()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     LookupListBox *list = w.sectionsList();
     const auto hover = [list, &dm](qint64 section) {
-        const int row = dm.DBRazdel->locate(QStringLiteral("id"), section) ? dm.DBRazdel->currentRow() : -1;
+        const int row = dm.sections->locate(QStringLiteral("id"), section) ? dm.sections->currentRow() : -1;
         const QPoint at = list->visualRect(list->model()->index(row, list->modelColumn())).center();
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(list->viewport(), &help);
@@ -243,6 +245,26 @@ void MainWindowTest::aCutOffSectionNameShowsWholeOnHover()
     QToolTip::hideText();
 }
 
+// A screen reader reads every column of a list's items; the sections list offers the names only.
+void MainWindowTest::sectionsListOffersOnlyNames()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm);
+    w.applyLayout(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    LookupListBox *list = w.sectionsList();
+    QCOMPARE(test::accessibleTexts(list), (QStringList{"Культура", "Наука", "Спорт"}));
+    // A section added meanwhile shows once the list is read again, and a click chooses it by key.
+    const qint64 added = f.ws.addSection(QStringLiteral("Искусство"));
+    dm.sections->requery();
+    QCOMPARE(test::accessibleTexts(list), (QStringList{"Искусство", "Культура", "Наука", "Спорт"}));
+    QVERIFY(dm.sections->locate(QStringLiteral("id"), added));
+    clickSection(*list, dm.sections->currentRow());
+    QCOMPARE(list->selectedKey().toLongLong(), added);
+}
+
 void MainWindowTest::sectionClickFiltersAndTheFilterStays()
 {
     Fixture f;
@@ -252,11 +274,11 @@ void MainWindowTest::sectionClickFiltersAndTheFilterStays()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     LookupListBox *list = w.sectionsList();
-    DataSet &events = *dm.DBProekti;
+    DataSet &events = *dm.events;
     QVERIFY(!events.isFiltered());
 
-    QVERIFY(dm.DBRazdel->locate(QStringLiteral("id"), f.sectionA));
-    clickSection(*list, dm.DBRazdel->currentRow());
+    QVERIFY(dm.sections->locate(QStringLiteral("id"), f.sectionA));
+    clickSection(*list, dm.sections->currentRow());
     QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(f.sectionA));
     QVERIFY(events.isFiltered());
     QCOMPARE(names(events), (QStringList{"Конференция", "Субботник"}));
@@ -267,18 +289,18 @@ void MainWindowTest::sectionClickFiltersAndTheFilterStays()
     QCOMPARE(names(events), (QStringList{"Конференция", "Субботник"}));
 
     // A later click replaces it; a section without events gives an empty grid.
-    QVERIFY(dm.DBRazdel->locate(QStringLiteral("id"), f.sectionEmpty));
-    clickSection(*list, dm.DBRazdel->currentRow());
+    QVERIFY(dm.sections->locate(QStringLiteral("id"), f.sectionEmpty));
+    clickSection(*list, dm.sections->currentRow());
     QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(f.sectionEmpty));
     QCOMPARE(events.recordCount(), 0);
     QCOMPARE(firstColumn(w), std::max(0, w.eventsGrid()->width() - 666));
 
     // Moving through the sections with the keyboard chooses as a click does.
     list->setFocus();
-    const int before = dm.DBRazdel->currentRow();
+    const int before = dm.sections->currentRow();
     QTest::keyClick(list, before > 0 ? Qt::Key_Up : Qt::Key_Down);
-    QVERIFY(dm.DBRazdel->currentRow() != before);
-    QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(dm.DBRazdel->field(QStringLiteral("id")).toLongLong()));
+    QVERIFY(dm.sections->currentRow() != before);
+    QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(dm.sections->field(QStringLiteral("id")).toLongLong()));
 }
 
 void MainWindowTest::doneEventsAreLimeInEveryColumnSelectedOrNot()
@@ -290,7 +312,7 @@ void MainWindowTest::doneEventsAreLimeInEveryColumnSelectedOrNot()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     DataGrid *grid = w.eventsGrid();
-    DataSet &events = *dm.DBProekti;
+    DataSet &events = *dm.events;
     QVERIFY(events.locate(QStringLiteral("id"), f.done));
     const int doneRow = events.currentRow();
     const int openRow = doneRow == 0 ? 1 : 0;
@@ -317,7 +339,7 @@ void MainWindowTest::longNamesWrapAndRowsFitTheirColumn()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     DataGrid *grid = w.eventsGrid();
-    QCOMPARE(names(*dm.DBProekti).constFirst(), QStringLiteral("Научная конференция студентов и аспирантов"));
+    QCOMPARE(names(*dm.events).constFirst(), QStringLiteral("Научная конференция студентов и аспирантов"));
     QVERIFY(firstColumn(w) < 200);
     QTRY_VERIFY(grid->rowHeight(0) > grid->rowHeight(1));
     const int wrapped = grid->rowHeight(0);
@@ -364,7 +386,7 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     DataModule dm;
     MainWindow w(dm);
     w.applyLayout(true);
-    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), f.open));
+    QVERIFY(dm.events->locate(QStringLiteral("id"), f.open));
     MessageLog log(false);
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
     QCOMPARE(log.shown.size(), 1);
@@ -373,7 +395,7 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     QCOMPARE(count(f.ws, QStringLiteral("proekti")), 3);
     QCOMPARE(count(f.ws, QStringLiteral("ispolniteli")), 1);
     QCOMPARE(count(f.ws, QStringLiteral("otcet")), 1);
-    QCOMPARE(dm.DBProekti->field(QStringLiteral("id")).toLongLong(), f.open);
+    QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), f.open);
 }
 
 void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
@@ -391,8 +413,8 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     w.applyLayout(true);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), f.done));
-    dm.DBProekti->setSort(QStringLiteral("name ASC"));
+    QVERIFY(dm.events->locate(QStringLiteral("id"), f.done));
+    dm.events->setSort(QStringLiteral("name ASC"));
 
     MessageLog log(true);
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
@@ -407,9 +429,9 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet")).toString(),
              QString::number(keptReport));
     // The list is read again: its own order, from its first row.
-    QVERIFY(dm.DBProekti->sort().isEmpty());
-    QCOMPARE(names(*dm.DBProekti), (QStringList{"Конференция", "Олимпиада"}));
-    QCOMPARE(dm.DBProekti->currentRow(), 0);
+    QVERIFY(dm.events->sort().isEmpty());
+    QCOMPARE(names(*dm.events), (QStringList{"Конференция", "Олимпиада"}));
+    QCOMPARE(dm.events->currentRow(), 0);
     QCOMPARE(w.eventsGrid()->currentIndex().row(), 0);
 }
 
@@ -479,8 +501,8 @@ void MainWindowTest::sectionsDirectoryListsTheSections()
     Fixture f;
     DataModule dm;
     MainWindow w(dm);
-    SectionsWindow form5(dm, &w);
-    w.setWindows({nullptr, &form5, nullptr, nullptr, nullptr});
+    SectionsWindow sectionsWindow(dm, &w);
+    w.setWindows({nullptr, &sectionsWindow, nullptr, nullptr, nullptr});
     w.applyLayout(true);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -488,20 +510,20 @@ void MainWindowTest::sectionsDirectoryListsTheSections()
     bool seen = false;
     whenModalShown([&](QWidget *modal) {
         seen = true;
-        QCOMPARE(modal, &form5);
+        QCOMPARE(modal, &sectionsWindow);
         QCOMPARE(modal->windowTitle(), QStringLiteral("...:: Справочник разделов ::..."));
-        DataGrid *grid = form5.grid();
+        DataGrid *grid = sectionsWindow.grid();
         QCOMPARE(grid->model()->columnCount(), 1);
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
         QCOMPARE(grid->model()->rowCount(), 3);
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Культура"));
         QVERIFY(!grid->horizontalHeader()->sectionsClickable());
-        auto *add = form5.findChild<QPushButton *>(QStringLiteral("sBitBtn1"));
+        auto *add = sectionsWindow.findChild<QPushButton *>(QStringLiteral("sBitBtn1"));
         QVERIFY(add && !add->isVisible() && !add->isEnabled());
     });
     w.findChild<QAction *>(QStringLiteral("N4"))->trigger();
     QVERIFY(seen);
-    QVERIFY(!form5.isVisible());
+    QVERIFY(!sectionsWindow.isVisible());
 }
 
 void MainWindowTest::aboutBoxShowsTitleCreditAndIcon()
@@ -548,14 +570,14 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
                                         QStringLiteral("2026-02-01 00:00:00"), QVariant(), QVariant());
     DataModule dm;
     MainWindow w(dm);
-    ProjectCardWindow form6(dm, &w);
-    ProjectTasksWindow form8(dm, &w);
-    w.setWindows({nullptr, nullptr, &form6, nullptr, &form8});
+    ProjectCardWindow projectCardWindow(dm, &w);
+    ProjectTasksWindow projectTasksWindow(dm, &w);
+    w.setWindows({nullptr, nullptr, &projectCardWindow, nullptr, &projectTasksWindow});
     w.applyLayout(true);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), noLink));
-    QVERIFY(dm.DBProekti->field(QStringLiteral("url")).isNull());
+    QVERIFY(dm.events->locate(QStringLiteral("id"), noLink));
+    QVERIFY(dm.events->field(QStringLiteral("url")).isNull());
 
     MessageLog log(false);
     QString shown;

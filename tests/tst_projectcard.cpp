@@ -66,7 +66,7 @@ struct Event
 void openCard(DataModule &dm, ProjectCardWindow &card, qint64 eventId,
               const QString &url = QStringLiteral("https://example.org/"))
 {
-    QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), eventId));
+    QVERIFY(dm.events->locate(QStringLiteral("id"), eventId));
     card.openForEvent(eventId, url);
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -315,8 +315,8 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
                 .scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), other}})
                 .isNull());
     // The card and the main list show what is stored; once done, the command is gone.
-    QCOMPARE(dm.DBProekti->field(QStringLiteral("id")).toLongLong(), e.id);
-    QCOMPARE(dm.DBProekti->field(QStringLiteral("datt1")).toString(), stored);
+    QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), e.id);
+    QCOMPARE(dm.events->field(QStringLiteral("datt1")).toString(), stored);
     QCOMPARE(card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text(), stored);
     QCOMPARE(done->isEnabled(), stored.isEmpty());
     if (!stored.isEmpty()) {

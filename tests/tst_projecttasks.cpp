@@ -1,5 +1,6 @@
 // The project tasks window: one event with its assignments, and further tasks handed out from it.
 #include "data/datamodule.h"
+#include "data/events.h"
 #include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
@@ -50,14 +51,14 @@ struct Fixture
     }
 };
 
-// The window as the main window opens it: the event current in DBProekti, then openForEvent.
+// The window as the main window opens it: the event current in events, then openForEvent.
 struct Form
 {
     explicit Form(qint64 eventId)
         : w(dm)
     {
-        dm.DBProekti->locate(QStringLiteral("id"), eventId);
-        const QVariant url = dm.DBProekti->field(QStringLiteral("url"));
+        dm.events->locate(QStringLiteral("id"), eventId);
+        const QVariant url = dm.events->field(QStringLiteral("url"));
         w.openForEvent(eventId, url.isNull() ? QString() : url.toString());
         w.show();
     }
@@ -153,7 +154,7 @@ private slots:
                      {QStringLiteral("Васильев В.В."), QStringLiteral("Доклад"), QStringLiteral("10.02.2026")},
                      {QStringLiteral("Васильев В.В."), QStringLiteral("Стенд"), QStringLiteral("11.02.2026")}}));
         QVERIFY(form.w.isVisible());
-        QCOMPARE(form.staging()->StagedTaskCount(), 1);
+        QCOMPARE(form.staging()->stagedTaskCount(), 1);
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
         QVERIFY(!form.add()->isEnabled());
     }
@@ -193,6 +194,55 @@ private slots:
         QCOMPARE(form.listed().size(), 2);
         QCOMPARE(form.staging()->grid()->rowCount(), 2);
         QVERIFY(form.add()->isEnabled());
+        QVERIFY(form.w.isVisible());
+    }
+
+    // The add controls follow the event shown: off for a done one, on again for an open one.
+    void addControlsFollowTheEventShown()
+    {
+        Fixture f;
+        Form form(f.empty);
+        StagingList *list = form.staging();
+        QPushButton *opener = form.get<QPushButton>("sBitBtn1");
+        QCOMPARE(form.text("sDBText3"), QStringLiteral("05.04.2026"));
+        QVERIFY(!opener->isEnabled());
+        QVERIFY(!form.add()->isEnabled());
+        // Neither Enter on a person nor any other way opens the panel.
+        DataGrid *people = list->peopleGrid();
+        people->setCurrentIndex(people->model()->index(0, 0));
+        QTest::keyClick(people, Qt::Key_Return);
+        list->openPanel();
+        QVERIFY(!list->panel()->isVisible());
+
+        form.dm.events->locate(QStringLiteral("id"), f.event);
+        form.w.openForEvent(f.event, QString());
+        QVERIFY(opener->isEnabled());
+        QTest::keyClick(people, Qt::Key_Return);
+        QVERIFY(list->panel()->isVisible());
+    }
+
+    // The window shows the event open; another copy marks it done before "Добавить". The write
+    // reads that inside its transaction, refuses with the card's message and stores nothing; the
+    // window then shows the event done and turns its add controls off.
+    void eventDoneMeanwhileTakesNoTasks()
+    {
+        Fixture f;
+        Form form(f.event);
+        MessageLog log;
+        form.stage(0, QStringLiteral("Доклад"), QDate(2026, 2, 10));
+        QVERIFY(form.add()->isEnabled());
+        f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='10.03.2026' WHERE id=:e"),
+                       {{QStringLiteral("e"), f.event}});
+        QCOMPARE(form.text("sDBText3"), QString());
+        QTest::mouseClick(form.add(), Qt::LeftButton);
+
+        QCOMPARE(log.texts(Messages::Kind::Information), QStringList{events::DoneRefusal});
+        QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
+        QCOMPARE(f.count(f.event), 2);
+        QCOMPARE(form.listed().size(), 2);
+        QCOMPARE(form.text("sDBText3"), QStringLiteral("10.03.2026"));
+        QVERIFY(!form.add()->isEnabled());
+        QVERIFY(!form.get<QPushButton>("sBitBtn1")->isEnabled());
         QVERIFY(form.w.isVisible());
     }
 

@@ -1,5 +1,6 @@
 // The task staging list: what it shows, what a commit writes, and what empties it.
 #include "data/datamodule.h"
+#include "data/dates.h"
 #include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
@@ -9,9 +10,12 @@
 #include "ui/projecttaskswindow.h"
 #include "ui/staginglist.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -70,6 +74,44 @@ QStringList rowTexts(QTableWidget *grid, int row)
     return cells;
 }
 
+// Both windows that hold a staging list, as the main window shows them; the add-event window
+// with every input of the event given, so that storing it by mistake would succeed.
+struct Windows
+{
+    explicit Windows(People &p, bool addEvent)
+        : addEventWindow(dm)
+        , projectTasksWindow(dm)
+        , window(addEvent ? static_cast<QDialog *>(&addEventWindow) : &projectTasksWindow)
+        , list(*window->findChild<StagingList *>())
+    {
+        if (addEvent) {
+            addEventWindow.prepare(p.section, int(p.boss));
+            addEventWindow.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(QStringLiteral("Форум"));
+            addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit1"))
+                ->setText(p.ws.writeFile(QStringLiteral("order.pdf"), QByteArray("%PDF")));
+            addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
+        } else {
+            dm.events->locate(QStringLiteral("id"), p.event);
+            projectTasksWindow.openForEvent(p.event, QString());
+        }
+        window->show();
+        QApplication::setActiveWindow(window);
+    }
+    // The window's own "Добавить".
+    QPushButton *add() { return window->findChild<QPushButton *>(QStringLiteral("sBitBtn2")); }
+
+    DataModule dm;
+    AddEventWindow addEventWindow;
+    ProjectTasksWindow projectTasksWindow;
+    QDialog *window;
+    StagingList &list;
+};
+
+qint64 rows(People &p, const char *table)
+{
+    return p.ws.db().scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).toLongLong();
+}
+
 } // namespace
 
 class StagingTest : public QObject
@@ -91,7 +133,7 @@ private slots:
         QCOMPARE(titles, (QStringList{QStringLiteral("№ п/п"), QStringLiteral("ФИО"), QStringLiteral("Задание"),
                                       QStringLiteral("Срок исполнения")}));
         QCOMPARE(grid->rowCount(), 0);
-        QCOMPARE(list->StagedTaskCount(), 1);
+        QCOMPARE(list->stagedTaskCount(), 1);
         QVERIFY(!list->panel()->isVisible());
     }
 
@@ -117,7 +159,7 @@ private slots:
         for (int i = 0; i < personRows.size(); ++i)
             stage(list, personRows[i], QStringLiteral("Задание %1").arg(i + 1), QDate(2020, 1, 31).addDays(i));
 
-        QCOMPARE(list.StagedTaskCount(), personRows.size() + 1);
+        QCOMPARE(list.stagedTaskCount(), personRows.size() + 1);
         QCOMPARE(list.grid()->rowCount(), personRows.size());
         const int last = int(personRows.size()) - 1;
         QCOMPARE(rowTexts(list.grid(), last),
@@ -142,7 +184,10 @@ private slots:
         QTest::addColumn<bool>("panelOpen");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty task") << QString() << 0 << false << QString();
-        QTest::newRow("spaces are a task") << QStringLiteral("   ") << 1 << false << QString();
+        // Blanks alone are no task.
+        QTest::newRow("spaces") << QStringLiteral("   ") << 0 << false << QString();
+        QTest::newRow("tab, line break and no-break space") << QStringLiteral("\t\n\u00a0") << 0 << false << QString();
+        QTest::newRow("a word between blanks") << QStringLiteral("\u00a0 Доклад\t") << 1 << false << QString();
         QTest::newRow("150 characters") << QString(150, QChar(u'ж')) << 1 << false << QString();
         QTest::newRow("151 characters") << QString(151, QChar(u'ж')) << 0 << true
                                         << QStringLiteral(
@@ -165,12 +210,168 @@ private slots:
         list.taskEdit()->setText(task);
         QTest::mouseClick(list.addButton(), Qt::LeftButton);
         QCOMPARE(list.entries().size(), staged);
-        QCOMPARE(list.StagedTaskCount(), staged + 1);
+        QCOMPARE(list.stagedTaskCount(), staged + 1);
         QCOMPARE(list.grid()->rowCount(), staged);
         QCOMPARE(list.panel()->isVisible(), panelOpen);
         QCOMPARE(log.allTexts(), message.isEmpty() ? QStringList() : QStringList{message});
         // A refused text stays for mending; a staged one is gone from the box.
         QCOMPARE(list.taskEdit()->text(), panelOpen ? task : QString());
+    }
+
+    // Enter in the task panel stages the entry being typed (on a panel button, presses it); on
+    // the lists it stores nothing: a row of the people list opens the panel for that person.
+    void enterKey_data()
+    {
+        QTest::addColumn<bool>("addEvent");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("staged");
+        QTest::addColumn<bool>("panelOpen");
+        for (const bool addEvent : {true, false}) {
+            const char *window = addEvent ? "add-event window" : "project tasks window";
+            auto row = [&](const char *where, int staged, bool panelOpen) {
+                QTest::addRow("%s, %s", window, where) << addEvent << QString::fromLatin1(where) << staged << panelOpen;
+            };
+            row("task box", 1, false);
+            row("deadline box", 1, false);
+            // The calendar takes the day; the entry waits for the next Enter.
+            row("calendar", 0, true);
+            row("panel add button", 1, false);
+            row("panel cancel button", 0, false);
+            row("people list", 0, true);
+            row("staged list", 0, false);
+            row("panel opener button", 0, true);
+        }
+    }
+    void enterKey()
+    {
+        QFETCH(bool, addEvent);
+        QFETCH(QString, where);
+        QFETCH(int, staged);
+        QFETCH(bool, panelOpen);
+        People p;
+        MessageLog log;
+        Windows w(p, addEvent);
+        StagingList &list = w.list;
+        DataGrid *people = list.peopleGrid();
+        QTest::mouseClick(people->viewport(), Qt::LeftButton, {},
+                          people->visualRect(people->model()->index(1, 0)).center());
+        list.openPanel();
+        list.taskEdit()->setText(QStringLiteral("Программа"));
+        const QDate picked = list.deadlineBox()->date().addDays(1);
+
+        const QMap<QString, QWidget *> targets{{QStringLiteral("task box"), list.taskEdit()},
+                                               {QStringLiteral("deadline box"), list.deadlineBox()->lineEdit()},
+                                               {QStringLiteral("panel add button"), list.addButton()},
+                                               {QStringLiteral("panel cancel button"), list.closeButton()},
+                                               {QStringLiteral("people list"), people},
+                                               {QStringLiteral("staged list"), list.grid()},
+                                               {QStringLiteral("panel opener button"), list.openButton()}};
+        QWidget *target = targets.value(where);
+        if (where == QLatin1String("calendar")) {
+            list.deadlineBox()->showCalendar();
+            auto *calendar = list.deadlineBox()->findChild<QCalendarWidget *>();
+            QVERIFY(calendar && calendar->isVisible());
+            target = calendar->findChild<QTableView *>();
+            QTest::keyClick(target, Qt::Key_Right);
+        } else if (target->parentWidget() != list.panel() && target != list.deadlineBox()->lineEdit()) {
+            list.closePanel();
+        }
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+
+        QCOMPARE(log.allTexts(), QStringList());
+        QCOMPARE(rows(p, "proekti"), 1);
+        QCOMPARE(rows(p, "ispolniteli"), 0);
+        QVERIFY(w.window->isVisible());
+        QCOMPARE(list.entries().size(), staged);
+        QCOMPARE(list.grid()->rowCount(), staged);
+        QCOMPARE(list.panel()->isVisible(), panelOpen);
+        if (staged)
+            QCOMPARE(list.entries().constFirst().task, QStringLiteral("Программа"));
+        else // The project tasks window opens the panel with an empty task box.
+            QCOMPARE(list.taskEdit()->text(), !addEvent && panelOpen && where != QLatin1String("calendar")
+                                                  ? QString()
+                                                  : QStringLiteral("Программа"));
+        if (where == QLatin1String("calendar")) {
+            QCOMPARE(list.deadlineBox()->date(), picked);
+            QTest::keyClick(list.deadlineBox()->lineEdit(), Qt::Key_Return);
+            QCOMPARE(list.entries().size(), 1);
+            QCOMPARE(list.entries().constFirst().deadline, dates::toText(picked));
+        }
+        // The window's own "Добавить" writes what was staged.
+        const qint64 toWrite = list.entries().size();
+        if (toWrite > 0 || addEvent) {
+            QTest::mouseClick(w.add(), Qt::LeftButton);
+            QCOMPARE(log.allTexts(), QStringList());
+            QCOMPARE(rows(p, "proekti"), addEvent ? 2 : 1);
+            QCOMPARE(rows(p, "ispolniteli"), toWrite);
+        }
+    }
+
+    // Escape, the close box and the add-event window's "Отменить" ask before staged entries are
+    // lost: "Нет" keeps the window open with everything, "Да" closes it and forgets them. With
+    // nothing staged the window closes without a question; Escape in the panel only closes it.
+    void closingWithStagedEntries_data()
+    {
+        QTest::addColumn<bool>("addEvent");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("staged");
+        QTest::addColumn<bool>("answer");
+        for (const bool addEvent : {true, false}) {
+            QStringList hows{QStringLiteral("Escape"), QStringLiteral("close box")};
+            if (addEvent)
+                hows << QStringLiteral("Отменить");
+            const char *window = addEvent ? "add-event window" : "project tasks window";
+            for (const QString &how : std::as_const(hows)) {
+                QTest::addRow("%s, %s, nothing staged", window, qPrintable(how)) << addEvent << how << 0 << true;
+                QTest::addRow("%s, %s, answered Да", window, qPrintable(how)) << addEvent << how << 2 << true;
+                QTest::addRow("%s, %s, answered Нет", window, qPrintable(how)) << addEvent << how << 2 << false;
+            }
+            QTest::addRow("%s, Escape in the task panel", window) << addEvent << QStringLiteral("panel") << 2 << true;
+        }
+    }
+    void closingWithStagedEntries()
+    {
+        QFETCH(bool, addEvent);
+        QFETCH(QString, how);
+        QFETCH(int, staged);
+        QFETCH(bool, answer);
+        People p;
+        MessageLog log(answer);
+        Windows w(p, addEvent);
+        for (int i = 0; i < staged; ++i)
+            stage(w.list, i, QStringLiteral("Задание %1").arg(i + 1));
+        QCOMPARE(w.list.entries().size(), staged);
+
+        if (how == QLatin1String("Escape")) {
+            w.list.peopleGrid()->setFocus();
+            QTest::keyClick(w.list.peopleGrid(), Qt::Key_Escape);
+        } else if (how == QLatin1String("close box")) {
+            w.window->close();
+        } else if (how == QStringLiteral("Отменить")) {
+            QTest::mouseClick(w.window->findChild<QPushButton *>(QStringLiteral("sBitBtn3")), Qt::LeftButton);
+        } else {
+            w.list.openPanel();
+            QTest::keyClick(w.list.taskEdit(), Qt::Key_Escape);
+            QVERIFY(!w.list.panel()->isVisible());
+        }
+
+        const bool inPanel = how == QLatin1String("panel");
+        const bool stays = inPanel || (staged > 0 && !answer);
+        QCOMPARE(log.texts(Messages::Kind::Question),
+                 staged > 0 && !inPanel ? QStringList{StagingList::DiscardQuestion} : QStringList());
+        QCOMPARE(w.window->isVisible(), stays);
+        QCOMPARE(w.list.entries().size(), stays ? staged : 0);
+        QCOMPARE(w.list.grid()->rowCount(), stays ? staged : 0);
+        if (addEvent) {
+            // Only "Отменить" forgets the typed name; the other ways close with it kept, as before.
+            const bool forgotten = how == QStringLiteral("Отменить") && !stays;
+            QCOMPARE(w.addEventWindow.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->toPlainText(),
+                     forgotten ? QString() : QStringLiteral("Форум"));
+        }
+        QCOMPARE(rows(p, "proekti"), 1);
+        QCOMPARE(rows(p, "ispolniteli"), 0);
     }
 
     // After a commit the grid is empty, and a new entry is the only one the next commit writes.
@@ -179,7 +380,7 @@ private slots:
         People p;
         DataModule dm;
         ProjectTasksWindow w(dm);
-        QVERIFY(dm.DBProekti->locate(QStringLiteral("id"), p.event));
+        QVERIFY(dm.events->locate(QStringLiteral("id"), p.event));
         w.openForEvent(p.event, QString());
         w.show();
         auto *list = w.findChild<StagingList *>();
@@ -188,7 +389,7 @@ private slots:
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
         QCOMPARE(p.assignments().size(), 3);
         QCOMPARE(list->grid()->rowCount(), 0);
-        QCOMPARE(list->StagedTaskCount(), 1);
+        QCOMPARE(list->stagedTaskCount(), 1);
 
         stage(*list, 1, QStringLiteral("Ещё одно"));
         QCOMPARE(list->grid()->rowCount(), 1);
@@ -213,31 +414,32 @@ private slots:
         QFETCH(int, how);
         People p;
         const qint64 other = p.ws.addEvent(p.section, QStringLiteral("Выставка"), p.boss);
+        MessageLog log;
         DataModule dm;
-        AddEventWindow form4(dm);
-        ProjectTasksWindow form8(dm);
-        QDialog *window = how == 2 ? static_cast<QDialog *>(&form8) : &form4;
+        AddEventWindow addEventWindow(dm);
+        ProjectTasksWindow projectTasksWindow(dm);
+        QDialog *window = how == 2 ? static_cast<QDialog *>(&projectTasksWindow) : &addEventWindow;
         auto *list = window->findChild<StagingList *>();
         if (how == 2)
-            form8.openForEvent(p.event, QString());
+            projectTasksWindow.openForEvent(p.event, QString());
         else
-            form4.prepare(p.section, int(p.boss));
+            addEventWindow.prepare(p.section, int(p.boss));
         window->show();
         stage(*list, 0, QStringLiteral("Забытое задание"));
         stage(*list, 1, QStringLiteral("Второе"));
-        QCOMPARE(list->StagedTaskCount(), 3);
+        QCOMPARE(list->stagedTaskCount(), 3);
 
         if (how == 0) {
-            form4.hide();
-            form4.prepare(p.section, int(p.boss));
+            addEventWindow.hide();
+            addEventWindow.prepare(p.section, int(p.boss));
         } else if (how == 1) {
-            QTest::mouseClick(form4.findChild<QPushButton *>(QStringLiteral("sBitBtn3")), Qt::LeftButton);
-            QVERIFY(!form4.isVisible());
+            QTest::mouseClick(addEventWindow.findChild<QPushButton *>(QStringLiteral("sBitBtn3")), Qt::LeftButton);
+            QVERIFY(!addEventWindow.isVisible());
         } else {
-            form8.hide();
-            form8.openForEvent(other, QString());
+            projectTasksWindow.hide();
+            projectTasksWindow.openForEvent(other, QString());
         }
-        QCOMPARE(list->StagedTaskCount(), 1);
+        QCOMPARE(list->stagedTaskCount(), 1);
         QCOMPARE(list->grid()->rowCount(), 0);
         list->write(other);
         QCOMPARE(p.assignments().size(), 0);

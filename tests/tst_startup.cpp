@@ -1,11 +1,16 @@
 // Start-up and login: the sequence, its failures and exit codes, the password check and the layouts.
 #include "app/loginstate.h"
 #include "app/program.h"
+#include "app/skins.h"
 #include "data/datamodule.h"
 #include "data/files.h"
+#include "data/passwords.h"
+#include "support/accessibility.h"
 #include "support/filesystem.h"
 #include "support/locks.h"
+#include "support/messagelog.h"
 #include "support/workspace.h"
+#include "ui/addeventwindow.h"
 #include "ui/loginwindow.h"
 #include "ui/lookupcombobox.h"
 #include "ui/mainwindow.h"
@@ -13,8 +18,10 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -59,7 +66,7 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
         out.supervisorLayout = p.mainWindow()->isSupervisorLayout();
         out.workAreaVisible = p.mainWindow()->findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible();
         out.addEnabled = p.mainWindow()->findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled();
-        out.tasksParam = p.dataModule()->DBPrIsp->param(QStringLiteral("p1"));
+        out.tasksParam = p.dataModule()->myTasks->param(QStringLiteral("p1"));
         // Every window exists now, file dialogs included; give their folder listings time to run.
         QTest::qWait(1200);
         out.databaseStillLocked = test::lockedForOtherCopies(QStringLiteral("res.dat"));
@@ -67,16 +74,20 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
     });
     out.exitCode = program.run();
     const SecondaryWindows &windows = program.windows();
-    out.windowsCreated = windows.form4 && windows.form5 && windows.form6 && windows.form7 && windows.form8;
+    out.windowsCreated = windows.addEventWindow && windows.sectionsWindow && windows.projectCardWindow && windows.yourTasksWindow && windows.projectTasksWindow;
     Messages::clearResponder();
     return out;
 }
 
-std::function<void(LoginWindow &)> loginAs(const QVariant &key, const QString &typed)
+// `afterChoice` runs once the name is chosen, before the password is typed.
+std::function<void(LoginWindow &)> loginAs(const QVariant &key, const QString &typed,
+                                           const std::function<void()> &afterChoice = {})
 {
-    return [key, typed](LoginWindow &w) {
+    return [key, typed, afterChoice](LoginWindow &w) {
         if (!key.isNull())
             w.nameList()->setKey(key);
+        if (afterChoice)
+            afterChoice();
         typeText(w.passwordBox(), typed);
         QTest::mouseClick(w.loginButton(), Qt::LeftButton);
     };
@@ -100,6 +111,11 @@ private slots:
     void nameListKeyboard();
     void nameListOpensAndEscapeKeepsTheChoice_data();
     void nameListOpensAndEscapeKeepsTheChoice();
+    void peopleListsOfferOnlyNames_data();
+    void peopleListsOfferOnlyNames();
+    void noWindowHoldsPasswordHashes();
+    void passwordBoxShowsStars_data();
+    void passwordBoxShowsStars();
 };
 
 void StartupTest::startupFailuresEndWithCodeOne_data()
@@ -251,17 +267,30 @@ void StartupTest::passwordCheck_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<bool>("supervisor");
+    // Another copy changes the chosen person's row while the login window is open (:p1 is the
+    // person's key, :p2 the hash of "Новый 2").
+    QTest::addColumn<QString>("change");
     const QVariant none(QMetaType::fromType<QString>());
-    QTest::newRow("right password, supervisor") << QVariant("Секрет 1") << QVariant(1) << true << "Секрет 1" << true << true;
-    QTest::newRow("right password, executor") << QVariant("Секрет 1") << QVariant(0) << true << "Секрет 1" << true << false;
-    QTest::newRow("pror 2 is an executor") << QVariant("x") << QVariant(2) << true << "x" << true << false;
-    QTest::newRow("pror without value is an executor") << QVariant("x") << QVariant(QMetaType::fromType<int>()) << true << "x" << true << false;
-    QTest::newRow("other letter case") << QVariant("Секрет 1") << QVariant(1) << true << "секрет 1" << false << false;
-    QTest::newRow("trailing blank") << QVariant("Секрет 1") << QVariant(1) << true << "Секрет 1 " << false << false;
-    QTest::newRow("empty pass, empty box") << QVariant("") << QVariant(1) << true << "" << true << true;
-    QTest::newRow("no pass, empty box") << none << QVariant(1) << true << "" << true << true;
-    QTest::newRow("no pass, something typed") << none << QVariant(1) << true << "a" << false << false;
-    QTest::newRow("no name chosen") << QVariant("") << QVariant(1) << false << "" << false << false;
+    const QString same;
+    QTest::newRow("right password, supervisor") << QVariant("Секрет 1") << QVariant(1) << true << "Секрет 1" << true << true << same;
+    QTest::newRow("right password, executor") << QVariant("Секрет 1") << QVariant(0) << true << "Секрет 1" << true << false << same;
+    QTest::newRow("pror 2 is an executor") << QVariant("x") << QVariant(2) << true << "x" << true << false << same;
+    QTest::newRow("pror without value is an executor") << QVariant("x") << QVariant(QMetaType::fromType<int>()) << true << "x" << true << false << same;
+    QTest::newRow("other letter case") << QVariant("Секрет 1") << QVariant(1) << true << "секрет 1" << false << false << same;
+    QTest::newRow("trailing blank") << QVariant("Секрет 1") << QVariant(1) << true << "Секрет 1 " << false << false << same;
+    QTest::newRow("empty pass, empty box") << QVariant("") << QVariant(1) << true << "" << true << true << same;
+    QTest::newRow("no pass, empty box") << none << QVariant(1) << true << "" << true << true << same;
+    QTest::newRow("no pass, something typed") << none << QVariant(1) << true << "a" << false << false << same;
+    QTest::newRow("no name chosen") << QVariant("") << QVariant(1) << false << "" << false << false << same;
+    // The password is read when "Войти" is pressed, not when the list was filled.
+    QTest::newRow("password changed since: the new one") << QVariant("Секрет 1") << QVariant(1) << true << "Новый 2"
+                                                        << true << true << "UPDATE users SET pass=:p2 WHERE id=:p1";
+    QTest::newRow("password changed since: the old one") << QVariant("Секрет 1") << QVariant(1) << true << "Секрет 1"
+                                                        << false << false << "UPDATE users SET pass=:p2 WHERE id=:p1";
+    QTest::newRow("person deleted since, empty box") << none << QVariant(1) << true << "" << false << false
+                                                     << "DELETE FROM users WHERE id=:p1";
+    QTest::newRow("may no longer log in") << QVariant("Секрет 1") << QVariant(1) << true << "Секрет 1" << false << false
+                                          << "UPDATE users SET mon=0 WHERE id=:p1";
 }
 
 void StartupTest::passwordCheck()
@@ -272,15 +301,23 @@ void StartupTest::passwordCheck()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     QFETCH(bool, supervisor);
+    QFETCH(QString, change);
     test::Workspace ws;
     ws.addUser(QStringLiteral("Другой"), 1, 1, QStringLiteral("другой"));
     const qint64 me = ws.addUser(QStringLiteral("Иванова"), pror, 1, stored);
-    const Outcome out = runProgram(loginAs(chooseName ? QVariant(me) : QVariant(), typed));
+    const auto changeRow = [&] {
+        if (change.isEmpty())
+            return;
+        QVariantMap params{{QStringLiteral("p1"), me}};
+        if (change.contains(QStringLiteral(":p2")))
+            params.insert(QStringLiteral("p2"), passwords::hash(QStringLiteral("Новый 2")));
+        ws.db().exec(change, params);
+    };
+    const Outcome out = runProgram(loginAs(chooseName ? QVariant(me) : QVariant(), typed, changeRow));
     QCOMPARE(out.exitCode, 0);
     QCOMPARE(out.messages.size(), 1);
     QCOMPARE(out.messages.first().kind, Messages::Kind::Information);
-    QCOMPARE(out.messages.first().text,
-             accepted ? QStringLiteral("Добро пожаловать в систему!") : QStringLiteral("Вы ввели неправильный пароль!"));
+    QCOMPARE(out.messages.first().text, accepted ? WelcomeText : WrongPasswordText);
     QCOMPARE(LoginAccepted, accepted);
     QCOMPARE(out.mainShown, accepted);
     // Every window is built whatever the outcome of the login.
@@ -356,7 +393,7 @@ void StartupTest::nameListKeyboard()
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(w.chosenKey().toLongLong(), s2);
     // Choosing a name makes it the current row of the people list.
-    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), s2);
+    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), s2);
 }
 
 void StartupTest::nameListOpensAndEscapeKeepsTheChoice_data()
@@ -394,7 +431,7 @@ void StartupTest::nameListOpensAndEscapeKeepsTheChoice()
     QTest::keyClick(list->view(), Qt::Key_Escape);
     QTRY_VERIFY(!list->view()->isVisible());
     QCOMPARE(w.chosenKey().toLongLong(), b);
-    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), b);
+    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), b);
     QVERIFY(w.isVisible());
     // Enter on a name chooses it.
     open();
@@ -402,8 +439,123 @@ void StartupTest::nameListOpensAndEscapeKeepsTheChoice()
     QTest::keyClick(list->view(), Qt::Key_Return);
     QTRY_VERIFY(!list->view()->isVisible());
     QCOMPARE(w.chosenKey().toLongLong(), c);
-    QCOMPARE(dm.DBUsers->field(QStringLiteral("id")).toLongLong(), c);
+    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), c);
     QVERIFY(w.isVisible());
+}
+
+void StartupTest::peopleListsOfferOnlyNames_data()
+{
+    QTest::addColumn<bool>("supervisorBox");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("login name list") << false << QStringList{QStringLiteral("Алексеева"), QStringLiteral("Борисов")};
+    QTest::newRow("supervisor box of a new event")
+        << true << QStringList{QStringLiteral("Борисов"), QStringLiteral("Васильев")};
+}
+
+// A screen reader reads every column of a list's items; a list of names offers names only,
+// never a person's key, flags or password hash.
+void StartupTest::peopleListsOfferOnlyNames()
+{
+    QFETCH(bool, supervisorBox);
+    QFETCH(QStringList, names);
+    test::Workspace ws;
+    ws.addUser(QStringLiteral("Борисов"), 1, 1, QStringLiteral("Секрет 1"));
+    ws.addUser(QStringLiteral("Алексеева"), 0, 1, QStringLiteral("Секрет 2"));
+    ws.addUser(QStringLiteral("Васильев"), 1, 0, QStringLiteral("Секрет 3"));
+    DataModule dm;
+    LoginWindow login(dm);
+    AddEventWindow addEvent(dm);
+    QWidget *list = supervisorBox ? addEvent.findChild<QWidget *>(QStringLiteral("sDBLookupComboBox2"))
+                                  : static_cast<QWidget *>(login.nameList());
+    QVERIFY(list);
+    QWidget *window = list->window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(test::accessibleTexts(list), names);
+}
+
+// No copy of the program keeps other people's password hashes in memory: no list of any
+// window holds one, once the main window is up.
+void StartupTest::noWindowHoldsPasswordHashes()
+{
+    test::Workspace ws;
+    const qint64 me = ws.addUser(QStringLiteral("Борисов"), 1, 1, QStringLiteral("Секрет 1"));
+    ws.addUser(QStringLiteral("Алексеева"), 0, 1, QStringLiteral("Секрет 2"));
+    ws.addUser(QStringLiteral("Васильев"), 1, 0, QStringLiteral("Секрет 3"));
+    const qint64 section = ws.addSection(QStringLiteral("Наука"));
+    ws.addTask(ws.addEvent(section, QStringLiteral("Конференция"), me), me, QStringLiteral("Доклад"));
+    test::MessageLog log;
+    QStringList held;
+    bool shown = false;
+    Program program;
+    program.setOnLoginShown(loginAs(me, QStringLiteral("Секрет 1")));
+    program.setOnMainWindowShown([&](Program &p) {
+        shown = true;
+        // The secondary windows belong to the main window.
+        for (QObject *owner : {static_cast<QObject *>(p.dataModule()), static_cast<QObject *>(p.loginWindow()),
+                               static_cast<QObject *>(p.mainWindow())}) {
+            for (const QAbstractItemModel *model : owner->findChildren<QAbstractItemModel *>()) {
+                const QString where = model->objectName().isEmpty() ? QString::fromLatin1(model->metaObject()->className())
+                                                                    : model->objectName();
+                if (const auto *ds = qobject_cast<const DataSet *>(model); ds && ds->hasField(QStringLiteral("pass")))
+                    held << where + QStringLiteral(": pass");
+                for (int row = 0; row < model->rowCount(); ++row)
+                    for (int column = 0; column < model->columnCount(); ++column)
+                        for (const int role : {int(Qt::DisplayRole), DataSet::ValueRole})
+                            if (model->index(row, column).data(role).toString().startsWith(QStringLiteral("$argon2")))
+                                held << QStringLiteral("%1: row %2, column %3").arg(where).arg(row).arg(column);
+            }
+        }
+        p.mainWindow()->close();
+    });
+    QCOMPARE(program.run(), 0);
+    QVERIFY(shown);
+    QCOMPARE(log.allTexts(), QStringList{WelcomeText});
+    QVERIFY2(held.isEmpty(), qPrintable(held.join(QStringLiteral("; "))));
+}
+
+void StartupTest::passwordBoxShowsStars_data()
+{
+    QTest::addColumn<QString>("skin");
+    for (const QString &skin : Skins::names())
+        QTest::newRow(qPrintable(skin)) << skin;
+}
+
+// Under the skin the window opens with, and under every skin chosen afterwards, the box draws
+// "*" for each typed character: exactly what a plain box holding the stars draws.
+void StartupTest::passwordBoxShowsStars()
+{
+    QFETCH(QString, skin);
+    Skins::apply(skin);
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    test::Workspace ws;
+    ws.addUser(QStringLiteral("Алексеева"), 0, 1, QStringLiteral("Секрет 1"));
+    DataModule dm;
+    LoginWindow w(dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QLineEdit *box = w.passwordBox();
+    typeText(box, QStringLiteral("Ключ"));
+    QCOMPARE(box->text(), QStringLiteral("Ключ"));
+    const QString stars = QStringLiteral("****");
+    QLineEdit twin(&w);
+    twin.setGeometry(box->geometry());
+    twin.show();
+    const auto check = [&](const QString &when) {
+        QCOMPARE(box->displayText(), stars);
+        twin.clear();
+        const QImage empty = twin.grab().toImage();
+        twin.setText(stars);
+        const QImage drawn = box->grab().toImage();
+        QVERIFY2(drawn != empty, qPrintable(when + QStringLiteral(": nothing drawn")));
+        QVERIFY2(drawn == twin.grab().toImage(), qPrintable(when + QStringLiteral(": not drawn as stars")));
+    };
+    check(skin);
+    for (const QString &next : Skins::names()) {
+        Skins::apply(next);
+        QCoreApplication::processEvents();
+        check(next);
+    }
 }
 
 QTEST_MAIN(StartupTest)

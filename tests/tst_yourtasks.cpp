@@ -5,6 +5,8 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/events.h"
+#include "data/reports.h"
 #include "support/messagelog.h"
 #include "support/widgetfonts.h"
 #include "support/workspace.h"
@@ -34,7 +36,7 @@ using test::MessageLog;
 
 namespace {
 
-const QString Missing = QStringLiteral("Введены не все данные!");
+const QString Missing = reports::NotAllEntered;
 
 // One executor with two tasks of one event: the first without reports, the second for reports.
 struct Tasks
@@ -88,9 +90,9 @@ struct Window
     // What the main window's "Исполнитель" does: re-read the tasks, then show the window.
     void show()
     {
-        dm.DBPrIsp->close();
-        dm.DBPrIsp->setParam(QStringLiteral("p1"), CurrentUserId);
-        dm.DBPrIsp->open();
+        dm.myTasks->close();
+        dm.myTasks->setParam(QStringLiteral("p1"), CurrentUserId);
+        dm.myTasks->open();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
@@ -143,8 +145,14 @@ private slots:
     void reportClickShowsItsStatus();
     void firstReportOfATask_data();
     void firstReportOfATask();
-    void furtherVersionFollowsTheSelectedReport_data();
-    void furtherVersionFollowsTheSelectedReport();
+    void reportsFollowTheCurrentTask_data();
+    void reportsFollowTheCurrentTask();
+    void furtherVersionFollowsTheHighest_data();
+    void furtherVersionFollowsTheHighest();
+    void furtherVersionNeedsTheNewestRejected_data();
+    void furtherVersionNeedsTheNewestRejected();
+    void doneEventTakesNoReport_data();
+    void doneEventTakesNoReport();
     void missingInputWritesNothing_data();
     void missingInputWritesNothing();
     void failedAttachWritesNothing_data();
@@ -168,7 +176,6 @@ void YourTasksTest::panelFollowsTheClicks()
     t.report(1, 2, QStringLiteral("Второй вариант"));
     Window win(t.me);
     DataSet *reports = win.w.reports();
-    QCOMPARE(reports->recordCount(), 0);
 
     MessageLog log;
     const struct
@@ -180,22 +187,32 @@ void YourTasksTest::panelFollowsTheClicks()
         QString message;
         QString memo;
     } steps[] = {
-        {"at start", [] {}, 0, false, {}, {}},
+        // The first task is current and has no report yet, as if it had been clicked.
+        {"at start", [] {}, 0, true, {}, {}},
         {"task without reports", [&] { Window::click(win.tasks(), 0); }, 0, true, {}, {}},
         {"task with reports", [&] { Window::click(win.tasks(), 1); }, 2, false, {}, {}},
         {"rejected report", [&] { Window::click(win.reports(), 1); }, 2, true,
          QStringLiteral("Необходимо внести изменения!"), QStringLiteral("Первый вариант")},
         {"accepted after rejected", [&] { Window::click(win.reports(), 0); }, 2, true,
          QStringLiteral("Работа принята!"), QStringLiteral("Первый вариант")},
-        // Keyboard movement shows another task but re-reads nothing.
+        // Keyboard movement chooses the task as a click does.
         {"keyboard up",
          [&] {
              win.tasks()->setFocus();
              QTest::keyClick(win.tasks(), Qt::Key_Up);
              QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("Без отчетов"));
          },
-         2,
+         0,
          true,
+         {},
+         QStringLiteral("Первый вариант")},
+        {"keyboard down",
+         [&] {
+             QTest::keyClick(win.tasks(), Qt::Key_Down);
+             QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("С отчетами"));
+         },
+         2,
+         false,
          {},
          QStringLiteral("Первый вариант")},
     };
@@ -245,7 +262,7 @@ void YourTasksTest::firstReportOfATask_data()
 {
     QTest::addColumn<bool>("keyboardAfterClick");
     QTest::newRow("clicked task") << false;
-    // The list and the panel still belong to the clicked task, and so does the report.
+    // The list and the panel follow the task moved to, and so does the report.
     QTest::newRow("keyboard moved on after the click") << true;
 }
 
@@ -258,7 +275,7 @@ void YourTasksTest::firstReportOfATask()
     if (keyboardAfterClick) {
         win.tasks()->setFocus();
         QTest::keyClick(win.tasks(), Qt::Key_Down);
-        QCOMPARE(win.dm.DBPrIsp->field(QStringLiteral("idd")).toLongLong(), t.reported);
+        QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
     }
     const QByteArray bytes("%PDF-1.4\0\x01\x02 report", 19);
     const QString file = t.ws.writeFile(QStringLiteral("отчёт о работе.pdf"), bytes);
@@ -269,7 +286,7 @@ void YourTasksTest::firstReportOfATask()
     win.attach()->click();
     QVERIFY(log.shown.isEmpty());
     const QVariantMap row = t.newest();
-    QCOMPARE(row.value(QStringLiteral("id_ispoln")).toLongLong(), t.bare);
+    QCOMPARE(row.value(QStringLiteral("id_ispoln")).toLongLong(), keyboardAfterClick ? t.reported : t.bare);
     QCOMPARE(row.value(QStringLiteral("id_users")).toLongLong(), t.me);
     QCOMPARE(row.value(QStringLiteral("dat")).toString(), dates::todayText());
     QCOMPARE(row.value(QStringLiteral("id_file_opis")).toLongLong(), t.act);
@@ -289,46 +306,192 @@ void YourTasksTest::firstReportOfATask()
     QCOMPARE(win.type()->key().toLongLong(), t.act);
 }
 
-void YourTasksTest::furtherVersionFollowsTheSelectedReport_data()
+void YourTasksTest::reportsFollowTheCurrentTask_data()
 {
-    QTest::addColumn<int>("clickedRow");
-    QTest::addColumn<int>("version");
-    // Listed newest first: version 3 (not checked), version 2 (rejected), version 1 (rejected).
-    QTest::newRow("older rejected report") << 2 << 2;
-    QTest::newRow("newest rejected report") << 1 << 3;
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("taskRow");
+    QTest::newRow("on opening") << QList<int>{} << 0;
+    QTest::newRow("keyboard down") << QList<int>{Qt::Key_Down} << 1;
+    QTest::newRow("keyboard down and up again") << QList<int>{Qt::Key_Down, Qt::Key_Up} << 0;
+    QTest::newRow("page down") << QList<int>{Qt::Key_PageDown} << 1;
 }
 
-void YourTasksTest::furtherVersionFollowsTheSelectedReport()
+// What is highlighted, what the event box and the reports list show, and where a report goes are
+// one task, however the task became current.
+void YourTasksTest::reportsFollowTheCurrentTask()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, taskRow);
+    Tasks t;
+    const qint64 taskIds[] = {t.bare, t.reported};
+    const QString taskTexts[] = {QStringLiteral("Без отчетов"), QStringLiteral("С отчетами")};
+    t.ws.addReport(t.bare, t.me, 2, 1, QByteArrayLiteral("a"), QStringLiteral("a.pdf"), t.protocol,
+                   QStringLiteral("20.02.2020"), QStringLiteral("Отчет по первой задаче"));
+    t.report(2, 1, QStringLiteral("Отчет по второй задаче"));
+    Window win(t.me);
+    win.tasks()->setFocus();
+    for (int key : keys)
+        QTest::keyClick(win.tasks(), Qt::Key(key));
+
+    const qint64 task = taskIds[taskRow];
+    QCOMPARE(win.tasks()->currentIndex().row(), taskRow);
+    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), task);
+    QCOMPARE(win.get<QLabel>("sDBText3")->text(), taskTexts[taskRow]);
+    DataSet *reports = win.w.reports();
+    QCOMPARE(reports->recordCount(), 1);
+    QCOMPARE(reports->value(0, QStringLiteral("id_ispoln")).toLongLong(), task);
+    // A task with reports: the panel waits for a rejected report to be clicked.
+    QVERIFY(!win.panel()->isEnabled());
+
+    MessageLog log;
+    Window::click(win.reports(), 0);
+    QCOMPARE(log.texts(Messages::Kind::Information), QStringList{QStringLiteral("Необходимо внести изменения!")});
+    QVERIFY(win.panel()->isEnabled());
+    win.fill(QStringLiteral("Исправлено"), t.ws.writeFile(QStringLiteral("v2.pdf"), "v2"), t.act);
+    log.shown.clear();
+    win.attach()->click();
+    QCOMPARE(log.shown.size(), 0);
+    QCOMPARE(t.newest().value(QStringLiteral("id_ispoln")).toLongLong(), task);
+    QCOMPARE(t.newest().value(QStringLiteral("ver")).toInt(), 2);
+    QCOMPARE(reports->recordCount(), 2);
+}
+
+void YourTasksTest::furtherVersionFollowsTheHighest_data()
+{
+    QTest::addColumn<int>("clickedRow");
+    // Listed newest first: version 2 (rejected), version 1 (rejected).
+    QTest::newRow("older rejected report") << 1;
+    QTest::newRow("newest rejected report") << 0;
+}
+
+void YourTasksTest::furtherVersionFollowsTheHighest()
 {
     QFETCH(int, clickedRow);
-    QFETCH(int, version);
     Tasks t;
     // Earlier versions handed in by someone else on an earlier day.
     t.report(2, 1, QStringLiteral("Вариант 1"), t.boss);
     t.report(2, 2, QStringLiteral("Вариант 2"), t.boss);
-    t.report(0, 3, QStringLiteral("Вариант 3"), t.boss);
     Window win(t.me);
     Window::click(win.tasks(), 1);
     MessageLog log;
     Window::click(win.reports(), clickedRow);
     QVERIFY(win.attach()->isEnabled());
-    QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Вариант %1").arg(version - 1));
+    QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Вариант %1").arg(2 - clickedRow));
     const QString file = t.ws.writeFile(QStringLiteral("v.docx"), QByteArrayLiteral("new version"));
     win.fill(QStringLiteral("Исправлено"), file, t.act);
     win.attach()->click();
     QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
 
     const QVariantMap row = t.newest();
-    QCOMPARE(row.value(QStringLiteral("ver")).toInt(), version);
+    QCOMPARE(row.value(QStringLiteral("ver")).toInt(), 3);
     QCOMPARE(row.value(QStringLiteral("id_ispoln")).toLongLong(), t.reported);
     QCOMPARE(row.value(QStringLiteral("id_users")).toLongLong(), t.me);
     QCOMPARE(row.value(QStringLiteral("dat")).toString(), dates::todayText());
     QCOMPARE(row.value(QStringLiteral("good")).toInt(), 0);
     QCOMPARE(row.value(QStringLiteral("file_name")).toString(), QStringLiteral("v.docx"));
     QCOMPARE(t.bytes(row.value(QStringLiteral("id")).toLongLong()), QByteArrayLiteral("new version"));
-    QCOMPARE(t.reportCount(), 4);
+    QCOMPARE(t.reportCount(), 3);
     QCOMPARE(win.w.reports()->value(0, QStringLiteral("id")), row.value(QStringLiteral("id")));
     QVERIFY(!win.panel()->isEnabled());
+}
+
+void YourTasksTest::furtherVersionNeedsTheNewestRejected_data()
+{
+    // The newest report's status when the window lists it, and after another copy changed it.
+    QTest::addColumn<QVariant>("listed");
+    QTest::addColumn<QVariant>("meanwhile");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("listedAfter");
+    // Listed: version 1 rejected, then the newest; the older rejected one is clicked.
+    QTest::newRow("newest waits for review") << QVariant(0) << QVariant() << reports::NewestAwaitsReview << 2;
+    QTest::newRow("newest accepted") << QVariant(1) << QVariant() << reports::NewestAccepted << 2;
+    // Only version 1, rejected, is listed; another copy changes things before the attach.
+    QTest::newRow("another copy added a version meanwhile")
+        << QVariant() << QVariant(QStringLiteral("added")) << reports::NewestAwaitsReview << 2;
+    QTest::newRow("the supervisor accepted the report meanwhile")
+        << QVariant() << QVariant(QStringLiteral("accepted")) << reports::NewestAccepted << 1;
+}
+
+void YourTasksTest::furtherVersionNeedsTheNewestRejected()
+{
+    QFETCH(QVariant, listed);
+    QFETCH(QVariant, meanwhile);
+    QFETCH(QString, message);
+    QFETCH(int, listedAfter);
+    Tasks t;
+    t.report(2, 1, QStringLiteral("Вариант 1"));
+    if (!listed.isNull())
+        t.report(listed, 2, QStringLiteral("Вариант 2"));
+    Window win(t.me);
+    Window::click(win.tasks(), 1);
+    MessageLog log;
+    Window::click(win.reports(), win.w.reports()->recordCount() - 1);
+    QVERIFY(win.attach()->isEnabled());
+    const QString file = t.ws.writeFile(QStringLiteral("v.docx"), QByteArrayLiteral("new version"));
+    win.fill(QStringLiteral("Исправлено"), file, t.act);
+    if (meanwhile == QStringLiteral("added"))
+        t.report(0, 2, QStringLiteral("С другого компьютера"));
+    else if (meanwhile == QStringLiteral("accepted"))
+        t.ws.db().exec(QStringLiteral("UPDATE otcet SET good=1"));
+    const int before = t.reportCount();
+    log.shown.clear();
+    win.attach()->click();
+    QCOMPARE(log.texts(Messages::Kind::Information), QStringList{message});
+    QCOMPARE(log.textsExcept(Messages::Kind::Information), QStringList());
+    QCOMPARE(t.reportCount(), before);
+    // The list shows why; what was typed stays.
+    QCOMPARE(win.w.reports()->recordCount(), listedAfter);
+    QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Исправлено"));
+    QCOMPARE(win.fileBox()->text(), QDir::toNativeSeparators(file));
+}
+
+void YourTasksTest::doneEventTakesNoReport_data()
+{
+    QTest::addColumn<bool>("doneBeforeShowing");
+    QTest::addColumn<bool>("further");
+    QTest::newRow("done before showing, first report") << true << false;
+    QTest::newRow("done before showing, further version") << true << true;
+    // Another copy marked the event done after the window listed the task.
+    QTest::newRow("done meanwhile, first report") << false << false;
+    QTest::newRow("done meanwhile, further version") << false << true;
+}
+
+void YourTasksTest::doneEventTakesNoReport()
+{
+    QFETCH(bool, doneBeforeShowing);
+    QFETCH(bool, further);
+    Tasks t;
+    if (further)
+        t.report(2, 1);
+    const auto markDone = [&t] {
+        t.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='01.03.2026' WHERE id=:e"),
+                       {{QStringLiteral("e"), t.event}});
+    };
+    if (doneBeforeShowing)
+        markDone();
+    Window win(t.me);
+    MessageLog log;
+    Window::click(win.tasks(), further ? 1 : 0);
+    if (further)
+        Window::click(win.reports(), 0);
+    if (doneBeforeShowing) {
+        QVERIFY(!win.panel()->isEnabled());
+        QVERIFY(!win.attach()->isEnabled());
+        QCOMPARE(win.panel()->toolTip(), events::DoneRefusal);
+        win.attach()->click();
+        QCOMPARE(t.reportCount(), further ? 1 : 0);
+        return;
+    }
+    win.fill(QStringLiteral("Сделано"), t.ws.writeFile(QStringLiteral("v.pdf"), "v"), t.act);
+    QVERIFY(win.attach()->isEnabled());
+    markDone();
+    log.shown.clear();
+    win.attach()->click();
+    QCOMPARE(log.texts(Messages::Kind::Information), QStringList{events::DoneRefusal});
+    QCOMPARE(t.reportCount(), further ? 1 : 0);
+    // The window now shows the event as done and takes nothing more.
+    QVERIFY(!win.panel()->isEnabled());
+    QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Сделано"));
 }
 
 void YourTasksTest::missingInputWritesNothing_data()
@@ -337,6 +500,9 @@ void YourTasksTest::missingInputWritesNothing_data()
     QTest::addColumn<bool>("file");
     QTest::addColumn<bool>("type");
     QTest::newRow("no description") << "" << true << true;
+    QTest::newRow("description of spaces") << "   " << true << true;
+    QTest::newRow("description of tabs and line breaks") << "\t\n  \n" << true << true;
+    QTest::newRow("description of wide spaces") << QStringLiteral("\u2003\u2009\u3000") << true << true;
     QTest::newRow("no file") << "Сделано" << false << true;
     QTest::newRow("no report type") << "Сделано" << true << false;
 }
@@ -453,17 +619,20 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
 
     MessageLog log;
     if (taskDeleted) {
-        // Nothing can be attached to a task that is gone.
-        QCOMPARE(win.dm.DBPrIsp->recordCount(), 1);
-        QVERIFY(!win.panel()->isEnabled());
-        QVERIFY(!win.attach()->isEnabled());
+        // The remaining task is shown and listed, as if clicked; what was typed for the task that
+        // is gone does not go to it.
+        QCOMPARE(win.dm.myTasks->recordCount(), 1);
+        QCOMPARE(win.w.reports()->param(QStringLiteral("p1")).toLongLong(), t.bare);
         QCOMPARE(win.w.reports()->recordCount(), 0);
+        QVERIFY(win.memo()->toPlainText().isEmpty());
+        QVERIFY(win.fileBox()->text().isEmpty());
         win.attach()->click();
+        QCOMPARE(log.texts(Messages::Kind::Information), QStringList{Missing});
         QCOMPARE(t.reportCount(), 0);
         return;
     }
     // The highlighted task, the event box and the listed reports all name the clicked task.
-    QCOMPARE(win.dm.DBPrIsp->field(QStringLiteral("idd")).toLongLong(), t.reported);
+    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
     QCOMPARE(win.tasks()->currentIndex().row(), 1);
     QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("С отчетами"));
     QVERIFY(win.panel()->isEnabled());

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/error.h"
 #include "data/passwords.h"
+#include "data/text.h"
 
 #include <QSqlQuery>
 
@@ -15,10 +16,45 @@ QVariant storedPassword(const QString &password)
     return password.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(passwords::hash(password));
 }
 
-void requireName(const QString &name, const QString &what)
+// Characters that break a line or a column, or show nothing: they let one name pass for another.
+bool isHidden(char32_t c)
 {
-    if (name.trimmed().isEmpty())
-        throw Error(QStringLiteral("%1 не может быть пустым.").arg(what));
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString escaped(char32_t c)
+{
+    switch (c) {
+    case U'\n':
+        return QStringLiteral("\\n");
+    case U'\t':
+        return QStringLiteral("\\t");
+    case U'\r':
+        return QStringLiteral("\\r");
+    case U'\\':
+        return QStringLiteral("\\\\");
+    default:
+        break;
+    }
+    if (c < 0x100)
+        return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    if (c < 0x10000)
+        return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+}
+
+// Names that a reader of the lists cannot tell apart compare equal.
+QString comparable(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_C).simplified().toCaseFolded();
 }
 
 QList<NamedRow> namedRows(Database &db, const QString &statement)
@@ -30,29 +66,76 @@ QList<NamedRow> namedRows(Database &db, const QString &statement)
     return rows;
 }
 
+// `table` and `column` come from this file only.
+qint64 addNamed(Database &db, const QString &table, const QString &column, const QString &name, const QString &what,
+                const QString &kind)
+{
+    checkName(name, what);
+    Transaction tx(db);
+    const QString key = comparable(name);
+    for (const NamedRow &row : namedRows(db, QStringLiteral("SELECT id, %1 FROM %2 ORDER BY id").arg(column, table))) {
+        if (comparable(row.name) == key)
+            throw Refused(DuplicateNameRefusal.arg(kind, name, QString::number(row.id), visible(row.name)));
+    }
+    const qint64 id = db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:name)").arg(table, column),
+                              {{QStringLiteral("name"), name}})
+                          .lastInsertId()
+                          .toLongLong();
+    tx.commit();
+    return id;
+}
+
 } // namespace
+
+void checkName(const QString &name, const QString &what)
+{
+    if (isBlank(name))
+        throw Refused(BlankNameRefusal.arg(what));
+    for (const char32_t c : name.toUcs4()) {
+        if (isHidden(c))
+            throw Refused(ControlCharacterRefusal.arg(what, escaped(c)));
+    }
+}
+
+QString visible(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (c == U'\\' || isHidden(c))
+            result += escaped(c);
+        else
+            result += QString::fromUcs4(&c, 1);
+    }
+    return result;
+}
 
 qint64 addPerson(Database &db, const QString &fio, bool supervisor, bool inactive, const QString &password)
 {
-    requireName(fio, QStringLiteral("ФИО"));
+    checkName(fio, PersonNameField);
     const QVariant pass = storedPassword(password);
-    return db
-        .exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:fio, :mon, :pror, :pass)"),
-              {{QStringLiteral("fio"), fio},
-               {QStringLiteral("mon"), inactive ? 0 : 1},
-               {QStringLiteral("pror"), supervisor ? 1 : 0},
-               {QStringLiteral("pass"), pass}})
-        .lastInsertId()
-        .toLongLong();
+    Transaction tx(db);
+    const qint64 id
+        = db.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:fio, :mon, :pror, :pass)"),
+                  {{QStringLiteral("fio"), fio},
+                   {QStringLiteral("mon"), inactive ? 0 : 1},
+                   {QStringLiteral("pror"), supervisor ? 1 : 0},
+                   {QStringLiteral("pass"), pass}})
+              .lastInsertId()
+              .toLongLong();
+    tx.commit();
+    return id;
 }
 
 void setPassword(Database &db, qint64 id, const QString &password)
 {
     const QVariant pass = storedPassword(password);
+    Transaction tx(db);
     QSqlQuery q = db.exec(QStringLiteral("UPDATE users SET pass = :pass WHERE id = :id"),
                           {{QStringLiteral("pass"), pass}, {QStringLiteral("id"), id}});
     if (q.numRowsAffected() != 1)
         throw Error(QStringLiteral("Человека с номером %1 нет в базе данных.").arg(id));
+    tx.commit();
 }
 
 QList<Person> people(Database &db)
@@ -66,10 +149,8 @@ QList<Person> people(Database &db)
 
 qint64 addSection(Database &db, const QString &name)
 {
-    requireName(name, QStringLiteral("Название раздела"));
-    return db.exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES (:name)"), {{QStringLiteral("name"), name}})
-        .lastInsertId()
-        .toLongLong();
+    return addNamed(db, QStringLiteral("S_razdel"), QStringLiteral("tip_name"), name, SectionNameField,
+                    QStringLiteral("Раздел"));
 }
 
 QList<NamedRow> sections(Database &db)
@@ -79,11 +160,8 @@ QList<NamedRow> sections(Database &db)
 
 qint64 addDocType(Database &db, const QString &name)
 {
-    requireName(name, QStringLiteral("Название типа документа"));
-    return db
-        .exec(QStringLiteral("INSERT INTO s_file_opis (file_opis) VALUES (:name)"), {{QStringLiteral("name"), name}})
-        .lastInsertId()
-        .toLongLong();
+    return addNamed(db, QStringLiteral("s_file_opis"), QStringLiteral("file_opis"), name, DocTypeNameField,
+                    QStringLiteral("Тип документа"));
 }
 
 QList<NamedRow> docTypes(Database &db)

@@ -11,10 +11,12 @@
 #include "data/schema.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -91,13 +93,6 @@ qint64 parseId(const QString &text)
     return id;
 }
 
-// One line per name, so a name with a line break stays on one line.
-QString oneLine(const QString &text)
-{
-    QString t = text;
-    return t.replace(QLatin1String("\r\n"), QLatin1String("\\n")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
-}
-
 QString orEmpty(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toString();
@@ -140,11 +135,13 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
         expectPositional(a, 0, QStringLiteral("user add --fio ФИО [--supervisor] [--inactive]"));
         if (!a.values.contains(QStringLiteral("--fio")))
             throw UsageError(QStringLiteral("Команде user add нужен параметр --fio ФИО."));
-        Database db(path);
+        const QString fio = a.values.value(QStringLiteral("--fio"));
+        // A wrong name or file is told before the password is asked for.
+        checkName(fio, PersonNameField);
+        const std::unique_ptr<Database> db = openForWriting(path);
         const QString password = readPassword(console);
-        const qint64 id
-            = addPerson(db, a.values.value(QStringLiteral("--fio")), a.flags.contains(QStringLiteral("--supervisor")),
-                        a.flags.contains(QStringLiteral("--inactive")), password);
+        const qint64 id = addPerson(*db, fio, a.flags.contains(QStringLiteral("--supervisor")),
+                                    a.flags.contains(QStringLiteral("--inactive")), password);
         console.out << QStringLiteral("Добавлен человек с номером %1%2.\n")
                            .arg(id)
                            .arg(password.isEmpty() ? QStringLiteral(" (без пароля)") : QString());
@@ -154,9 +151,9 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
         const Arguments a = parse(rest);
         expectPositional(a, 1, QStringLiteral("user passwd НОМЕР"));
         const qint64 id = parseId(a.positional.at(0));
-        Database db(path);
+        const std::unique_ptr<Database> db = openForWriting(path);
         const QString password = readPassword(console);
-        setPassword(db, id, password);
+        setPassword(*db, id, password);
         console.out << (password.isEmpty() ? QStringLiteral("Пароль человека %1 снят.\n").arg(id)
                                            : QStringLiteral("Пароль человека %1 изменён.\n").arg(id));
         return Success;
@@ -168,7 +165,7 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
         for (const Person &p : people(db))
             console.out << QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
                                .arg(p.id)
-                               .arg(oneLine(p.fio), orEmpty(p.mon), orEmpty(p.pror),
+                               .arg(visible(p.fio), orEmpty(p.mon), orEmpty(p.pror),
                                     p.hasPassword ? QStringLiteral("задан") : QStringLiteral("нет"));
         return Success;
     }
@@ -182,8 +179,8 @@ int catalogCommand(const QString &path, const QString &command, const QStringLis
     const Arguments a = parse(words.mid(1));
     if (sub == QLatin1String("add")) {
         expectPositional(a, 1, QStringLiteral("%1 add НАЗВАНИЕ").arg(command));
-        Database db(path);
-        const qint64 id = isSection ? addSection(db, a.positional.at(0)) : addDocType(db, a.positional.at(0));
+        const std::unique_ptr<Database> db = openForWriting(path);
+        const qint64 id = isSection ? addSection(*db, a.positional.at(0)) : addDocType(*db, a.positional.at(0));
         console.out << (isSection ? QStringLiteral("Добавлен раздел с номером %1.\n")
                                   : QStringLiteral("Добавлен тип документа с номером %1.\n"))
                            .arg(id);
@@ -194,28 +191,72 @@ int catalogCommand(const QString &path, const QString &command, const QStringLis
         Database db(path);
         console.out << (isSection ? QStringLiteral("id\ttip_name\n") : QStringLiteral("id\tfile_opis\n"));
         for (const NamedRow &row : isSection ? sections(db) : docTypes(db))
-            console.out << QStringLiteral("%1\t%2\n").arg(row.id).arg(oneLine(row.name));
+            console.out << QStringLiteral("%1\t%2\n").arg(row.id).arg(visible(row.name));
         return Success;
     }
     throw UsageError(QStringLiteral("Ожидается: lantira-admin %1 add НАЗВАНИЕ или %1 list").arg(command));
 }
 
+// Each line is out before the next step runs: whatever fails later, what was found stays printed.
 int checkCommand(const QString &path, const QStringList &words, Console &console)
 {
     expectPositional(parse(words), 0, QStringLiteral("check"));
+    const QString name = QFileInfo(path).fileName();
     Database db(path);
-    const CheckResult r = checkDatabase(db);
+    const QVariant version = [&] {
+        try {
+            return db.scalar(QStringLiteral("PRAGMA user_version"));
+        } catch (const Error &) {
+            return QVariant();
+        }
+    }();
     console.out << QStringLiteral("Версия схемы: %1 (эта версия программы работает с версией %2).\n")
-                       .arg(r.schemaVersion)
-                       .arg(schema::Version);
-    console.out << QStringLiteral("Целостность файла (PRAGMA integrity_check): %1\n")
-                       .arg(r.sound() ? QStringLiteral("в порядке") : r.integrity.join(QStringLiteral("; ")));
+                       .arg(version.isValid() ? version.toString() : QStringLiteral("не прочитана"))
+                       .arg(schema::Version)
+                << std::flush;
+
+    const Integrity integrity = checkIntegrity(db);
+    console.out << QStringLiteral("Целостность файла (PRAGMA integrity_check): ");
+    if (integrity.sound())
+        console.out << QStringLiteral("в порядке\n");
+    else if (!integrity.failure.isEmpty())
+        console.out << QStringLiteral("проверка не выполнена: %1\n").arg(integrity.failure);
+    else // one problem may take several lines
+        console.out << QStringLiteral("файл повреждён:\n  %1\n")
+                           .arg(integrity.problems.join(QLatin1Char('\n')).replace(QLatin1Char('\n'),
+                                                                                    QStringLiteral("\n  ")));
+    console.out << std::flush;
+
     console.out << QStringLiteral("Ссылки на несуществующие строки (не ошибка: такие строки не видны в списках):\n");
-    for (const DanglingReferences &d : r.dangling)
-        console.out << QStringLiteral("  %1 → %2: %3\n").arg(d.from, d.to).arg(d.count);
-    if (!r.sound())
-        throw Error(QStringLiteral("Файл базы данных «%1» повреждён.").arg(path));
+    bool counted = true;
+    countDanglingReferences(db, [&](const DanglingReferences &d) {
+        if (d.failure.isEmpty()) {
+            console.out << QStringLiteral("  %1 → %2: %3\n").arg(d.from, d.to).arg(d.count);
+        } else {
+            console.out << QStringLiteral("  %1 → %2: не подсчитаны (%3)\n").arg(d.from, d.to, d.failure);
+            counted = false;
+        }
+        console.out << std::flush;
+    });
+
+    if (!integrity.sound()) {
+        console.out << QStringLiteral("Итог: файл повреждён.\n");
+        throw Error(DamagedVerdict.arg(name));
+    }
+    if (!counted) {
+        console.out << QStringLiteral("Итог: проверка не завершена.\n");
+        throw Error(UnfinishedCheckVerdict.arg(name));
+    }
+    console.out << QStringLiteral("Итог: файл в порядке.\n");
     return Success;
+}
+
+// A build of `path` killed before its end leaves its temporary files; the next one clears them.
+void removeStaleParts(const QString &path, Console &console)
+{
+    const QStringList removed = admin::removeStaleParts(path);
+    if (!removed.isEmpty())
+        console.err << StalePartsRemoved.arg(removed.join(QStringLiteral(", "))) << "\n" << std::flush;
 }
 
 int demoCommand(const QString &path, const QStringList &words, Console &console)
@@ -224,6 +265,7 @@ int demoCommand(const QString &path, const QStringList &words, Console &console)
     expectPositional(a, 0, QStringLiteral("demo [--password ПАРОЛЬ]"));
     const bool given = a.values.contains(QStringLiteral("--password"));
     const QString password = given ? a.values.value(QStringLiteral("--password")) : generatePassword();
+    removeStaleParts(path, console);
     QList<DemoLogin> logins;
     buildNewDatabase(path, [&](Database &db) { logins = fillDemo(db, password); });
     console.out << QStringLiteral("Создана демонстрационная база данных «%1».\n").arg(path);
@@ -255,6 +297,7 @@ int importCommand(const QString &path, const QStringList &words, Console &consol
             console.err << QStringLiteral("%1: %2 из %3 строк\n").arg(table).arg(done).arg(total) << std::flush;
         }
     };
+    removeStaleParts(path, console);
     const JetImportReport report = importJet(a.positional.at(0), path, progress);
     console.out << formatReport(report);
     return Success;
@@ -325,6 +368,7 @@ int run(const QStringList &arguments, Console &console)
         const QString command = words.takeFirst();
         if (command == QLatin1String("init")) {
             expectPositional(parse(words), 0, QStringLiteral("init"));
+            removeStaleParts(path, console);
             buildNewDatabase(path);
             console.out << QStringLiteral("Создана пустая база данных «%1».\n").arg(path);
             return Success;

@@ -4,9 +4,12 @@
 #include "data/error.h"
 #include "data/schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 
 #include <sodium.h>
 
@@ -16,10 +19,22 @@ namespace lantira::admin {
 
 namespace {
 
+// The files of a database under construction: the file itself and what SQLite keeps beside it.
+const QStringList &partSuffixes()
+{
+    static const QStringList suffixes
+        = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    return suffixes;
+}
+
+QString lockName(const QString &part)
+{
+    return part + QStringLiteral(".lock");
+}
+
 void removeDatabaseFiles(const QString &path)
 {
-    for (const QString &suffix :
-         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+    for (const QString &suffix : partSuffixes())
         QFile::remove(path + suffix);
 }
 
@@ -30,10 +45,27 @@ QString temporaryName(const QString &path)
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate
             = QStringLiteral("%1.part-%2").arg(path).arg(randombytes_random(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(candidate) && !QFileInfo::exists(candidate + QStringLiteral("-wal")))
+        bool taken = QFileInfo::exists(lockName(candidate));
+        for (const QString &suffix : partSuffixes())
+            taken = taken || QFileInfo::exists(candidate + suffix);
+        if (!taken)
             return candidate;
     }
     throw Error(QStringLiteral("Не удалось подобрать временное имя рядом с «%1».").arg(path));
+}
+
+// Held from before the first temporary file appears until the last one is gone; the system drops
+// it when the process dies, however it dies.
+void lockParts(QLockFile &lock, const QString &part)
+{
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0))
+        return;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(part).absolutePath());
+    if (lock.error() == QLockFile::PermissionError)
+        throw Error(QStringLiteral("В папку «%1» нельзя записывать: база данных не создана.").arg(folder));
+    throw Error(QStringLiteral("Не удалось создать файл блокировки «%1» в папке «%2»: база данных не создана.")
+                    .arg(QFileInfo(lockName(part)).fileName(), folder));
 }
 
 } // namespace
@@ -46,6 +78,8 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
     if (!info.absoluteDir().exists())
         throw Error(QStringLiteral("Папка «%1» не существует.").arg(QDir::toNativeSeparators(info.absolutePath())));
     const QString part = temporaryName(path);
+    QLockFile lock(lockName(part));
+    lockParts(lock, part);
     try {
         {
             Database db(part, Database::OpenMode::CreateNew);
@@ -66,6 +100,39 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
         removeDatabaseFiles(part);
         throw;
     }
+}
+
+QStringList removeStaleParts(const QString &path)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QRegularExpression ours(QStringLiteral("^%1\\.part-[0-9a-f]{8}\\.lock$")
+                                      .arg(QRegularExpression::escape(target.fileName())));
+    QStringList removed;
+    const QStringList locks = folder.entryList({target.fileName() + QStringLiteral(".part-*.lock")},
+                                               QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &name : locks) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        QLockFile lock(folder.filePath(name));
+        lock.setStaleLockTime(0);
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (!lock.getLockInfo(&pid, &host, &application) || application != QCoreApplication::applicationName())
+            continue;
+        // Taken only when the process that wrote it is gone; a living one keeps its files.
+        if (!lock.tryLock(0))
+            continue;
+        const QString part = folder.filePath(name.chopped(int(qstrlen(".lock"))));
+        for (const QString &suffix : partSuffixes()) {
+            if (QFile::remove(part + suffix))
+                removed.append(QFileInfo(part + suffix).fileName());
+        }
+        lock.unlock();
+        removed.append(name);
+    }
+    return removed;
 }
 
 } // namespace lantira::admin

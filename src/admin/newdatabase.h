@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,9 +11,19 @@ class Database;
 
 namespace lantira::admin {
 
+// %1: the files removed, by name.
+inline const QString StalePartsRemoved
+    = QStringLiteral("Удалены остатки прерванного создания базы данных: %1.");
+
 // Creates the database `path` (refusing an existing file): the schema and whatever `fill` writes,
 // all in one transaction. It is built under a temporary name beside `path` and takes its name only
 // when complete, so a failure leaves no file behind and a reader never sees half a database.
+// While it is built, a lock file beside it tells other runs that the temporary files are in use.
 void buildNewDatabase(const QString &path, const std::function<void(Database &)> &fill = {});
+
+// Removes the temporary files that a build of `path` killed before its end left behind: only
+// those named as this tool names them, whose lock this tool wrote and no living process holds.
+// Returns the names of the files removed.
+QStringList removeStaleParts(const QString &path);
 
 } // namespace lantira::admin

@@ -23,19 +23,33 @@ constexpr Reference References[] = {
 
 } // namespace
 
-QList<DanglingReferences> countDanglingReferences(Database &db)
+void countDanglingReferences(Database &db, const std::function<void(const DanglingReferences &)> &each)
 {
-    QList<DanglingReferences> result;
     for (const Reference &r : References) {
         const QString table = QLatin1String(r.table);
         const QString column = QLatin1String(r.column);
         const QString target = QLatin1String(r.target);
-        const qint64 count = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NOT NULL AND %2 NOT IN "
-                                                      "(SELECT id FROM %3)")
-                                           .arg(table, column, target))
-                                 .toLongLong();
-        result.append({table + QLatin1Char('.') + column, target + QStringLiteral(".id"), count});
+        DanglingReferences d{table + QLatin1Char('.') + column, target + QStringLiteral(".id"), 0, {}};
+        try {
+            d.count = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NOT NULL AND %2 NOT IN "
+                                               "(SELECT id FROM %3)")
+                                    .arg(table, column, target))
+                          .toLongLong();
+        } catch (const Error &e) {
+            d.failure = e.message();
+        }
+        each(d);
     }
+}
+
+QList<DanglingReferences> countDanglingReferences(Database &db)
+{
+    QList<DanglingReferences> result;
+    countDanglingReferences(db, [&](const DanglingReferences &d) {
+        if (!d.failure.isEmpty())
+            throw Error(d.failure);
+        result.append(d);
+    });
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace lantira {
 class Database;
 }
@@ -15,9 +17,15 @@ struct DanglingReferences
     QString from; // "proekti.id_prorektor"
     QString to; // "users.id"
     qint64 count = 0;
+    // Why the rows could not be counted (a damaged page, say); empty when `count` holds.
+    QString failure;
 };
 
-// Every reference between the tables, in a fixed order.
+// Every reference between the tables, in a fixed order; throws on the first count that fails.
 QList<DanglingReferences> countDanglingReferences(Database &db);
+
+// The same counts, each handed on as soon as it is known; one that fails is handed on with its
+// failure and the others still run.
+void countDanglingReferences(Database &db, const std::function<void(const DanglingReferences &)> &each);
 
 } // namespace lantira::admin

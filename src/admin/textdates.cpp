@@ -21,7 +21,7 @@ TextDate converted(int year, int month, int day, const QString &original)
 
 TextDate normalizeTextDate(const QString &text)
 {
-    if (text.isEmpty() || dates::IsValidDateText(text))
+    if (text.isEmpty() || dates::isValidDateText(text))
         return {text, TextDate::Outcome::Kept};
     const QString v = text.trimmed();
     // A time of day may follow the day (a date-time written as text); the day is what is kept.

@@ -25,11 +25,11 @@ Program::~Program()
 {
     // Windows first: they hold views of the data module's lists.
     if (m_windows) {
-        delete m_windows->form4;
-        delete m_windows->form5;
-        delete m_windows->form6;
-        delete m_windows->form7;
-        delete m_windows->form8;
+        delete m_windows->addEventWindow;
+        delete m_windows->sectionsWindow;
+        delete m_windows->projectCardWindow;
+        delete m_windows->yourTasksWindow;
+        delete m_windows->projectTasksWindow;
         *m_windows = {};
     }
     m_main.reset();
@@ -76,11 +76,11 @@ int Program::run()
     try {
         m_main = std::make_unique<MainWindow>(*m_dm);
         // Parented to the main window: closed with it, centred on it, sharing its icon.
-        m_windows->form4 = new AddEventWindow(*m_dm, m_main.get());
-        m_windows->form5 = new SectionsWindow(*m_dm, m_main.get());
-        m_windows->form6 = new ProjectCardWindow(*m_dm, m_main.get());
-        m_windows->form7 = new YourTasksWindow(*m_dm, m_main.get());
-        m_windows->form8 = new ProjectTasksWindow(*m_dm, m_main.get());
+        m_windows->addEventWindow = new AddEventWindow(*m_dm, m_main.get());
+        m_windows->sectionsWindow = new SectionsWindow(*m_dm, m_main.get());
+        m_windows->projectCardWindow = new ProjectCardWindow(*m_dm, m_main.get());
+        m_windows->yourTasksWindow = new YourTasksWindow(*m_dm, m_main.get());
+        m_windows->projectTasksWindow = new ProjectTasksWindow(*m_dm, m_main.get());
         m_main->setWindows(*m_windows);
     } catch (const Error &e) {
         return failOnDatabase(e);
@@ -91,13 +91,13 @@ int Program::run()
 
     try {
         CurrentUserId = m_login->chosenKey().toInt();
-        m_dm->DBUsers->locate(QStringLiteral("id"), CurrentUserId);
-        const QVariant pror = m_dm->DBUsers->field(QStringLiteral("pror"));
+        m_dm->people->locate(QStringLiteral("id"), CurrentUserId);
+        const QVariant pror = m_dm->people->field(QStringLiteral("pror"));
         const bool supervisor = !pror.isNull() && pror.toInt() == 1;
         if (!supervisor) {
-            m_dm->DBPrIsp->close();
-            m_dm->DBPrIsp->setParam(QStringLiteral("p1"), CurrentUserId);
-            m_dm->DBPrIsp->open();
+            m_dm->myTasks->close();
+            m_dm->myTasks->setParam(QStringLiteral("p1"), CurrentUserId);
+            m_dm->myTasks->open();
         }
         m_main->applyLayout(supervisor);
     } catch (const Error &e) {

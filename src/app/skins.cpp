@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace lantira::Skins {
@@ -17,6 +18,22 @@ QString &active()
     static QString name;
     return name;
 }
+
+// Password boxes show every typed character as "*". The platform styles answer with a round
+// dot, and a style sheet's lineedit-password-character reaches a box only once it is repolished.
+class ProgramStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return PasswordCharacter.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 struct Skin
 {
@@ -74,7 +91,7 @@ void apply(const QString &name)
     active() = name;
     const Skin s = skin(name);
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new ProgramStyle(fusion));
     QPalette p;
     p.setColor(QPalette::Window, s.window);
     p.setColor(QPalette::WindowText, s.text);

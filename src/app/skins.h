@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QChar>
 #include <QStringList>
 
 class QMenu;
 class QWidget;
 
 namespace lantira::Skins {
+
+// What a password box shows for each typed character, under every skin.
+inline constexpr QChar PasswordCharacter = u'*';
 
 // The four built-in skins; the first is active at start.
 QStringList names();

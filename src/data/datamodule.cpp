@@ -10,21 +10,24 @@ DataModule::DataModule(const QString &path, QObject *parent)
     setObjectName(QStringLiteral("DataModule3"));
     Database &db = *m_db;
 
-    DBUsers = new DataSet(db, QStringLiteral("DBUsers"),
-                          QStringLiteral("select * from users where mon=1 order by fio COLLATE RU, id"), this);
-    DBRazdel = new DataSet(db, QStringLiteral("DBRazdel"),
+    // The people lists carry no password hashes: the login reads the one it checks by key.
+    people = new DataSet(db, QStringLiteral("DBUsers"),
+                          QStringLiteral("select id, fio, mon, pror from users where mon=1 order by fio COLLATE RU, id"),
+                          this);
+    sections = new DataSet(db, QStringLiteral("DBRazdel"),
                            QStringLiteral("select * from S_razdel order by tip_name COLLATE RU, id"), this);
-    DBPror = new DataSet(db, QStringLiteral("DBPror"),
-                         QStringLiteral("select * from users where pror=1 order by fio COLLATE RU, id"), this);
+    supervisors = new DataSet(db, QStringLiteral("DBPror"),
+                         QStringLiteral("select id, fio, mon, pror from users where pror=1 order by fio COLLATE RU, id"),
+                         this);
 
-    ProgIns = new Command(db, QStringLiteral("ProgIns"),
+    insertEvent = new Command(db, QStringLiteral("ProgIns"),
                           {QStringLiteral("INSERT INTO proekti (id_tip,name,dat_isp_plan,url,id_prorektor,dat,prikaz,"
                                           "prikaz_file) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8)")},
                           this);
-    ProgIns->declareDocumentParam(QStringLiteral("p7"), DocumentSlot::EventOrder);
+    insertEvent->declareDocumentParam(QStringLiteral("p7"), DocumentSlot::EventOrder);
 
     // Documents are never part of a list: the long-binary columns are left out.
-    DBProekti = new DataSet(
+    events = new DataSet(
         db, QStringLiteral("DBProekti"),
         QStringLiteral(
             "select proekti.id as id, users.id as \"users.id\", users.fio as fio, users.mon as mon, "
@@ -37,14 +40,14 @@ DataModule::DataModule(const QString &path, QObject *parent)
         this);
 
     // An event goes together with its assignments and their reports.
-    DBProektiDel = new Command(
+    deleteEvent = new Command(
         db, QStringLiteral("DBProektiDel"),
         {QStringLiteral("delete from otcet where id_ispoln in (select id from ispolniteli where id_proekti=:p1)"),
          QStringLiteral("delete from ispolniteli where id_proekti=:p1"),
          QStringLiteral("delete from proekti where id=:p1")},
         this);
 
-    DBPrIsp = new DataSet(
+    myTasks = new DataSet(
         db, QStringLiteral("DBPrIsp"),
         QStringLiteral(
             "SELECT proekti.id as \"proekti.id\", proekti.id_tip as id_tip, proekti.name as name, "
@@ -57,19 +60,19 @@ DataModule::DataModule(const QString &path, QObject *parent)
             "where users.id=:p1\n"
             "order by ispolniteli.id"),
         this);
-    DBPrIsp->setKeyField(QStringLiteral("idd"));
-    DBPrIsp->setParam(QStringLiteral("p1"), 2);
+    myTasks->setKeyField(QStringLiteral("idd"));
+    myTasks->setParam(QStringLiteral("p1"), 2);
 
-    DBfileO = new DataSet(db, QStringLiteral("DBfileO"),
+    documentTypes = new DataSet(db, QStringLiteral("DBfileO"),
                           QStringLiteral("select * from s_file_opis order by file_opis COLLATE RU, id"), this);
 
-    OtsIns = new Command(db, QStringLiteral("OtsIns"),
+    insertReport = new Command(db, QStringLiteral("OtsIns"),
                          {QStringLiteral("insert into otcet (id_ispoln, id_users, dat, file1, id_file_opis, "
                                          "opis,file_name) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7)")},
                          this);
-    OtsIns->declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
+    insertReport->declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
 
-    for (DataSet *list : {DBUsers, DBRazdel, DBPror, DBProekti, DBPrIsp, DBfileO}) {
+    for (DataSet *list : {people, sections, supervisors, events, myTasks, documentTypes}) {
         try {
             list->open();
         } catch (const Error &e) {

@@ -22,15 +22,15 @@ public:
 
     Database &db() { return *m_db; }
 
-    DataSet *DBUsers = nullptr;
-    DataSet *DBRazdel = nullptr;
-    DataSet *DBPror = nullptr;
-    Command *ProgIns = nullptr;
-    DataSet *DBProekti = nullptr;
-    Command *DBProektiDel = nullptr;
-    DataSet *DBPrIsp = nullptr;
-    DataSet *DBfileO = nullptr;
-    Command *OtsIns = nullptr;
+    DataSet *people = nullptr;
+    DataSet *sections = nullptr;
+    DataSet *supervisors = nullptr;
+    Command *insertEvent = nullptr;
+    DataSet *events = nullptr;
+    Command *deleteEvent = nullptr;
+    DataSet *myTasks = nullptr;
+    DataSet *documentTypes = nullptr;
+    Command *insertReport = nullptr;
 
 private:
     std::unique_ptr<Database> m_db;

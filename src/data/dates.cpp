@@ -43,7 +43,7 @@ QDate dayOfIso(const QString &t)
 
 } // namespace
 
-bool IsValidDateText(const QString &text) { return dayOfText(text).isValid(); }
+bool isValidDateText(const QString &text) { return dayOfText(text).isValid(); }
 
 QDate parse(const QString &value)
 {

@@ -13,7 +13,7 @@ inline const QString TextFormat = QStringLiteral("dd.MM.yyyy");
 inline const QString StorageFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // A real calendar day written exactly as dd.MM.yyyy (an emptied mask, a partial date or 31.02.2020 are not).
-bool IsValidDateText(const QString &text);
+bool isValidDateText(const QString &text);
 
 // The day that a stored value denotes: a text date, an ISO date or date-time; invalid when neither.
 QDate parse(const QString &value);

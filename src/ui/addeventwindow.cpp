@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/text.h"
 #include "datagrid.h"
 #include "datebox.h"
 #include "documenttransfer.h"
@@ -20,6 +21,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,7 +42,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_section = new LookupComboBox(this);
     m_section->setObjectName(QStringLiteral("sDBLookupComboBox1"));
     m_section->setAccessibleName(QStringLiteral("Направление"));
-    m_section->bind(dm.DBRazdel, QStringLiteral("tip_name"));
+    m_section->bind(dm.sections, QStringLiteral("tip_name"));
 
     m_name = new QPlainTextEdit(this);
     m_name->setObjectName(QStringLiteral("sMemo1"));
@@ -70,7 +72,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_supervisor = new LookupComboBox(this);
     m_supervisor->setObjectName(QStringLiteral("sDBLookupComboBox2"));
     m_supervisor->setAccessibleName(QStringLiteral("Курирующий проректор"));
-    m_supervisor->bind(dm.DBPror, QStringLiteral("fio"));
+    m_supervisor->bind(dm.supervisors, QStringLiteral("fio"));
 
     m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid1"), 904, QStringLiteral("sPanel1"), false, QStringLiteral("sBitBtn4")});
     m_staging->peopleGrid()->setFixedHeight(120);
@@ -200,11 +202,10 @@ void AddEventWindow::chooseOrderFile()
 
 QString AddEventWindow::refusal() const
 {
-    const QString incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
     // An event without a section drops out of the list as soon as any section is picked there.
-    if (m_section->key().isNull() || m_name->toPlainText().isEmpty() || m_orderFile->text().isEmpty() ||
-        m_link->text().isEmpty() || !dates::IsValidDateText(m_plan->text()))
-        return incomplete;
+    if (m_section->key().isNull() || isBlank(m_name->toPlainText()) || isBlank(m_orderFile->text()) ||
+        isBlank(m_link->text()) || !dates::isValidDateText(m_plan->text()))
+        return Incomplete;
     const struct
     {
         QString field;
@@ -227,7 +228,7 @@ void AddEventWindow::addEvent()
         Messages::info(this, r);
         return;
     }
-    Command &insert = *m_dm.ProgIns;
+    Command &insert = *m_dm.insertEvent;
     insert.clearParams();
     insert.setParam(QStringLiteral("p1"), m_section->key());
     insert.setParam(QStringLiteral("p2"), m_name->toPlainText());
@@ -235,7 +236,7 @@ void AddEventWindow::addEvent()
     insert.setParam(QStringLiteral("p4"), m_link->text());
     insert.setParam(QStringLiteral("p5"), m_supervisor->key());
     insert.setParam(QStringLiteral("p6"), dates::todayText());
-    LoadDocumentIntoParams(this, insert, QStringLiteral("p7"), QStringLiteral("p8"), m_orderFile->text());
+    loadDocumentIntoParams(this, insert, QStringLiteral("p7"), QStringLiteral("p8"), m_orderFile->text());
     // The progress dialog goes with the transfer, also when it fails.
     const auto dropProgress = qScopeGuard([&insert] { insert.setProgress({}); });
 
@@ -251,17 +252,41 @@ void AddEventWindow::addEvent()
     m_orderFile->clear();
     m_link->clear();
     m_name->clear();
-    m_dm.DBProekti->requery();
+    m_dm.events->requery();
     accept();
 }
 
 void AddEventWindow::discard()
 {
+    if (!m_staging->mayDiscard())
+        return;
     m_staging->clear();
     m_orderFile->clear();
     m_link->clear();
     m_name->clear();
-    reject();
+    QDialog::reject();
+}
+
+void AddEventWindow::reject()
+{
+    if (!m_staging->mayDiscard())
+        return;
+    m_staging->clear();
+    QDialog::reject();
+}
+
+void AddEventWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Enter on a focused button presses that button: only "Добавить" and the event's own
+    // fields store the event.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if (button && button != m_add) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace lantira

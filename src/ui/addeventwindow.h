@@ -25,6 +25,8 @@ public:
     static constexpr int NameWidth = 50;
     static constexpr int UrlWidth = 250;
     static constexpr int FileNameWidth = 150;
+    // Shown when an input that the event needs is missing.
+    static inline const QString Incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
 
     explicit AddEventWindow(DataModule &dm, QWidget *parent = nullptr);
 
@@ -40,7 +42,14 @@ public:
     // "Добавить": checks the inputs, then writes the event and its staged assignments together.
     void addEvent();
     // "Отменить": forgets the staged entries and the typed name, file and link, and closes.
+    // With entries staged it asks first; "Нет" keeps everything.
     void discard();
+
+    // Escape and the close box: with entries staged it asks first, as discard() does.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString refusal() const;

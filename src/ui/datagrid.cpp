@@ -32,11 +32,15 @@ public:
         if (ds) {
             m_connections << connect(ds, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
             m_connections << connect(ds, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+            // An empty range is not a change: views reject it.
             m_connections << connect(ds, &QAbstractItemModel::dataChanged, this, [this] {
-                emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                if (rowCount() > 0 && columnCount() > 0)
+                    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
             });
-            m_connections << connect(ds, &DataSet::currentRowChanged, this,
-                                     [this](int) { emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1); });
+            m_connections << connect(ds, &DataSet::currentRowChanged, this, [this](int) {
+                if (rowCount() > 0)
+                    emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+            });
         }
         endResetModel();
     }
@@ -233,7 +237,7 @@ void DataGrid::setTitleSort(bool on)
     if (on)
         m_titleSort = connectCommand(this, &DataGrid::titleClicked, this, [this](int, const QString &field) {
             if (m_dataSet && !field.isEmpty())
-                ToggleTitleSort(*m_dataSet, field);
+                toggleTitleSort(*m_dataSet, field);
         });
 }
 

@@ -41,7 +41,7 @@ public:
     void setRowColor(RowColor rowColor);
     QColor rowColor(int row) const;
 
-    // Title clicks sort the data set through ToggleTitleSort.
+    // Title clicks sort the data set through toggleTitleSort.
     void setTitleSort(bool on);
 
     // Long texts wrap and rows grow to fit them.

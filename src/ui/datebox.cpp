@@ -65,7 +65,7 @@ void DateBox::setText(const QString &text)
 QDate DateBox::date() const
 {
     const QString t = text();
-    return dates::IsValidDateText(t) ? QDate::fromString(t, dates::TextFormat) : QDate();
+    return dates::isValidDateText(t) ? QDate::fromString(t, dates::TextFormat) : QDate();
 }
 
 void DateBox::setDate(const QDate &date)

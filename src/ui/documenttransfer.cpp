@@ -116,14 +116,18 @@ Progress transferProgress(QWidget *parent, const QString &label)
     };
 }
 
-void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
+void loadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
                             const QString &path)
 {
     // The command checks the file without opening it: see Command::setDocumentFile.
     command.setDocumentFile(bytesParam, path);
     command.setParam(nameParam, documents::bareName(path));
-    command.setProgress(
-        transferProgress(parent, QStringLiteral("Загрузка документа «%1»…").arg(documents::bareName(path))));
+    command.setProgress(loadProgress(parent, path));
+}
+
+Progress loadProgress(QWidget *parent, const QString &path)
+{
+    return transferProgress(parent, QStringLiteral("Загрузка документа «%1»…").arg(documents::bareName(path)));
 }
 
 QString documentFilter(const QString &storedName)
@@ -146,7 +150,7 @@ void prepareSaveDialog(QFileDialog &dialog)
     startInWorkingFolderOnce(dialog);
 }
 
-void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog)
+void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog)
 {
     if (!hasCurrentRow(parent, source))
         return;
@@ -170,7 +174,7 @@ void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
     writeDocumentTo(parent, db, source, key, target, files::Links::Follow);
 }
 
-void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
+void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
 {
     if (!hasCurrentRow(parent, source))
         return;

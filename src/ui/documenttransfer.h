@@ -20,7 +20,7 @@ class DataSet;
 // Makes `command` store the file at `path`: its bytes in `bytesParam` (a document parameter
 // of the command) and its bare name in `nameParam`. Throws a readable Error when the file
 // cannot be read; the bytes are streamed when the command executes.
-void LoadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
+void loadDocumentIntoParams(QWidget *parent, Command &command, const QString &bytesParam, const QString &nameParam,
                             const QString &path);
 
 // Where a data set's current row keeps its document: the row key field and the name field.
@@ -34,12 +34,12 @@ struct DocumentSource
 
 // Offers the stored name in `dialog` with the single filter "Документ|*.<ext>" and writes the
 // document to the file the user confirms. Cancelling writes nothing.
-void SaveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog);
+void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog);
 
 // Writes the document under its stored (bare) name into the working folder; an existing
 // file is replaced only after the user says Yes. A symbolic link or anything else that is not a
 // regular file under that name is refused: the document never leaves the working folder.
-void SaveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
+void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
 
 // Sets up a save dialog the way the document commands expect (Qt's own dialog, no filter yet).
 void prepareSaveDialog(QFileDialog &dialog);
@@ -50,5 +50,7 @@ QString documentNameFilter(const QString &storedName);
 
 // A progress callback that shows a dialog with a cancel button once a transfer is large.
 Progress transferProgress(QWidget *parent, const QString &label);
+// The progress of storing the file at `path`.
+Progress loadProgress(QWidget *parent, const QString &path);
 
 } // namespace lantira

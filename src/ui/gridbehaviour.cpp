@@ -11,12 +11,12 @@ QString nextTitleSort(const QString &current, const QString &field)
     return field + (tail == QLatin1String("ESC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
 }
 
-void ToggleTitleSort(DataSet &dataSet, const QString &field)
+void toggleTitleSort(DataSet &dataSet, const QString &field)
 {
     dataSet.setSort(nextTitleSort(dataSet.sort(), field));
 }
 
-QColor ReportStatusColor(const QVariant &good)
+QColor reportStatusColor(const QVariant &good)
 {
     switch (reportStatus(good)) {
     case ReportStatus::Accepted:

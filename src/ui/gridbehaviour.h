@@ -10,12 +10,12 @@ class DataSet;
 
 // A title click: descending unless the current sort is descending, then ascending.
 // Only the direction counts, read as the last three characters compared with "ESC".
-void ToggleTitleSort(DataSet &dataSet, const QString &field);
+void toggleTitleSort(DataSet &dataSet, const QString &field);
 
-// The sort text that ToggleTitleSort sets after `current`.
+// The sort text that toggleTitleSort sets after `current`.
 QString nextTitleSort(const QString &current, const QString &field);
 
 // Background of a report row by its review status: 1 lime, 2 red, anything else white.
-QColor ReportStatusColor(const QVariant &good);
+QColor reportStatusColor(const QVariant &good);
 
 } // namespace lantira

@@ -3,7 +3,7 @@
 #include "app/loginstate.h"
 #include "app/skins.h"
 #include "data/datamodule.h"
-#include "data/passwords.h"
+#include "data/people.h"
 #include "guard.h"
 #include "lookupcombobox.h"
 #include "messages.h"
@@ -55,7 +55,7 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     nameLabel->setObjectName(QStringLiteral("sLabel1"));
     m_names = new LookupComboBox(this);
     m_names->setObjectName(QStringLiteral("sDBLookupComboBox1"));
-    m_names->bind(dm.DBUsers, QStringLiteral("fio"));
+    m_names->bind(dm.people, QStringLiteral("fio"));
     m_names->setFixedHeight(24);
     m_names->setAccessibleName(QStringLiteral("Выберите свои ФИО"));
     nameLabel->setBuddy(m_names);
@@ -68,8 +68,7 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     passwordLabel->setObjectName(QStringLiteral("sLabel2"));
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("sEdit1"));
-    // Every typed character shows as "*"; the style is read when the echo mode is set.
-    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    // Every typed character shows as "*": the program's style answers so under every skin.
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setFixedHeight(24);
     m_password->setAccessibleName(QStringLiteral("Введите пароль"));
@@ -146,14 +145,9 @@ void LoginWindow::keyPressEvent(QKeyEvent *e)
 void LoginWindow::checkPassword()
 {
     const QString typed = m_password->text();
-    const QVariant key = chosenKey();
-    bool ok = false;
-    if (!key.isNull()) {
-        m_dm.DBUsers->locate(QStringLiteral("id"), key);
-        ok = passwords::matches(m_dm.DBUsers->field(QStringLiteral("pass")), typed);
-    }
+    const bool ok = people::passwordMatches(m_dm.db(), chosenKey(), typed);
     LoginAccepted = ok;
-    Messages::info(this, ok ? QStringLiteral("Добро пожаловать в систему!") : QStringLiteral("Вы ввели неправильный пароль!"));
+    Messages::info(this, ok ? WelcomeText : WrongPasswordText);
     m_password->clear();
     if (ok)
         accept();

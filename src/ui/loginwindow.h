@@ -13,6 +13,10 @@ namespace lantira {
 class DataModule;
 class LookupComboBox;
 
+// The two answers to "Войти".
+inline const QString WelcomeText = QStringLiteral("Добро пожаловать в систему!");
+inline const QString WrongPasswordText = QStringLiteral("Вы ввели неправильный пароль!");
+
 // Form2: choose your name, type your password. One try per run.
 class LoginWindow final : public QDialog
 {

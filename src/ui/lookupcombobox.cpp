@@ -1,6 +1,7 @@
 #include "lookupcombobox.h"
 
 #include "data/dataset.h"
+#include "fieldlistmodel.h"
 
 #include <QKeyEvent>
 
@@ -25,15 +26,15 @@ void LookupComboBox::bind(DataSet *ds, const QString &listField, const QString &
     m_listField = listField;
     m_keyField = keyField;
     m_restoring = true;
-    setModel(ds);
-    setModelColumn(std::max(0, ds->fieldIndex(listField)));
+    const QPointer<FieldListModel> previous = m_list;
+    m_list = new FieldListModel(ds, listField, this);
+    setModel(m_list);
+    // The combo box deletes a model of its own that it lets go; one it did not is deleted here.
+    delete previous;
     setCurrentIndex(-1);
     m_restoring = false;
     m_key = QVariant();
-    connect(ds, &QAbstractItemModel::modelReset, this, [this] {
-        setModelColumn(std::max(0, m_dataSet->fieldIndex(m_listField)));
-        restoreKey();
-    });
+    connect(m_list, &QAbstractItemModel::modelReset, this, &LookupComboBox::restoreKey);
 }
 
 QVariant LookupComboBox::key() const { return m_key; }

@@ -2,15 +2,18 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QVariant>
 
 namespace lantira {
 
 class DataSet;
+class FieldListModel;
 
-// A drop-down list of a data set's rows: shows `listField`, keyed by `keyField`. Choosing a
-// row makes it the data set's current row. Typed letters choose the first name that begins
-// with them, case ignored, accumulating until a pause of more than two seconds.
+// A drop-down list of a data set's rows: shows `listField` and holds nothing else, keyed by
+// `keyField`. Choosing a row makes it the data set's current row. Typed letters choose the
+// first name that begins with them, case ignored, accumulating until a pause of more than
+// two seconds.
 class LookupComboBox : public QComboBox
 {
     Q_OBJECT
@@ -36,6 +39,7 @@ private:
     void restoreKey();
 
     DataSet *m_dataSet = nullptr;
+    QPointer<FieldListModel> m_list;
     QString m_listField;
     QString m_keyField;
     QVariant m_key;

@@ -1,6 +1,7 @@
 #include "lookuplistbox.h"
 
 #include "data/dataset.h"
+#include "fieldlistmodel.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -62,8 +63,10 @@ void LookupListBox::bind(DataSet *ds, const QString &listField, const QString &k
 {
     m_dataSet = ds;
     m_keyField = keyField;
-    setModel(ds);
-    setModelColumn(std::max(0, ds->fieldIndex(listField)));
+    const QPointer<FieldListModel> previous = m_list;
+    m_list = new FieldListModel(ds, listField, this);
+    setModel(m_list);
+    delete previous;
     clearSelection();
     setCurrentIndex({});
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QListView>
+#include <QPointer>
 #include <QVariant>
 
 namespace lantira {
 
 class DataSet;
+class FieldListModel;
 
-// A list of a data set's rows showing `listField`; a click chooses a row by its `keyField`.
+// A list of a data set's rows showing `listField` and holding nothing else; a click chooses a
+// row by its `keyField`.
 class LookupListBox : public QListView
 {
     Q_OBJECT
@@ -30,6 +33,7 @@ private:
     void choose(const QModelIndex &index);
 
     DataSet *m_dataSet = nullptr;
+    QPointer<FieldListModel> m_list;
     bool m_byKeyboard = false;
     QString m_keyField;
     QVariant m_key;

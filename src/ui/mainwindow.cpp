@@ -167,7 +167,7 @@ void MainWindow::buildWorkArea()
     m_sections = new LookupListBox(m_splitter);
     m_sections->setObjectName(QStringLiteral("sDBLookupListBox1"));
     m_sections->setAccessibleName(QStringLiteral("Разделы"));
-    m_sections->bind(m_dm.DBRazdel, QStringLiteral("tip_name"));
+    m_sections->bind(m_dm.sections, QStringLiteral("tip_name"));
     m_sections->setMinimumWidth(280);
     m_sections->setMaximumWidth(600);
     QPalette white = m_sections->palette();
@@ -180,7 +180,7 @@ void MainWindow::buildWorkArea()
     m_grid->setObjectName(QStringLiteral("sDBGrid1"));
     m_grid->setAccessibleName(QStringLiteral("Мероприятия"));
     m_grid->setProperty("tag", 1006);
-    m_grid->setDataSet(m_dm.DBProekti);
+    m_grid->setDataSet(m_dm.events);
     m_grid->setColumns({
         {QStringLiteral("name"), QStringLiteral("Наименование"), 277, Qt::AlignLeft | Qt::AlignVCenter},
         {QStringLiteral("datt"), QStringLiteral("Дата исполнения по плану"), 190, Qt::AlignCenter},
@@ -195,13 +195,13 @@ void MainWindow::buildWorkArea()
     m_grid->setWrapRows(true);
     // A done event (its actual completion date is set) is lime in every column, selected or not.
     m_grid->setRowColor([this](int row) {
-        const QVariant done = m_dm.DBProekti->value(row, QStringLiteral("datt1"));
+        const QVariant done = m_dm.events->value(row, QStringLiteral("datt1"));
         return !done.isNull() && !done.toString().isEmpty() ? QColor(0, 255, 0) : QColor(255, 255, 255);
     });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->installEventFilter(this);
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { openProjectCard(); });
-    connect(m_dm.DBProekti, &DataSet::currentRowChanged, this, &MainWindow::updateCommands);
+    connect(m_dm.events, &DataSet::currentRowChanged, this, &MainWindow::updateCommands);
 
     m_splitter->addWidget(m_sections);
     m_splitter->addWidget(m_grid);
@@ -291,7 +291,7 @@ void MainWindow::applyLayout(bool supervisor)
 
 void MainWindow::updateCommands()
 {
-    m_deleteButton->setEnabled(m_supervisor && m_dm.DBProekti->currentRow() >= 0);
+    m_deleteButton->setEnabled(m_supervisor && m_dm.events->currentRow() >= 0);
 }
 
 int MainWindow::firstColumnOnResize(int gridWidth, int col1, int col2, int col3)
@@ -361,13 +361,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 QString MainWindow::currentUrlText() const
 {
     // An event without a link opens like one with an empty link.
-    const QVariant url = m_dm.DBProekti->field(QStringLiteral("url"));
+    const QVariant url = m_dm.events->field(QStringLiteral("url"));
     return url.isNull() ? QString() : url.toString();
 }
 
 void MainWindow::filterBySection(const QVariant &sectionKey)
 {
-    DataSet *events = m_dm.DBProekti;
+    DataSet *events = m_dm.events;
     events->setFiltered(false);
     events->setFilter(QStringLiteral("[id_tip]=%1").arg(sectionKey.toLongLong()));
     events->setFiltered(true);
@@ -375,50 +375,50 @@ void MainWindow::filterBySection(const QVariant &sectionKey)
 
 void MainWindow::addEvent()
 {
-    m_windows.form4->prepare(m_sections->selectedKey(), CurrentUserId);
-    m_windows.form4->exec();
+    m_windows.addEventWindow->prepare(m_sections->selectedKey(), CurrentUserId);
+    m_windows.addEventWindow->exec();
 }
 
 void MainWindow::deleteEvent()
 {
-    if (m_dm.DBProekti->currentRow() < 0)
+    if (m_dm.events->currentRow() < 0)
         return;
     if (!Messages::question(this, QStringLiteral("Вы уверены, что хотите удалить мероприятие?")))
         return;
     // The event goes together with its assignments and their reports, in one transaction.
-    m_dm.DBProektiDel->setParam(QStringLiteral("p1"), m_dm.DBProekti->field(QStringLiteral("id")));
-    m_dm.DBProektiDel->execute();
-    m_dm.DBProekti->requery();
+    m_dm.deleteEvent->setParam(QStringLiteral("p1"), m_dm.events->field(QStringLiteral("id")));
+    m_dm.deleteEvent->execute();
+    m_dm.events->requery();
 }
 
 void MainWindow::openProjectCard()
 {
-    if (m_dm.DBProekti->currentRow() < 0)
+    if (m_dm.events->currentRow() < 0)
         return;
-    m_windows.form6->openForEvent(m_dm.DBProekti->field(QStringLiteral("id")), currentUrlText());
-    m_windows.form6->exec();
+    m_windows.projectCardWindow->openForEvent(m_dm.events->field(QStringLiteral("id")), currentUrlText());
+    m_windows.projectCardWindow->exec();
 }
 
 void MainWindow::openProjectTasks()
 {
-    if (m_dm.DBProekti->currentRow() < 0)
+    if (m_dm.events->currentRow() < 0)
         return;
-    m_windows.form8->openForEvent(m_dm.DBProekti->field(QStringLiteral("id")), currentUrlText());
-    m_windows.form8->exec();
+    m_windows.projectTasksWindow->openForEvent(m_dm.events->field(QStringLiteral("id")), currentUrlText());
+    m_windows.projectTasksWindow->exec();
 }
 
 void MainWindow::openYourTasks()
 {
-    DataSet *tasks = m_dm.DBPrIsp;
+    DataSet *tasks = m_dm.myTasks;
     tasks->close();
     tasks->setParam(QStringLiteral("p1"), CurrentUserId);
     tasks->open();
-    m_windows.form7->exec();
+    m_windows.yourTasksWindow->exec();
 }
 
 void MainWindow::showSections()
 {
-    m_windows.form5->exec();
+    m_windows.sectionsWindow->exec();
 }
 
 QString MainWindow::aboutTitle()

@@ -24,11 +24,11 @@ class YourTasksWindow;
 // The windows the main window opens; it is the only opener.
 struct SecondaryWindows
 {
-    AddEventWindow *form4 = nullptr;
-    SectionsWindow *form5 = nullptr;
-    ProjectCardWindow *form6 = nullptr;
-    YourTasksWindow *form7 = nullptr;
-    ProjectTasksWindow *form8 = nullptr;
+    AddEventWindow *addEventWindow = nullptr;
+    SectionsWindow *sectionsWindow = nullptr;
+    ProjectCardWindow *projectCardWindow = nullptr;
+    YourTasksWindow *yourTasksWindow = nullptr;
+    ProjectTasksWindow *projectTasksWindow = nullptr;
 };
 
 // Form1: sections on the left, events on the right, and the commands on them.

@@ -111,8 +111,8 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
 
     connect(ADOQuery1, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
     connect(ADOQuery1, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
-    connect(m_dm.DBProekti, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
-    connect(m_dm.DBProekti, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
+    connect(m_dm.events, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
+    connect(m_dm.events, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     resize(1034 + 10, 598 + 10);
     // No button is the window's default: Enter in the report grid must not start a command.
     for (QPushButton *button : findChildren<QPushButton *>())
@@ -126,7 +126,7 @@ QWidget *ProjectCardWindow::buildEventPanel()
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("sPanel1"));
     panel->setFixedHeight(185);
-    DataSet *events = m_dm.DBProekti;
+    DataSet *events = m_dm.events;
 
     auto *grid = new QGridLayout(panel);
     grid->setContentsMargins(16, 15, 17, 10);
@@ -206,7 +206,7 @@ void ProjectCardWindow::buildReportGrid()
     white.setColor(QPalette::Base, Qt::white);
     m_grid->setPalette(white);
     m_grid->setTitleSort(true);
-    m_grid->setRowColor([this](int row) { return ReportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
+    m_grid->setRowColor([this](int row) { return reportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { downloadReport(); });
 
     m_popup = new QMenu(this);
@@ -246,7 +246,7 @@ bool ProjectCardWindow::eventDone() const
 void ProjectCardWindow::updateCommands()
 {
     m_deleteAction->setEnabled(ADOQuery1->currentRow() >= 0);
-    m_doneButton->setEnabled(!m_eventId.isNull() && m_dm.DBProekti->currentRow() >= 0 && !eventDone());
+    m_doneButton->setEnabled(!m_eventId.isNull() && m_dm.events->currentRow() >= 0 && !eventDone());
 }
 
 void ProjectCardWindow::setStatus(int status)
@@ -271,7 +271,7 @@ void ProjectCardWindow::setStatus(int status)
         }
     }
     if (doneElsewhere) {
-        m_dm.DBProekti->refresh();
+        m_dm.events->refresh();
         Messages::info(this, events::DoneRefusal);
         return;
     }
@@ -320,20 +320,20 @@ void ProjectCardWindow::markEventDone()
     ADOQuery3->setParam(QStringLiteral("p1"), dates::todayText());
     ADOQuery3->setParam(QStringLiteral("p2"), m_eventId);
     ADOQuery3->execute();
-    m_dm.DBProekti->refresh();
+    m_dm.events->refresh();
     updateCommands();
 }
 
 void ProjectCardWindow::downloadOrder()
 {
-    SaveDocumentAs(this, m_dm.db(),
-                   {m_dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
+    saveDocumentAs(this, m_dm.db(),
+                   {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
                    *m_saveDialog);
 }
 
 void ProjectCardWindow::downloadReport()
 {
-    SaveDocumentAs(this, m_dm.db(),
+    saveDocumentAs(this, m_dm.db(),
                    {ADOQuery1, DocumentSlot::ReportFile, QStringLiteral("id_3"), QStringLiteral("file_name")},
                    *m_saveDialog);
 }

@@ -52,7 +52,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     top->setObjectName(QStringLiteral("sPanel1"));
     top->setFixedHeight(185);
     auto *heading = namedLabel(top, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"));
-    DataSet *events = dm.DBProekti;
+    DataSet *events = dm.events;
     auto *name =
         boundLabel(top, QStringLiteral("sDBText1"), events, QStringLiteral("name"), QStringLiteral("Наименование"));
     name->setWordWrap(true);
@@ -180,7 +180,20 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
 
     connectCommand(m_download, &QPushButton::clicked, this, [this] { downloadOrder(); });
     connectCommand(m_add, &QPushButton::clicked, this, [this] { addTasks(); });
-    connect(m_staging, &StagingList::entriesChanged, m_add, [this](int count) { m_add->setEnabled(count > 0); });
+    connect(m_staging, &StagingList::entriesChanged, m_add, [this] { updateAddControls(); });
+}
+
+bool ProjectTasksWindow::eventDone() const
+{
+    // What the top panel shows decides, so the disabled controls match the date seen there.
+    return !m_dm.events->field(QStringLiteral("datt1")).toString().isEmpty();
+}
+
+void ProjectTasksWindow::updateAddControls()
+{
+    const bool open = !eventDone();
+    m_staging->setAddingAllowed(open);
+    m_add->setEnabled(open && !m_staging->entries().isEmpty());
 }
 
 void ProjectTasksWindow::openForEvent(const QVariant &eventId, const QString &url)
@@ -191,22 +204,38 @@ void ProjectTasksWindow::openForEvent(const QVariant &eventId, const QString &ur
     m_assignments->open();
     m_staging->clear();
     m_web->setLink(url);
+    updateAddControls();
 }
 
 void ProjectTasksWindow::addTasks()
 {
     if (m_eventId.isNull() || !m_eventId.isValid())
         throw Error(QStringLiteral("Не выбрано мероприятие, к которому добавляются задачи."));
-    m_staging->write(m_eventId.toLongLong());
+    try {
+        m_staging->write(m_eventId.toLongLong());
+    } catch (const Refused &) {
+        // Another copy marked the event done meanwhile: show it done, then say why nothing was added.
+        m_dm.events->refresh();
+        updateAddControls();
+        throw;
+    }
     m_staging->clear();
     m_assignments->close();
     m_assignments->open();
 }
 
+void ProjectTasksWindow::reject()
+{
+    if (!m_staging->mayDiscard())
+        return;
+    m_staging->clear();
+    QDialog::reject();
+}
+
 void ProjectTasksWindow::downloadOrder()
 {
-    SaveDocumentAs(this, m_dm.db(),
-                   {m_dm.DBProekti, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
+    saveDocumentAs(this, m_dm.db(),
+                   {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
                    *m_saveDialog);
 }
 

@@ -30,11 +30,19 @@ public:
     QFileDialog *saveDialog() const { return m_saveDialog; }
 
     // "Добавить": writes the staged assignments for the window's event and re-reads the list.
+    // A done event is refused, also when another copy marked it done after the window opened.
     void addTasks();
     // Saves the event's order document to a file the user names.
     void downloadOrder();
 
+    // Escape and the close box: with entries staged it asks first; "Нет" keeps the window open.
+    void reject() override;
+
 private:
+    // The event shown is done: nothing can be added to it.
+    bool eventDone() const;
+    void updateAddControls();
+
     DataModule &m_dm;
     QVariant m_eventId;
     DataSet *m_assignments = nullptr;

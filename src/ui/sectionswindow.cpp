@@ -24,7 +24,7 @@ SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("sDBGrid1"));
     m_grid->setAccessibleName(QStringLiteral("Разделы"));
-    m_grid->setDataSet(dm.DBRazdel);
+    m_grid->setDataSet(dm.sections);
     m_grid->setColumns(
         {{QStringLiteral("tip_name"), QStringLiteral("Наименование"), 900, Qt::AlignLeft | Qt::AlignVCenter}});
     QFont titleFont = m_grid->horizontalHeader()->font();

@@ -1,10 +1,9 @@
 #include "staginglist.h"
 
-#include "data/command.h"
-#include "data/database.h"
+#include "data/assignments.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
-#include "data/error.h"
+#include "data/text.h"
 #include "datagrid.h"
 #include "datebox.h"
 #include "fieldwidth.h"
@@ -52,7 +51,7 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_people = new DataGrid(window);
     m_people->setObjectName(setup.peopleGridName);
     m_people->setAccessibleName(QStringLiteral("Сотрудники: выберите исполнителя"));
-    m_people->setDataSet(dm.DBUsers);
+    m_people->setDataSet(dm.people);
     m_people->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), setup.fioWidth},
                           {QStringLiteral("id"), QStringLiteral("id"), 64, Qt::AlignLeft | Qt::AlignVCenter, false}});
     QFont bold = m_people->horizontalHeader()->font();
@@ -104,7 +103,6 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_task->setObjectName(QStringLiteral("sEdit3"));
     m_task->setAccessibleName(QStringLiteral("Введите задание"));
     taskLabel->setBuddy(m_task);
-    m_task->installEventFilter(this);
     auto *deadlineLabel = new QLabel(QStringLiteral("Укажите срок исполнения"), m_panel);
     deadlineLabel->setObjectName(QStringLiteral("sLabel9"));
     m_deadline = new DateBox(m_panel);
@@ -135,10 +133,9 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     layout->addLayout(buttons);
     m_panel->hide();
 
-    m_insert = new Command(dm.db(), QStringLiteral("ADOQuery2"),
-                           {QStringLiteral("insert into ispolniteli (id_proekti,id_users,opis,dat) VALUES "
-                                           "(:p1,:p2,:p3,:p4)")},
-                           window);
+    // Enter and Escape (see the class comment); the panel sees the keys its boxes and buttons leave unused.
+    for (QObject *watched : std::initializer_list<QObject *>{m_panel, m_people, m_grid, m_openButton})
+        watched->installEventFilter(this);
 
     connectCommand(m_addButton, &QPushButton::clicked, window, [this] { addEntry(); });
     connectCommand(m_closeButton, &QPushButton::clicked, window, [this] { closePanel(); });
@@ -154,6 +151,8 @@ void StagingList::placePanel(QWidget *host, const QPoint &position)
 
 void StagingList::openPanel()
 {
+    if (!m_addingAllowed)
+        return;
     m_deadline->setDate(QDate::currentDate());
     if (m_setup.clearTaskOnOpen)
         m_task->clear();
@@ -165,7 +164,8 @@ void StagingList::openPanel()
 void StagingList::addEntry()
 {
     const QString task = m_task->text();
-    if (task.isEmpty()) {
+    if (isBlank(task)) {
+        m_task->clear();
         closePanel();
         return;
     }
@@ -174,11 +174,11 @@ void StagingList::addEntry()
         Messages::info(m_window, refusal);
         return;
     }
-    if (!dates::IsValidDateText(m_deadline->text())) {
+    if (!dates::isValidDateText(m_deadline->text())) {
         Messages::info(m_window, QStringLiteral("Укажите срок исполнения в календаре."));
         return;
     }
-    DataSet *people = m_dm.DBUsers;
+    DataSet *people = m_dm.people;
     const QVariant id = people->field(QStringLiteral("id"));
     if (people->currentRow() < 0 || id.isNull()) {
         Messages::info(m_window, QStringLiteral("Выберите исполнителя в списке сотрудников."));
@@ -198,24 +198,26 @@ void StagingList::closePanel()
         m_people->setFocus();
 }
 
+void StagingList::setAddingAllowed(bool allowed)
+{
+    m_addingAllowed = allowed;
+    m_openButton->setEnabled(allowed);
+    if (!allowed)
+        closePanel();
+}
+
+bool StagingList::mayDiscard()
+{
+    return m_entries.isEmpty() || Messages::question(m_window, DiscardQuestion);
+}
+
 void StagingList::write(qint64 eventId)
 {
-    Transaction tx(m_dm.db());
-    // Another copy may have deleted the event since the window showed it; its assignments
-    // would be stored where no list ever shows them.
-    if (m_dm.db()
-            .scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id=:p1"), {{QStringLiteral("p1"), eventId}})
-            .toInt() != 1)
-        throw Error(QStringLiteral("Мероприятие удалено (возможно, другим пользователем). Задачи не добавлены."));
-    for (const StagedTask &e : std::as_const(m_entries)) {
-        m_insert->clearParams();
-        m_insert->setParam(QStringLiteral("p1"), eventId);
-        m_insert->setParam(QStringLiteral("p2"), e.userId);
-        m_insert->setParam(QStringLiteral("p3"), e.task);
-        m_insert->setParam(QStringLiteral("p4"), e.deadline);
-        m_insert->execute();
-    }
-    tx.commit();
+    QVector<assignments::NewAssignment> rows;
+    rows.reserve(m_entries.size());
+    for (const StagedTask &e : std::as_const(m_entries))
+        rows.append({e.userId, e.task, e.deadline});
+    assignments::add(m_dm.db(), eventId, rows);
 }
 
 void StagingList::clear()
@@ -249,17 +251,32 @@ void StagingList::showEntries()
 
 bool StagingList::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter in the task box adds the entry (not the window's default command); Escape closes the panel.
-    if (watched == m_task && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            runGuarded(m_window, [this] { addEntry(); });
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == m_panel) {
+        if (enter) {
+            auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            if (button && m_panel->isAncestorOf(button))
+                button->click();
+            else
+                runGuarded(m_window, [this] { addEntry(); });
             return true;
         }
         if (key == Qt::Key_Escape) {
             closePanel();
             return true;
         }
+    } else if (enter && watched == m_people) {
+        if (m_people->currentIndex().isValid())
+            runGuarded(m_window, [this] { openPanel(); });
+        return true;
+    } else if (enter && watched == m_openButton) {
+        m_openButton->click();
+        return true;
+    } else if (enter && watched == m_grid) {
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -13,7 +13,6 @@ class QWidget;
 
 namespace lantira {
 
-class Command;
 class DataGrid;
 class DataModule;
 class DateBox;
@@ -28,8 +27,12 @@ struct StagedTask
 };
 
 // The on-screen list in which a supervisor collects assignments before one command writes
-// them: the people grid, the add-task panel, the staging grid StringGrid1 and the insert
-// ADOQuery2. The grid shows exactly the entries that the next write() stores.
+// them: the people grid, the add-task panel and the staging grid StringGrid1. The grid shows
+// exactly the entries that the next write() stores.
+//
+// Keys: Enter anywhere in the panel stages the entry (on one of its buttons, presses that
+// button) and Escape there closes the panel; Enter on a row of the people grid opens the
+// panel. Neither list passes Enter on to the window, whose default command it would run.
 class StagingList final : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,9 @@ class StagingList final : public QObject
 public:
     // Widest task text that ispolniteli.opis holds.
     static constexpr int TaskWidth = 150;
+    // Asked before a window closes with entries staged.
+    static inline const QString DiscardQuestion =
+        QStringLiteral("Отменить добавление? Введённые задачи будут потеряны.");
 
     struct Setup
     {
@@ -63,22 +69,28 @@ public:
     // The panel lies over the window's other controls, inside `host` at `position`.
     void placePanel(QWidget *host, const QPoint &position);
 
-    // The deadline becomes today; the panel shows.
+    // The deadline becomes today; the panel shows. Does nothing while adding is not allowed.
     void openPanel();
-    // Stages the task for the people grid's current person and closes the panel; an empty
-    // task stages nothing and closes the panel.
+    // Stages the task for the people grid's current person and closes the panel; an empty or
+    // blank task stages nothing and closes the panel.
     void addEntry();
     void closePanel();
 
+    // Whether entries may be staged: the opener button follows it, and a ban closes the panel.
+    void setAddingAllowed(bool allowed);
+
+    // True when nothing is staged, or when the user agrees to lose the staged entries.
+    bool mayDiscard();
+
     const QVector<StagedTask> &entries() const { return m_entries; }
     // One more than the number of staged entries: the position the next entry takes.
-    int StagedTaskCount() const { return int(m_entries.size()) + 1; }
+    int stagedTaskCount() const { return int(m_entries.size()) + 1; }
 
     // Writes one ispolniteli row per entry, in order, in one transaction (which joins the
-    // caller's, if one is open). The entries stay staged; clear() them once the caller's
-    // work is stored.
+    // caller's, if one is open); refused for a done or deleted event (see assignments::add).
+    // The entries stay staged; clear() them once the caller's work is stored.
     void write(qint64 eventId);
-    // Empties the list: StagedTaskCount is 1 again and the grid shows no entry.
+    // Empties the list: stagedTaskCount is 1 again and the grid shows no entry.
     void clear();
 
 signals:
@@ -101,8 +113,8 @@ private:
     QPushButton *m_addButton = nullptr;
     QPushButton *m_closeButton = nullptr;
     QPushButton *m_openButton = nullptr;
-    Command *m_insert = nullptr;
     QVector<StagedTask> m_entries;
+    bool m_addingAllowed = true;
 };
 
 } // namespace lantira

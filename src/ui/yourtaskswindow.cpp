@@ -5,12 +5,13 @@
 #include "windowparts.h"
 
 #include "app/loginstate.h"
-#include "data/command.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
-#include "data/dates.h"
 #include "data/error.h"
+#include "data/events.h"
+#include "data/reports.h"
+#include "data/reportstatus.h"
 #include "datagrid.h"
 #include "datalabel.h"
 #include "documenttransfer.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace lantira {
@@ -61,7 +61,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
     setWindowTitle(QStringLiteral("Ваши задачи"));
 
     Database &db = dm.db();
-    // Documents stay out of the list; the further version streams its file in by key.
+    // Documents stay out of the list.
     ADOQuery1 = new DataSet(
         db, QStringLiteral("ADOQuery1"),
         QStringLiteral(
@@ -74,13 +74,6 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
             "where otcet.id_ispoln=:p1\n"
             "order by otcet.id desc"),
         this);
-    // Empty until a task is clicked.
-    ADOQuery1->open();
-    ADOQuery2 = new Command(db, QStringLiteral("ADOQuery2"),
-                            {QStringLiteral("insert into otcet (id_ispoln, id_users, dat, file1, id_file_opis, "
-                                            "opis,file_name,ver) VALUES\n(:p1,:p2,:p3,:p4,:p5,:p6,:p7,:p8)")},
-                            this);
-    ADOQuery2->declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(5, 5, 5, 5);
@@ -119,9 +112,13 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, QWidget *parent)
     for (QPushButton *button : findChildren<QPushButton *>())
         if (button->window() == this)
             button->setAutoDefault(false);
-    // The main window re-reads the tasks before each showing; the tasks grid then shows the task
-    // whose reports are listed, so the highlighted task is the one a report goes to.
-    connect(dm.DBPrIsp, &DataSet::opened, this, &YourTasksWindow::followListedTask);
+    // The highlighted task, the event box, the listed reports and the task a report goes to are
+    // always one task: the reports follow the current task however it moves (click, keyboard,
+    // re-reading), and each re-reading of the tasks before a showing keeps the listed task current.
+    connect(dm.myTasks, &DataSet::opened, this, &YourTasksWindow::followListedTask);
+    connect(dm.myTasks, &DataSet::currentRowChanged, this,
+            [this] { runGuarded(this, [this] { followCurrentTask(); }); });
+    followCurrentTask();
 }
 
 void YourTasksWindow::buildTasksGrid()
@@ -129,7 +126,7 @@ void YourTasksWindow::buildTasksGrid()
     m_tasks = new DataGrid(this);
     m_tasks->setObjectName(QStringLiteral("sDBGrid2"));
     m_tasks->setAccessibleName(QStringLiteral("Ваши задачи"));
-    m_tasks->setDataSet(m_dm.DBPrIsp);
+    m_tasks->setDataSet(m_dm.myTasks);
     m_tasks->setColumns({
         {QStringLiteral("name"), QStringLiteral("Наименование проекта"), 341, Qt::AlignLeft | Qt::AlignVCenter},
         {QStringLiteral("opis"), QStringLiteral("Задача"), 304, Qt::AlignLeft | Qt::AlignVCenter},
@@ -154,7 +151,7 @@ QWidget *YourTasksWindow::buildEventBox()
     QFont plain = bold;
     plain.setBold(false);
 
-    DataSet *tasks = m_dm.DBPrIsp;
+    DataSet *tasks = m_dm.myTasks;
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(16, 6, 16, 6);
     grid->setHorizontalSpacing(12);
@@ -208,7 +205,7 @@ void YourTasksWindow::buildReportsGrid()
     m_reports->setFixedHeight(151);
     m_reports->setTitleSort(true);
     m_reports->setRowColor(
-        [this](int row) { return ReportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
+        [this](int row) { return reportStatusColor(ADOQuery1->value(row, QStringLiteral("good"))); });
     connectCommand(m_reports, &DataGrid::cellClicked, this, [this] { clickReport(); });
 }
 
@@ -260,7 +257,7 @@ QWidget *YourTasksWindow::buildReportPanel()
     m_type = new LookupComboBox(m_panel);
     m_type->setObjectName(QStringLiteral("sDBLookupComboBox1"));
     m_type->setAccessibleName(QStringLiteral("Тип отчета"));
-    m_type->bind(m_dm.DBfileO, QStringLiteral("file_opis"));
+    m_type->bind(m_dm.documentTypes, QStringLiteral("file_opis"));
     QPalette white = m_type->palette();
     white.setColor(QPalette::Base, Qt::white);
     white.setColor(QPalette::Button, Qt::white);
@@ -284,12 +281,54 @@ QWidget *YourTasksWindow::buildReportPanel()
     return m_panel;
 }
 
+QVariant YourTasksWindow::currentTask() const
+{
+    return m_dm.myTasks->field(QStringLiteral("idd"));
+}
+
+QVariant YourTasksWindow::listedTask() const
+{
+    return ADOQuery1->param(QStringLiteral("p1"));
+}
+
+// What the event box shows decides, so the disabled controls match what the person sees.
+bool YourTasksWindow::shownEventDone() const
+{
+    return !m_dm.myTasks->field(QStringLiteral("dat_isp_fact")).toString().isEmpty();
+}
+
+void YourTasksWindow::setPanelOpen(bool open)
+{
+    m_panelOpen = open;
+    const bool done = shownEventDone();
+    m_panel->setEnabled(open && !done);
+    m_panel->setToolTip(done ? events::DoneRefusal : QString());
+}
+
 void YourTasksWindow::chooseTask()
 {
+    const QVariant task = currentTask();
     ADOQuery1->close();
-    ADOQuery1->setParam(QStringLiteral("p1"), m_dm.DBPrIsp->field(QStringLiteral("idd")));
+    ADOQuery1->setParam(QStringLiteral("p1"), task);
+    if (task.isNull()) {
+        // No task: nothing is listed and nothing can be attached.
+        setPanelOpen(false);
+        return;
+    }
     ADOQuery1->open();
-    m_panel->setEnabled(ADOQuery1->isEmpty());
+    setPanelOpen(ADOQuery1->isEmpty());
+}
+
+void YourTasksWindow::followCurrentTask()
+{
+    // Closing the tasks for a re-reading moves nothing: the re-reading decides (followListedTask).
+    if (!m_dm.myTasks->isOpen())
+        return;
+    if (ADOQuery1->isOpen() && currentTask() == listedTask()) {
+        setPanelOpen(m_panelOpen);
+        return;
+    }
+    chooseTask();
 }
 
 void YourTasksWindow::clickReport()
@@ -299,15 +338,15 @@ void YourTasksWindow::clickReport()
     const int status = good.isNull() ? -1 : good.toInt(&ok);
     if (!ok)
         return;
-    if (status == 1)
+    if (status == int(ReportStatus::Accepted))
         Messages::info(this, QStringLiteral("Работа принята!"));
-    else if (status == 0)
+    else if (status == int(ReportStatus::New))
         Messages::info(this, QStringLiteral("Работа не проверена!"));
-    else if (status == 2)
+    else if (status == int(ReportStatus::Rejected))
         Messages::info(this, QStringLiteral("Необходимо внести изменения!"));
-    if (status != 2)
+    if (status != int(ReportStatus::Rejected))
         return;
-    m_panel->setEnabled(true);
+    setPanelOpen(true);
     m_memo->setPlainText(ADOQuery1->field(QStringLiteral("opis")).toString());
     m_type->setKey(ADOQuery1->field(QStringLiteral("id_file_opis")));
 }
@@ -326,78 +365,50 @@ void YourTasksWindow::pickFile()
 
 void YourTasksWindow::attachReport()
 {
-    if (m_memo->toPlainText().isEmpty() || m_fileBox->text().isEmpty() || m_type->currentText().isEmpty()) {
-        Messages::info(this, QStringLiteral("Введены не все данные!"));
-        return;
-    }
-    const bool first = ADOQuery1->isEmpty();
-    // A first report belongs to the task whose (empty) list is shown, a further one to the selected report's task.
-    const QVariant task =
-        first ? ADOQuery1->param(QStringLiteral("p1")) : ADOQuery1->field(QStringLiteral("id_ispoln"));
-    if (task.isNull())
-        throw Error(QStringLiteral("Не выбрана задача. Щёлкните задачу в списке."));
-    Command &insert = first ? *m_dm.OtsIns : *ADOQuery2;
-    if (first) {
-        insert.clearParams();
-        insert.setParam(QStringLiteral("p1"), task);
-        insert.setParam(QStringLiteral("p2"), CurrentUserId);
-        insert.setParam(QStringLiteral("p3"), dates::todayText());
-        insert.setParam(QStringLiteral("p5"), m_type->key());
-        insert.setParam(QStringLiteral("p6"), m_memo->toPlainText());
-        LoadDocumentIntoParams(this, insert, QStringLiteral("p4"), QStringLiteral("p7"), m_chosenFile);
-    } else {
-        const QVariant ver = ADOQuery1->field(QStringLiteral("ver"));
-        // Reports brought over from the old database may carry no number: such a report was the first.
-        bool ok = ver.isNull();
-        const int previous = ver.isNull() ? 1 : ver.toInt(&ok);
-        if (!ok)
-            throw Error(QStringLiteral("У выбранного отчета нет номера версии, поэтому следующую версию нельзя "
-                                       "пронумеровать. Ничего не записано."));
-        insert.clearParams();
-        insert.setParam(QStringLiteral("p1"), task);
-        insert.setParam(QStringLiteral("p2"), CurrentUserId);
-        insert.setParam(QStringLiteral("p3"), dates::todayText());
-        insert.setParam(QStringLiteral("p5"), m_type->key());
-        insert.setParam(QStringLiteral("p6"), m_memo->toPlainText());
-        LoadDocumentIntoParams(this, insert, QStringLiteral("p4"), QStringLiteral("p7"), m_chosenFile);
-        insert.setParam(QStringLiteral("p8"), previous + 1);
-    }
-    // The progress dialog goes with the transfer, also when it fails.
-    const auto dropProgress = qScopeGuard([&insert] { insert.setProgress({}); });
-    {
-        Transaction tx(m_dm.db());
-        // Another copy may have deleted the task (with its event) since the lists were read; a
-        // report of a deleted task would be stored where no list ever shows it.
-        if (m_dm.db()
-                .scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id=:p1"), {{QStringLiteral("p1"), task}})
-                .toInt() != 1)
-            throw Error(QStringLiteral("Задача удалена (возможно, другим пользователем). Отчет не прикреплен."));
-        insert.execute();
-        tx.commit();
+    // The report goes to the listed task, which is the one highlighted and shown in the event box.
+    const reports::Submission report{listedTask(), CurrentUserId, m_type->key(), m_memo->toPlainText(), m_chosenFile};
+    try {
+        reports::attach(m_dm.db(), report, loadProgress(this, m_chosenFile));
+    } catch (const Refused &) {
+        // Show what the refusal is about: the task's newest reports, or its event now done.
+        m_dm.myTasks->refresh();
+        ADOQuery1->refresh();
+        setPanelOpen(m_panelOpen);
+        throw;
     }
     m_memo->clear();
     m_fileBox->clear();
-    m_panel->setEnabled(false);
-    m_dm.DBPrIsp->refresh();
+    m_chosenFile.clear();
+    setPanelOpen(false);
+    m_dm.myTasks->refresh();
     ADOQuery1->close();
     ADOQuery1->open();
 }
 
 void YourTasksWindow::followListedTask()
 {
-    const QVariant task = ADOQuery1->param(QStringLiteral("p1"));
-    if (task.isNull() || m_dm.DBPrIsp->locate(QStringLiteral("idd"), task))
+    const QVariant task = listedTask();
+    if (!task.isNull() && m_dm.myTasks->locate(QStringLiteral("idd"), task)) {
+        // The same task: its reports may have been reviewed meanwhile; the panel and what was
+        // typed in it stay as the person left them.
+        ADOQuery1->refresh();
+        setPanelOpen(m_panelOpen || ADOQuery1->isEmpty());
         return;
-    // The task is no longer assigned (another copy deleted it): nothing may be attached to it.
-    ADOQuery1->close();
-    ADOQuery1->setParam(QStringLiteral("p1"), QVariant());
-    m_panel->setEnabled(false);
+    }
+    // The listed task is no longer assigned (another copy deleted it): what was typed for it
+    // must not go to another task.
+    if (!task.isNull()) {
+        m_memo->clear();
+        m_fileBox->clear();
+        m_chosenFile.clear();
+    }
+    chooseTask();
 }
 
 void YourTasksWindow::downloadOrder()
 {
-    SaveDocumentToWorkingFolder(
-        this, m_dm.db(), {m_dm.DBPrIsp, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+    saveDocumentToWorkingFolder(
+        this, m_dm.db(), {m_dm.myTasks, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
 }
 
 } // namespace lantira

@@ -10,7 +10,6 @@ class QPushButton;
 
 namespace lantira {
 
-class Command;
 class DataGrid;
 class DataModule;
 class DataSet;
@@ -38,14 +37,20 @@ private:
     QWidget *buildEventBox();
     void buildReportsGrid();
     QWidget *buildReportPanel();
-    // After the tasks are re-read: the listed task becomes current again, or the list is dropped
-    // when the task is gone.
+    QVariant currentTask() const;
+    QVariant listedTask() const;
+    bool shownEventDone() const;
+    // Opens or closes the report panel; it stays closed while the shown event is done.
+    void setPanelOpen(bool open);
+    // The reports list and the panel follow the current task as a click on it does.
+    void followCurrentTask();
+    // After the tasks are re-read: the listed task becomes current again, or, when it is gone,
+    // the reports follow the current task.
     void followListedTask();
 
     DataModule &m_dm;
 
     DataSet *ADOQuery1 = nullptr;
-    Command *ADOQuery2 = nullptr;
 
     DataGrid *m_tasks = nullptr;
     DataGrid *m_reports = nullptr;
@@ -56,6 +61,8 @@ private:
     LookupComboBox *m_type = nullptr;
     QFileDialog *m_openDialog = nullptr;
     QString m_chosenFile;
+    // Whether the panel's commands allow a report now; the panel shows it unless the event is done.
+    bool m_panelOpen = false;
 };
 
 } // namespace lantira

@@ -1,0 +1,222 @@
+// Attaching a report, headless: which version it gets, and when nothing may be attached.
+#include "data/database.h"
+#include "data/dates.h"
+#include "data/documents.h"
+#include "data/events.h"
+#include "data/reports.h"
+#include "support/workspace.h"
+
+#include <QBuffer>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace lantira;
+
+namespace {
+
+// One task of one open event, a report type, and a second task whose pending report must not count.
+struct Fixture
+{
+    test::Workspace ws;
+    qint64 boss = ws.addUser(QStringLiteral("Петров П.П."), 1);
+    qint64 me = ws.addUser(QStringLiteral("Иванов И.И."));
+    qint64 section = ws.addSection(QStringLiteral("Наука"));
+    qint64 type = ws.addDocType(QStringLiteral("Акт"));
+    qint64 event = ws.addEvent(section, QStringLiteral("Конференция"), boss);
+    qint64 task = ws.addTask(event, me, QStringLiteral("Программа"));
+    qint64 otherTask = ws.addTask(event, me, QStringLiteral("Смета"));
+    // This copy of the program; ws.db() plays another copy.
+    Database copy{ws.databasePath()};
+
+    Fixture() { ws.addReport(otherTask, me, 0, 7); }
+
+    reports::Submission submission(const QString &description = QStringLiteral("Исправлено"))
+    {
+        return {task, me, type, description, ws.writeFile(QStringLiteral("отчёт.pdf"), QByteArrayLiteral("%PDF v"))};
+    }
+    int rows(const QString &table)
+    {
+        return ws.db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
+    }
+    QVariantMap row(qint64 id)
+    {
+        QSqlQuery q = ws.db().exec(QStringLiteral("SELECT * FROM otcet WHERE id=:id"), {{QStringLiteral("id"), id}});
+        QVariantMap out;
+        if (q.next())
+            for (const char *c : {"id_ispoln", "id_users", "dat", "id_file_opis", "opis", "file_name", "ver", "good"})
+                out.insert(QString::fromLatin1(c), q.value(QString::fromLatin1(c)));
+        return out;
+    }
+    QByteArray bytes(qint64 report)
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        documents::read(ws.db(), DocumentSlot::ReportFile, report, out);
+        return out.data();
+    }
+};
+
+// Runs the attach; returns the message of a refusal or failure, empty when it stored the report.
+QString attachOutcome(Database &db, const reports::Submission &s, qint64 *id = nullptr)
+{
+    try {
+        const qint64 stored = reports::attach(db, s);
+        if (id)
+            *id = stored;
+        return {};
+    } catch (const Refused &e) {
+        return QStringLiteral("refused: ") + e.message();
+    } catch (const Error &e) {
+        return QStringLiteral("error: ") + e.message();
+    }
+}
+
+QString refused(const QString &message)
+{
+    return QStringLiteral("refused: ") + message;
+}
+QString failed(const QString &message)
+{
+    return QStringLiteral("error: ") + message;
+}
+
+} // namespace
+
+class ReportsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionFollowsTheTasksReports_data();
+    void versionFollowsTheTasksReports();
+    void refusalWritesNothing_data();
+    void refusalWritesNothing();
+    void anotherCopyAttachedMeanwhile();
+};
+
+void ReportsTest::versionFollowsTheTasksReports_data()
+{
+    // The task's reports, oldest first, as (good, ver) pairs.
+    QTest::addColumn<QVariantList>("existing");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("version");
+    const auto pair = [](const QVariant &good, const QVariant &ver) { return QVariant(QVariantList{good, ver}); };
+    QTest::newRow("first report") << QVariantList{} << QString() << 1;
+    QTest::newRow("newest rejected") << QVariantList{pair(2, 1), pair(2, 2)} << QString() << 3;
+    // Whichever report the person looks at, the number follows the task's highest.
+    QTest::newRow("newest rejected, an older report numbered higher")
+        << QVariantList{pair(2, 3), pair(2, 1)} << QString() << 4;
+    QTest::newRow("newest rejected without a number") << QVariantList{pair(2, QVariant())} << QString() << 2;
+    QTest::newRow("older rejected, newest waits for review")
+        << QVariantList{pair(2, 1), pair(0, 2)} << refused(reports::NewestAwaitsReview) << 0;
+    QTest::newRow("newest without a status")
+        << QVariantList{pair(QVariant(), 1)} << refused(reports::NewestAwaitsReview) << 0;
+    QTest::newRow("older rejected, newest accepted")
+        << QVariantList{pair(2, 1), pair(1, 2)} << refused(reports::NewestAccepted) << 0;
+    QTest::newRow("rejected after an accepted one") << QVariantList{pair(1, 1), pair(2, 2)} << QString() << 3;
+    QTest::newRow("a version that is not a number")
+        << QVariantList{pair(2, QStringLiteral("два"))} << failed(reports::VersionNotANumber.arg(QStringLiteral("два")))
+        << 0;
+}
+
+void ReportsTest::versionFollowsTheTasksReports()
+{
+    QFETCH(QVariantList, existing);
+    QFETCH(QString, outcome);
+    QFETCH(int, version);
+    Fixture f;
+    for (const QVariant &r : existing)
+        f.ws.addReport(f.task, f.boss, r.toList().at(0), r.toList().at(1));
+    const int before = f.rows(QStringLiteral("otcet"));
+    const int documentsBefore = f.rows(QStringLiteral("otcet_file1"));
+
+    qint64 id = -1;
+    QCOMPARE(attachOutcome(f.copy, f.submission(), &id), outcome);
+    if (!outcome.isEmpty()) {
+        QCOMPARE(f.rows(QStringLiteral("otcet")), before);
+        QCOMPARE(f.rows(QStringLiteral("otcet_file1")), documentsBefore);
+        return;
+    }
+    const QVariantMap row = f.row(id);
+    QCOMPARE(row.value(QStringLiteral("ver")).toInt(), version);
+    QCOMPARE(row.value(QStringLiteral("id_ispoln")).toLongLong(), f.task);
+    QCOMPARE(row.value(QStringLiteral("id_users")).toLongLong(), f.me);
+    QCOMPARE(row.value(QStringLiteral("dat")).toString(), dates::todayText());
+    QCOMPARE(row.value(QStringLiteral("id_file_opis")).toLongLong(), f.type);
+    QCOMPARE(row.value(QStringLiteral("opis")).toString(), QStringLiteral("Исправлено"));
+    QCOMPARE(row.value(QStringLiteral("file_name")).toString(), QStringLiteral("отчёт.pdf"));
+    QCOMPARE(row.value(QStringLiteral("good")).toInt(), 0);
+    QCOMPARE(f.bytes(id), QByteArrayLiteral("%PDF v"));
+}
+
+void ReportsTest::refusalWritesNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("rejectedBefore");
+    QTest::addColumn<QString>("outcome");
+    const QString missing = refused(reports::NotAllEntered);
+    QTest::newRow("description of spaces") << "description:   " << false << missing;
+    QTest::newRow("description of tabs and line breaks") << "description:\t\n \r\n" << true << missing;
+    QTest::newRow("description of no-break and wide spaces")
+        << QStringLiteral("description:\u00A0\u2003\u3000") << false << missing;
+    QTest::newRow("empty description") << "description:" << false << missing;
+    QTest::newRow("no file") << "file:" << false << missing;
+    QTest::newRow("file name of blanks") << "file:  " << false << missing;
+    QTest::newRow("no report type") << "no type" << true << missing;
+    QTest::newRow("no task") << "no task" << false << failed(reports::NoTask);
+    QTest::newRow("task deleted by another copy") << "delete task" << true << failed(reports::TaskDeleted);
+    QTest::newRow("event done, first report") << "mark done" << false << refused(events::DoneRefusal);
+    QTest::newRow("event done, further version") << "mark done" << true << refused(events::DoneRefusal);
+}
+
+void ReportsTest::refusalWritesNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, rejectedBefore);
+    QFETCH(QString, outcome);
+    Fixture f;
+    if (rejectedBefore)
+        f.ws.addReport(f.task, f.me, 2, 1);
+    reports::Submission s = f.submission();
+    if (change.startsWith(QLatin1String("description:")))
+        s.description = change.mid(12);
+    else if (change.startsWith(QLatin1String("file:")))
+        s.filePath = change.mid(5);
+    else if (change == QLatin1String("no type"))
+        s.type = QVariant();
+    else if (change == QLatin1String("no task"))
+        s.task = QVariant();
+    else if (change == QLatin1String("delete task"))
+        f.ws.db().exec(QStringLiteral("DELETE FROM ispolniteli WHERE id=:t"), {{QStringLiteral("t"), f.task}});
+    else if (change == QLatin1String("mark done"))
+        f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='01.03.2026' WHERE id=:e"),
+                       {{QStringLiteral("e"), f.event}});
+    const int before = f.rows(QStringLiteral("otcet"));
+    const int documentsBefore = f.rows(QStringLiteral("otcet_file1"));
+    QCOMPARE(attachOutcome(f.copy, s), outcome);
+    QCOMPARE(f.rows(QStringLiteral("otcet")), before);
+    QCOMPARE(f.rows(QStringLiteral("otcet_file1")), documentsBefore);
+}
+
+// Two copies saw the same rejected report; the second one to attach finds the first one's version.
+void ReportsTest::anotherCopyAttachedMeanwhile()
+{
+    Fixture f;
+    f.ws.addReport(f.task, f.me, 2, 1);
+    QCOMPARE(attachOutcome(f.ws.db(), f.submission(QStringLiteral("С другого компьютера"))), QString());
+    QCOMPARE(attachOutcome(f.copy, f.submission()), refused(reports::NewestAwaitsReview));
+    QCOMPARE(f.ws.db()
+                 .scalar(QStringLiteral("SELECT group_concat(ver) FROM (SELECT ver FROM otcet WHERE id_ispoln=:t "
+                                        "ORDER BY id)"),
+                         {{QStringLiteral("t"), f.task}})
+                 .toString(),
+             QStringLiteral("1,2"));
+    // Once that version is rejected too, this copy's report follows it.
+    f.ws.db().exec(QStringLiteral("UPDATE otcet SET good=2 WHERE id_ispoln=:t"), {{QStringLiteral("t"), f.task}});
+    qint64 id = -1;
+    QCOMPARE(attachOutcome(f.copy, f.submission(), &id), QString());
+    QCOMPARE(f.row(id).value(QStringLiteral("ver")).toInt(), 3);
+}
+
+QTEST_GUILESS_MAIN(ReportsTest)
+#include "tst_reports.moc"
