@@ -3,7 +3,9 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/files.h"
 #include "data/schema.h"
+#include "support/filesystem.h"
 #include "support/locks.h"
 #include "support/memory.h"
 #include "support/workspace.h"
@@ -15,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -110,6 +114,14 @@ private slots:
     void largeDocumentMovesWithBoundedMemory();
     void listsNeverReadDocuments();
     void openRefusesWhatIsNotOurs();
+    void openRefusesWhatIsNotARegularFile_data();
+    void openRefusesWhatIsNotARegularFile();
+    void folderThatCannotBeWrittenIsNamed_data();
+    void folderThatCannotBeWrittenIsNamed();
+    void engineFailuresAreToldInRussian_data();
+    void engineFailuresAreToldInRussian();
+    void pickedDocumentIsARegularFileReadToItsEnd_data();
+    void pickedDocumentIsARegularFileReadToItsEnd();
 };
 
 void DataTest::textWidthsAreEnforced_data()
@@ -638,6 +650,213 @@ void DataTest::openRefusesWhatIsNotOurs()
     } catch (const Error &e) {
         QVERIFY2(e.message().contains(QStringLiteral("99")), qPrintable(e.message()));
     }
+}
+
+void DataTest::openRefusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("name"); // the database itself or one of its companions
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("kind"); // how the message names it
+    QTest::newRow("database is a FIFO") << "res.dat" << "fifo" << "канал";
+    QTest::newRow("database is a folder") << "res.dat" << "folder" << "папка";
+    QTest::newRow("database leads to a device") << "res.dat" << "device" << "устройство";
+    QTest::newRow("write-ahead log is a folder") << "res.dat-wal" << "folder" << "папка";
+    QTest::newRow("write-ahead log is a FIFO") << "res.dat-wal" << "fifo" << "канал";
+    QTest::newRow("shared memory is a FIFO") << "res.dat-shm" << "fifo" << "канал";
+    QTest::newRow("rollback journal is a folder") << "res.dat-journal" << "folder" << "папка";
+}
+
+void DataTest::openRefusesWhatIsNotARegularFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("res.dat"));
+    if (name != QLatin1String("res.dat"))
+        test::createClosedDatabase(database);
+    const QString path = dir.filePath(name);
+    std::optional<test::WatchedFifo> fifo;
+    if (what == QLatin1String("fifo")) {
+        fifo.emplace(path);
+        QVERIFY(fifo->created());
+    } else if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    }
+    try {
+        Database opened(database);
+        QFAIL("opened");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(files::NotRegularFile), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("«%1»").arg(name)), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(kind), qPrintable(e.message()));
+    }
+    // Told by stat alone: opening a FIFO waits for a writer.
+    if (fifo)
+        QVERIFY(!fifo->wasOpened());
+}
+
+void DataTest::folderThatCannotBeWrittenIsNamed_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("existing database") << true;
+    QTest::newRow("new database") << false;
+}
+
+void DataTest::folderThatCannotBeWrittenIsNamed()
+{
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("res.dat"));
+    if (existing)
+        test::createClosedDatabase(path);
+    test::PermissionBitsBind bound;
+    if (!bound.active())
+        QSKIP("permission bits cannot be made to bind here");
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QString message;
+    try {
+        Database db(path, existing ? Database::OpenMode::ExistingOnly : Database::OpenMode::CreateNew);
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY2(message.contains(databaseTexts::NotWritable), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
+    QVERIFY2(test::englishWords(message, {dir.path()}).isEmpty(), qPrintable(message));
+    QCOMPARE(QFile::exists(path), existing);
+}
+
+void DataTest::engineFailuresAreToldInRussian_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("engineSays");
+    QTest::newRow("disk full") << "full" << databaseTexts::Full << "database or disk is full";
+    QTest::newRow("read-only connection") << "read-only" << databaseTexts::NotWritable
+                                          << "attempt to write a readonly database";
+    QTest::newRow("damaged page") << "damaged" << databaseTexts::CheckCommand << "database disk image is malformed";
+    QTest::newRow("missing table") << "table" << "«otcet»" << "no such table: otcet";
+}
+
+void DataTest::engineFailuresAreToldInRussian()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, says);
+    QFETCH(QString, engineSays);
+    test::Workspace ws;
+    const QString document = ws.writeFile(QStringLiteral("scan.pdf"), QByteArray(int(documents::ChunkSize), 'x'));
+    const auto attachReport = [&](DataModule &dm) {
+        dm.insertReport->setParam(QStringLiteral("p1"), 1);
+        dm.insertReport->setParam(QStringLiteral("p7"), QStringLiteral("scan.pdf"));
+        dm.insertReport->setDocumentFile(QStringLiteral("p4"), document);
+        dm.insertReport->execute();
+    };
+    QString path = ws.databasePath();
+    try {
+        if (failure == QLatin1String("damaged")) {
+            path = ws.filePath(QStringLiteral("other.dat"));
+            test::createClosedDatabase(path, 200);
+            test::garblePagesAfterFirst(path);
+            DataModule dm(path);
+        } else {
+            if (failure == QLatin1String("table"))
+                ws.db().exec(QStringLiteral("DROP TABLE otcet"));
+            DataModule dm;
+            if (failure == QLatin1String("full")) {
+                const qint64 pages = dm.db().scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+                dm.db().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
+            } else if (failure == QLatin1String("read-only")) {
+                dm.db().exec(QStringLiteral("PRAGMA query_only = ON"));
+            }
+            attachReport(dm);
+        }
+        QFAIL("no failure");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QFileInfo(path).fileName()), qPrintable(e.message()));
+        const QStringList english = test::englishWords(e.message(), {QFileInfo(path).fileName(), QStringLiteral("otcet"),
+                                                                     QStringLiteral("DBUsers")});
+        QVERIFY2(english.isEmpty(), qPrintable(e.message()));
+        // The engine's own words stay available for the details of the box.
+        QVERIFY2(e.detail().contains(engineSays), qPrintable(e.detail()));
+    }
+    if (failure != QLatin1String("damaged"))
+        QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet_file1")).toInt(), 0);
+}
+
+void DataTest::pickedDocumentIsARegularFileReadToItsEnd_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("refusal"); // empty: stored whole
+    QTest::newRow("FIFO") << "fifo" << files::NotRegularFile;
+    QTest::newRow("FIFO put in its place after it was picked") << "fifo later" << files::NotRegularFile;
+    QTest::newRow("folder") << "folder" << files::NotRegularFile;
+    QTest::newRow("device") << "device" << files::NotRegularFile;
+    // Files of the kernel report size 0 and yield their text when read.
+    QTest::newRow("reports size 0 but has bytes") << "unsized" << QString();
+    QTest::newRow("grows while it is read") << "growing" << QStringLiteral("изменился");
+}
+
+void DataTest::pickedDocumentIsARegularFileReadToItsEnd()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, refusal);
+    test::Workspace ws;
+    QString path = ws.filePath(QStringLiteral("scan.pdf"));
+    std::optional<test::WatchedFifo> fifo;
+    if (source == QLatin1String("fifo")) {
+        fifo.emplace(path);
+        QVERIFY(fifo->created());
+    } else if (source == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (source == QLatin1String("device")) {
+        path = QStringLiteral("/dev/null");
+    } else if (source == QLatin1String("unsized")) {
+        path = QStringLiteral("/proc/version");
+        if (QFileInfo(path).size() != 0 || test::Workspace::readFile(path).isEmpty())
+            QSKIP("no file here reports size 0 and yields bytes");
+    } else {
+        ws.writeFile(QStringLiteral("scan.pdf"), QByteArray(int(documents::ChunkSize) + 10, 'a'));
+    }
+    DataModule dm;
+    dm.insertReport->setParam(QStringLiteral("p1"), 1);
+    dm.insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
+    if (source == QLatin1String("growing"))
+        dm.insertReport->setProgress([&, grown = false](qint64, qint64) mutable {
+            if (!grown) {
+                QFile more(path);
+                grown = more.open(QIODevice::Append) && more.write("more") == 4;
+            }
+            return true;
+        });
+    qint64 id = -1;
+    QString message;
+    try {
+        dm.insertReport->setDocumentFile(QStringLiteral("p4"), path);
+        if (source == QLatin1String("fifo later")) {
+            QVERIFY(QFile::remove(path));
+            fifo.emplace(path);
+            QVERIFY(fifo->created());
+        }
+        id = dm.insertReport->execute();
+    } catch (const Error &e) {
+        message = e.message();
+    }
+    if (fifo)
+        QVERIFY(!fifo->wasOpened());
+    if (refusal.isEmpty()) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QBuffer stored;
+        stored.open(QIODevice::WriteOnly);
+        documents::read(ws.db(), DocumentSlot::ReportFile, id, stored);
+        QCOMPARE(stored.data(), test::Workspace::readFile(path));
+        return;
+    }
+    QVERIFY2(message.contains(refusal), qPrintable(message));
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(DataTest)

@@ -3,6 +3,8 @@
 #include "data/datamodule.h"
 #include "data/documents.h"
 #include "data/events.h"
+#include "data/files.h"
+#include "support/filesystem.h"
 #include "support/locks.h"
 #include "support/messagelog.h"
 #include "support/workspace.h"
@@ -14,10 +16,15 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -150,6 +157,12 @@ private slots:
     void cancelledSaveLeavesNoFile();
     void databaseFilesAreNeverDocuments_data();
     void databaseFilesAreNeverDocuments();
+    void workingFolderSaveNeverFollowsALink_data();
+    void workingFolderSaveNeverFollowsALink();
+    void fullDiskIsToldInRussian_data();
+    void fullDiskIsToldInRussian();
+    void errorBoxKeepsTheEnginesWordsInItsDetails_data();
+    void errorBoxKeepsTheEnginesWordsInItsDetails();
 };
 
 void DocumentTransferTest::roundTripKeepsEveryByte_data()
@@ -504,6 +517,164 @@ void DocumentTransferTest::databaseFilesAreNeverDocuments()
     QCOMPARE(after.lastModified(), before.lastModified());
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 1);
     QVERIFY(test::lockedForOtherCopies(f.ws.databasePath()));
+}
+
+void DocumentTransferTest::workingFolderSaveNeverFollowsALink_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("underTheName"); // what stands under the stored name in the working folder
+    QTest::addColumn<bool>("throughTheLink");  // whether the document is written where the link leads
+    QTest::newRow("working folder, link leading nowhere") << "working folder" << "link nowhere" << false;
+    QTest::newRow("working folder, link to a file outside") << "working folder" << "link outside" << false;
+    QTest::newRow("working folder, link to a file inside") << "working folder" << "link inside" << false;
+    QTest::newRow("working folder, FIFO") << "working folder" << "fifo" << false;
+    // A link the user picks in the save dialog is the user's own choice.
+    QTest::newRow("save as, link leading nowhere") << "save as" << "link nowhere" << true;
+    QTest::newRow("save as, link to a file outside") << "save as" << "link outside" << true;
+}
+
+void DocumentTransferTest::workingFolderSaveNeverFollowsALink()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, underTheName);
+    QFETCH(bool, throughTheLink);
+    QTemporaryDir outside;
+    Fixture f;
+    f.eventWith("payload", QStringLiteral("order.pdf"));
+    const QString name = f.ws.filePath(QStringLiteral("order.pdf"));
+    const QString target = underTheName == QLatin1String("link inside") ? f.ws.filePath(QStringLiteral("other.pdf"))
+                                                                         : outside.filePath(QStringLiteral("victim.pdf"));
+    const QByteArray own = "the target's own bytes";
+    std::optional<test::WatchedFifo> fifo;
+    if (underTheName == QLatin1String("fifo")) {
+        fifo.emplace(name);
+        QVERIFY(fifo->created());
+    } else {
+        if (underTheName != QLatin1String("link nowhere")) {
+            QFile existing(target);
+            QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write(own) == own.size());
+        }
+        QVERIFY(QFile::link(target, name));
+    }
+    const QStringList outsideBefore = test::entriesBesidesDatabase(outside.path());
+    DataModule dm;
+    MessageLog log(true);
+    runGuarded(nullptr, [&] {
+        if (operation == QLatin1String("save as")) {
+            QFileDialog dialog;
+            DialogSeen seen;
+            answerSaveDialog(seen, name);
+            saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+            QVERIFY(seen.shown);
+        } else {
+            saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+        }
+    });
+    if (fifo) {
+        QVERIFY(!fifo->wasOpened());
+        QVERIFY(QFileInfo(name).exists() && !QFileInfo(name).isFile());
+    } else {
+        // The link itself stays as it was.
+        QVERIFY(QFileInfo(name).isSymLink());
+        QCOMPARE(QFileInfo(name).symLinkTarget(), target);
+    }
+    if (throughTheLink) {
+        QCOMPARE(log.allTexts(), QStringList());
+        QCOMPARE(test::Workspace::readFile(target), QByteArray("payload"));
+        return;
+    }
+    QCOMPARE(log.texts(Messages::Kind::Question), QStringList());
+    const QStringList errors = log.texts(Messages::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("order.pdf")), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(fifo ? files::NotRegularFile : files::SymbolicLink), qPrintable(errors.first()));
+    if (underTheName == QLatin1String("link nowhere"))
+        QVERIFY(!QFileInfo::exists(target));
+    else if (!fifo)
+        QCOMPARE(test::Workspace::readFile(target), own);
+    // Nothing was left behind on either side, not even a hidden temporary file.
+    QCOMPARE(test::entriesBesidesDatabase(outside.path()), outsideBefore);
+    QStringList inside{QStringLiteral("order.pdf")};
+    if (underTheName == QLatin1String("link inside"))
+        inside << QStringLiteral("other.pdf");
+    QCOMPARE(test::entriesBesidesDatabase(f.ws.path()), inside);
+}
+
+void DocumentTransferTest::fullDiskIsToldInRussian_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("working folder") << "working folder";
+    QTest::newRow("save as") << "save as";
+}
+
+void DocumentTransferTest::fullDiskIsToldInRussian()
+{
+    QFETCH(QString, operation);
+    test::SmallDisk disk(256 * 1024);
+    if (!disk.mounted())
+        QSKIP("a small disk cannot be mounted here");
+    Fixture f;
+    f.eventWith(pattern(2 * documents::ChunkSize), QStringLiteral("order.pdf"));
+    DataModule dm;
+    MessageLog log(true);
+    const QString previous = QDir::currentPath();
+    runGuarded(nullptr, [&] {
+        if (operation == QLatin1String("save as")) {
+            QFileDialog dialog;
+            DialogSeen seen;
+            answerSaveDialog(seen, QDir(disk.path()).filePath(QStringLiteral("order.pdf")));
+            saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
+            QVERIFY(seen.shown);
+        } else {
+            QDir::setCurrent(disk.path());
+            saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm));
+        }
+    });
+    QDir::setCurrent(previous);
+    QCOMPARE(log.shown.size(), 1);
+    const Messages::Shown &shown = log.shown.first();
+    QCOMPARE(shown.kind, Messages::Kind::Error);
+    QVERIFY2(shown.text.contains(files::cause(ENOSPC)), qPrintable(shown.text));
+    QVERIFY2(test::englishWords(shown.text, {disk.path(), QStringLiteral("order.pdf")}).isEmpty(), qPrintable(shown.text));
+    QVERIFY2(shown.detail.contains(QStringLiteral("errno %1").arg(ENOSPC)), qPrintable(shown.detail));
+    // A document that did not fit leaves no part of itself.
+    QCOMPARE(test::entriesBesidesDatabase(disk.path()), QStringList());
+}
+
+void DocumentTransferTest::errorBoxKeepsTheEnginesWordsInItsDetails_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("engineSays");
+    QTest::newRow("database engine") << "engine" << "attempt to write a readonly database";
+    QTest::newRow("standard library") << "library" << "range_check";
+}
+
+void DocumentTransferTest::errorBoxKeepsTheEnginesWordsInItsDetails()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, engineSays);
+    Fixture f;
+    const QString source = f.ws.writeFile(QStringLiteral("order.pdf"), "payload");
+    DataModule dm;
+    dm.db().exec(QStringLiteral("PRAGMA query_only = ON"));
+    QString text;
+    QString detailed;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            text = box->text();
+            detailed = box->detailedText();
+            box->accept();
+        }
+    });
+    runGuarded(nullptr, [&] {
+        if (failing == QLatin1String("engine"))
+            storeOrder(dm, f.section, f.boss, source);
+        else
+            (void)std::vector<int>().at(1);
+    });
+    QVERIFY(!text.isEmpty());
+    QVERIFY2(test::englishWords(text).isEmpty(), qPrintable(text));
+    QVERIFY2(detailed.contains(engineSays), qPrintable(detailed));
 }
 
 QTEST_MAIN(DocumentTransferTest)

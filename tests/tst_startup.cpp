@@ -1,8 +1,10 @@
 // Start-up and login: the sequence, its failures and exit codes, the password check and the layouts.
 #include "app/program.h"
 #include "data/datamodule.h"
+#include "data/files.h"
 #include "data/passwords.h"
 #include "support/accessibility.h"
+#include "support/filesystem.h"
 #include "support/input.h"
 #include "support/locks.h"
 #include "support/messagelog.h"
@@ -23,6 +25,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 using namespace lantira;
 
@@ -95,6 +99,8 @@ class StartupTest : public QObject
 private slots:
     void startupFailuresEndWithCodeOne_data();
     void startupFailuresEndWithCodeOne();
+    void unusableDatabaseIsToldByItsCause_data();
+    void unusableDatabaseIsToldByItsCause();
     void passwordCheck_data();
     void passwordCheck();
     void leavingEndsQuietly();
@@ -162,6 +168,92 @@ void StartupTest::startupFailuresEndWithCodeOne()
     QVERIFY2(out.messages.first().text.contains(QStringLiteral("res.dat")), qPrintable(out.messages.first().text));
     // The program never creates the file it did not find.
     QCOMPARE(QFile::exists(ws.databasePath()), present);
+}
+
+void StartupTest::unusableDatabaseIsToldByItsCause_data()
+{
+    QTest::addColumn<QString>("arrange");
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<bool>("detailed"); // the engine's or the system's own words follow in the details
+    QTest::newRow("FIFO") << "fifo" << QStringList{files::NotRegularFile, QStringLiteral("канал")} << false;
+    QTest::newRow("folder") << "folder" << QStringList{files::NotRegularFile, QStringLiteral("папка")} << false;
+    QTest::newRow("write-ahead log is a folder")
+        << "wal folder" << QStringList{files::NotRegularFile, QStringLiteral("res.dat-wal")} << false;
+    QTest::newRow("cut short") << "truncated"
+                               << QStringList{databaseTexts::Damaged, databaseTexts::CheckCommand} << true;
+    QTest::newRow("header damaged") << "header"
+                                    << QStringList{databaseTexts::Damaged, databaseTexts::CheckCommand} << true;
+    QTest::newRow("tables damaged") << "pages"
+                                    << QStringList{databaseTexts::Damaged, databaseTexts::CheckCommand} << true;
+    QTest::newRow("read-only file") << "read-only file" << QStringList{databaseTexts::ReadOnly} << true;
+    QTest::newRow("read-only folder") << "read-only folder" << QStringList{databaseTexts::NotWritable} << true;
+}
+
+void StartupTest::unusableDatabaseIsToldByItsCause()
+{
+    QFETCH(QString, arrange);
+    QFETCH(QStringList, says);
+    QFETCH(bool, detailed);
+    // A working folder whose res.dat no connection holds, so that its bytes may be changed.
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("res.dat"));
+    std::optional<test::WatchedFifo> fifo;
+    if (arrange == QLatin1String("fifo")) {
+        fifo.emplace(database);
+        QVERIFY(fifo->created());
+    } else if (arrange == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(database));
+    } else {
+        test::createClosedDatabase(database, 200);
+    }
+    QFile file(database);
+    if (arrange == QLatin1String("wal folder"))
+        QVERIFY(QDir().mkdir(database + QStringLiteral("-wal")));
+    else if (arrange == QLatin1String("truncated"))
+        QVERIFY(file.resize(file.size() / 2));
+    else if (arrange == QLatin1String("header"))
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(16) && file.write("\x01\x03\xff\xff") == 4);
+    else if (arrange == QLatin1String("pages"))
+        test::garblePagesAfterFirst(database);
+    file.close();
+    // Permission bits bind even a test run as root.
+    std::optional<test::PermissionBitsBind> bound;
+    const QString lockedPath = arrange == QLatin1String("read-only file") ? database : dir.path();
+    if (arrange.startsWith(QLatin1String("read-only"))) {
+        bound.emplace();
+        if (!bound->active())
+            QSKIP("permission bits cannot be made to bind here");
+        QVERIFY(QFile::setPermissions(lockedPath, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+    }
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    bool loginShown = false;
+    const Outcome out = runProgram([&](LoginWindow &w) {
+        loginShown = true;
+        w.reject();
+    });
+    QDir::setCurrent(previous);
+    bound.reset();
+    QFile::setPermissions(lockedPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(out.exitCode, 1);
+    QVERIFY(!loginShown);
+    QCOMPARE(out.messages.size(), 1);
+    const Messages::Shown &shown = out.messages.first();
+    QCOMPARE(shown.kind, Messages::Kind::StartupError);
+    for (const QString &phrase : says)
+        QVERIFY2(shown.text.contains(phrase), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(QStringLiteral("res.dat")), qPrintable(shown.text));
+    QVERIFY2(test::englishWords(shown.text, {dir.path(), QStringLiteral("DBUsers")}).isEmpty(), qPrintable(shown.text));
+    QCOMPARE(!shown.detail.isEmpty(), detailed);
+    if (fifo)
+        QVERIFY(!fifo->wasOpened());
+    // Refused as it was found: no companion file is left behind.
+    QCOMPARE(entries(), before);
 }
 
 void StartupTest::passwordCheck_data()

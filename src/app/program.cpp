@@ -44,14 +44,16 @@ int Program::failOnDatabase(const Error &error)
     // At start-up the user has to know which file is at fault.
     const QString name = QFileInfo(m_path).fileName();
     if (error.message().contains(name))
-        return fail(error.message());
-    return fail(QStringLiteral("База данных «%1»: %2").arg(name, error.message()));
+        return fail(error.message(), error.detail());
+    return fail(QStringLiteral("База данных «%1»: %2").arg(name, error.message()), error.detail());
 }
 
-int Program::fail(const QString &message)
+int Program::fail(const QString &message, const QString &detail)
 {
     std::fputs(qUtf8Printable(message + QLatin1Char('\n')), stderr);
-    Messages::startupError(message);
+    if (!detail.isEmpty())
+        std::fputs(qUtf8Printable(detail + QLatin1Char('\n')), stderr);
+    Messages::startupError(message, detail);
     return 1;
 }
 

@@ -39,7 +39,7 @@ public:
     const Session &session() const { return m_session; }
 
 private:
-    int fail(const QString &message);
+    int fail(const QString &message, const QString &detail = QString());
     int failOnDatabase(const Error &error);
 
     QString m_path;

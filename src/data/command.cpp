@@ -2,7 +2,9 @@
 
 #include "database.h"
 #include "error.h"
+#include "files.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -21,6 +23,9 @@ void checkDocumentFile(const QString &path)
         throw Error(QStringLiteral("Файл «%1» — это сама база данных программы; его нельзя прикрепить как "
                                    "документ. Ничего не записано.")
                         .arg(documents::bareName(path)));
+    // A FIFO, a device or a folder is told by stat; opening a FIFO would wait for a writer.
+    if (const QString kind = files::specialKind(path); !kind.isEmpty())
+        throw Error(QStringLiteral("«%1» %2: это %3. Ничего не записано.").arg(path, files::NotRegularFile, kind));
     const QFileInfo info(path);
     if (!info.isFile())
         throw Error(QStringLiteral("Файл «%1» не найден. Ничего не записано.").arg(path));
@@ -32,6 +37,35 @@ void checkDocumentFile(const QString &path)
                         .arg(documents::bareName(path))
                         .arg(info.size())
                         .arg(documents::MaxSize));
+}
+
+// The most a file that reports no size is read into memory to learn it (files of the kernel's
+// pseudo file systems report 0 and yield a few kilobytes).
+constexpr qint64 UnsizedLimit = 64 * documents::ChunkSize;
+
+// A file that reports size 0 may still yield bytes: it is read to its end, never stored empty.
+std::unique_ptr<QIODevice> readWhole(const QString &path, std::unique_ptr<QIODevice> file, qint64 &size)
+{
+    QByteArray bytes;
+    QByteArray chunk(qsizetype(documents::ChunkSize), Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file->read(chunk.data(), chunk.size());
+        if (got < 0)
+            throw Error(QStringLiteral("Файл «%1» не читается. Ничего не записано.").arg(path), file->errorString());
+        if (got == 0)
+            break;
+        if (bytes.size() + got > UnsizedLimit)
+            throw Error(QStringLiteral("Файл «%1» не сообщает свой размер и длиннее %2 байт, поэтому его нельзя "
+                                       "загрузить. Ничего не записано.")
+                            .arg(path)
+                            .arg(UnsizedLimit));
+        bytes.append(chunk.constData(), qsizetype(got));
+    }
+    size = bytes.size();
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
 }
 
 } // namespace
@@ -66,7 +100,7 @@ qint64 Command::execute()
     struct Pending
     {
         DocumentSlot slot;
-        std::unique_ptr<QFile> file;
+        std::unique_ptr<QIODevice> file;
         qint64 size = 0;
     };
     std::vector<Pending> pending;
@@ -79,11 +113,15 @@ qint64 Command::execute()
         }
         // Checked again: the file may have changed since it was picked.
         checkDocumentFile(path);
-        auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Файл «%1» нельзя открыть для чтения: %2. Ничего не записано.")
-                            .arg(path, file->errorString()));
-        const qint64 size = file->size();
+        std::unique_ptr<QIODevice> file;
+        try {
+            file = files::openRegularForReading(path);
+        } catch (const Error &e) {
+            throw Error(e.message() + QStringLiteral(" Ничего не записано."), e.detail());
+        }
+        qint64 size = file->size();
+        if (size == 0)
+            file = readWhole(path, std::move(file), size);
         if (size > documents::MaxSize)
             throw Error(QStringLiteral("Файл «%1» (%2 байт) больше, чем может хранить база данных (%3 байт). "
                                        "Ничего не записано.")

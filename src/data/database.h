@@ -12,6 +12,15 @@ struct sqlite3;
 
 namespace lantira {
 
+// Phrases of the messages about the database file, which tests look for too.
+namespace databaseTexts {
+inline const QString Damaged = QStringLiteral("повреждён");
+inline const QString CheckCommand = QStringLiteral("lantira-admin check");
+inline const QString ReadOnly = QStringLiteral("доступен только для чтения");
+inline const QString NotWritable = QStringLiteral("нельзя записывать");
+inline const QString Full = QStringLiteral("не хватает места");
+} // namespace databaseTexts
+
 // One open connection to a Лантира database file.
 class Database final
 {
@@ -19,7 +28,9 @@ public:
     enum class OpenMode { ExistingOnly, CreateNew };
 
     // Opens `path`. ExistingOnly never creates a file and checks that it is a database of
-    // this program with a schema version this build knows; CreateNew refuses an existing file.
+    // this program with a schema version this build knows, that can be written; CreateNew refuses
+    // an existing file. Anything but a regular file at `path` or at the names of its companion
+    // files is refused before it is opened.
     explicit Database(const QString &path, OpenMode mode = OpenMode::ExistingOnly);
     ~Database();
     Q_DISABLE_COPY_MOVE(Database)
@@ -43,6 +54,10 @@ public:
     // Throws with a readable message when `path` is not an openable database of this program.
     static void checkFile(const QString &path);
 
+    // The failure that the engine reports with `code` (an SQLite result code, extended or not),
+    // told in Russian, with the engine's own words as its detail.
+    Error failure(int code) const;
+
     // Whether `path` names the file of a database this process has open, or one of its companions
     // (-wal, -shm, -journal), under any name or link; a file not yet there counts by its name.
     // Such a file is never opened beside the connection (closing the descriptor would drop the
@@ -51,6 +66,10 @@ public:
 
 private:
     void checkIdentity();
+    void ensureWritable();
+    // Throws the failure to open or first read the file, told by its real cause.
+    [[noreturn]] void failToOpen(const QSqlError &error);
+    Error failure(const QSqlError &error) const;
     void configure();
     void registerFunctions();
 

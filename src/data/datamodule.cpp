@@ -67,7 +67,8 @@ DataModule::DataModule(const QString &path, QObject *parent)
         } catch (const Error &e) {
             // At start-up the user has to know which file is at fault.
             throw Error(QStringLiteral("Список %1 не открывается из базы данных «%2»: %3")
-                            .arg(list->name(), QFileInfo(path).fileName(), e.message()));
+                            .arg(list->name(), QFileInfo(path).fileName(), e.message()),
+                        e.detail());
         }
     }
 }

@@ -43,10 +43,10 @@ BlobHandle openBlob(Database &db, const DocumentColumns &c, qint64 rowId, bool f
     const int rc = sqlite3_blob_open(db.handle(), "main", table.constData(), column.constData(), rowId,
                                      forWriting ? 1 : 0, &blob);
     if (rc != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(db.handle()));
+        const Error failure = db.failure(rc);
         if (blob)
             sqlite3_blob_close(blob);
-        throw Error(QStringLiteral("Документ нельзя открыть в базе данных: %1").arg(why));
+        throw failure;
     }
     return BlobHandle(blob);
 }
@@ -88,11 +88,10 @@ void read(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &out, const P
     qint64 done = 0;
     while (done < total) {
         const int n = int(std::min<qint64>(ChunkSize, total - done));
-        if (sqlite3_blob_read(blob.get(), buffer.data(), n, int(done)) != SQLITE_OK)
-            throw Error(QStringLiteral("Ошибка чтения документа из базы данных: %1")
-                            .arg(QString::fromUtf8(sqlite3_errmsg(db.handle()))));
+        if (const int rc = sqlite3_blob_read(blob.get(), buffer.data(), n, int(done)); rc != SQLITE_OK)
+            throw db.failure(rc);
         if (out.write(buffer.constData(), n) != n)
-            throw Error(QStringLiteral("Ошибка записи файла: %1").arg(out.errorString()));
+            throw Error(out.errorString().isEmpty() ? QStringLiteral("Файл не записан.") : out.errorString());
         done += n;
         if (progress && !progress(done, total))
             throw Cancelled();
@@ -123,9 +122,8 @@ void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 
             const qint64 got = in.read(buffer.data(), want);
             if (got <= 0)
                 throw Error(QStringLiteral("Файл изменился или не читается во время загрузки; ничего не записано."));
-            if (sqlite3_blob_write(blob.get(), buffer.constData(), int(got), int(done)) != SQLITE_OK)
-                throw Error(QStringLiteral("Ошибка записи документа в базу данных: %1")
-                                .arg(QString::fromUtf8(sqlite3_errmsg(db.handle()))));
+            if (const int rc = sqlite3_blob_write(blob.get(), buffer.constData(), int(got), int(done)); rc != SQLITE_OK)
+                throw db.failure(rc);
             done += got;
             if (progress && !progress(done, total))
                 throw Cancelled();
@@ -133,6 +131,10 @@ void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 
     } else if (progress && !progress(0, 0)) {
         throw Cancelled();
     }
+    // A file that grew while it was read would be stored cut short.
+    char more = 0;
+    if (in.read(&more, 1) > 0)
+        throw Error(QStringLiteral("Файл изменился во время загрузки; ничего не записано. Повторите загрузку."));
     tx.commit();
 }
 

@@ -5,18 +5,21 @@
 
 namespace lantira {
 
-// A database or file failure, carrying a message the user can read.
+// A database or file failure, carrying a message the user can read and, apart from it, the
+// engine's or the system's own words for the details of the message box.
 class Error : public std::runtime_error
 {
 public:
-    explicit Error(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit Error(const QString &message, const QString &detail = QString())
+        : std::runtime_error(message.toStdString()), m_message(message), m_detail(detail)
     {
     }
     QString message() const { return m_message; }
+    QString detail() const { return m_detail; }
 
 private:
     QString m_message;
+    QString m_detail;
 };
 
 // The user cancelled a long transfer; whatever it started has been undone.

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/error.h"
+#include "data/files.h"
 #include "filedialogs.h"
 #include "messages.h"
 
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -58,24 +58,23 @@ bool hasCurrentRow(QWidget *parent, const DocumentSource &source)
     return false;
 }
 
-void writeDocumentTo(QWidget *parent, Database &db, const DocumentSource &source, qint64 key, const QString &target)
+void writeDocumentTo(QWidget *parent, Database &db, const DocumentSource &source, qint64 key, const QString &target,
+                     files::Links links)
 {
     refuseDatabaseFile(target, QStringLiteral("документ не может его заменить. Ничего не записано."));
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Файл «%1» нельзя создать: %2. Ничего не записано.")
-                        .arg(QDir::toNativeSeparators(target), file.errorString()));
+    files::NewVersion file(target, links);
+    file.create();
     try {
         documents::read(
             db, source.slot, key, file,
             transferProgress(parent, QStringLiteral("Сохранение документа «%1»…").arg(QFileInfo(target).fileName())));
-    } catch (...) {
-        file.cancelWriting();
+    } catch (const Error &e) {
+        // A failed write keeps the system's own words for the details.
+        if (e.detail().isEmpty() && !file.failureDetail().isEmpty())
+            throw Error(e.message(), file.failureDetail());
         throw;
     }
-    if (!file.commit())
-        throw Error(
-            QStringLiteral("Файл «%1» не записан: %2.").arg(QDir::toNativeSeparators(target), file.errorString()));
+    file.commit();
 }
 
 } // namespace
@@ -161,7 +160,8 @@ void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
     const QString target = dialog.selectedFiles().constFirst();
     if (target.isEmpty() || QFileInfo(target).isDir())
         throw Error(QStringLiteral("Не указано имя файла. Ничего не записано."));
-    writeDocumentTo(parent, db, source, key, target);
+    // The place the user chose, links included.
+    writeDocumentTo(parent, db, source, key, target, files::Links::Follow);
 }
 
 void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
@@ -185,13 +185,14 @@ void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSo
     }
     const qint64 key = rowKey(source);
     const QString target = QDir::current().filePath(name);
-    if (QFileInfo(target).isDir())
-        throw Error(QStringLiteral("В рабочей папке есть папка «%1»; документ с этим именем не записан.").arg(name));
     refuseDatabaseFile(target, QStringLiteral("документ не может его заменить. Ничего не записано."));
+    // The name comes from the database, not from the user: a link there (even one leading nowhere)
+    // would carry the document out of the working folder.
+    files::ensureReplaceable(target, files::Links::Refuse);
     if (QFileInfo::exists(target) &&
         !Messages::question(parent, QStringLiteral("Файл «%1» уже есть в рабочей папке. Заменить его?").arg(name)))
         return;
-    writeDocumentTo(parent, db, source, key, target);
+    writeDocumentTo(parent, db, source, key, target, files::Links::Refuse);
 }
 
 } // namespace lantira

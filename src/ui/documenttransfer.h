@@ -30,7 +30,8 @@ struct DocumentSource
 void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source, QFileDialog &dialog);
 
 // Writes the document under its stored (bare) name into the working folder; an existing
-// file is replaced only after the user says Yes.
+// file is replaced only after the user says Yes. A symbolic link or anything else that is not a
+// regular file under that name is refused: the document never leaves the working folder.
 void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
 
 // Sets up a save dialog the way the document commands expect (Qt's own dialog, no filter yet).

@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+#include <new>
+
 namespace lantira {
 
 void runGuarded(QWidget *parent, const std::function<void()> &command)
@@ -16,9 +18,13 @@ void runGuarded(QWidget *parent, const std::function<void()> &command)
     } catch (const Refused &e) {
         Messages::info(parent, e.message());
     } catch (const Error &e) {
-        Messages::error(parent, e.message());
+        Messages::error(parent, e.message(), e.detail());
+    } catch (const std::bad_alloc &) {
+        Messages::error(parent, QStringLiteral("Не хватает памяти; действие не выполнено."));
     } catch (const std::exception &e) {
-        Messages::error(parent, QString::fromLocal8Bit(e.what()));
+        // The library's words are English: they go to the details.
+        Messages::error(parent, QStringLiteral("Непредвиденная ошибка; действие не выполнено."),
+                        QString::fromLocal8Bit(e.what()));
     } catch (...) {
         Messages::error(parent, QStringLiteral("Непредвиденная ошибка."));
     }

@@ -46,25 +46,27 @@ bool question(QWidget *parent, const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
-void error(QWidget *parent, const QString &text)
+void error(QWidget *parent, const QString &text, const QString &detail)
 {
     if (responder()) {
-        responder()({Kind::Error, title(), text});
+        responder()({Kind::Error, title(), text, detail});
         return;
     }
     QMessageBox box(QMessageBox::Critical, title(), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
+    box.setDetailedText(detail);
     box.exec();
 }
 
-void startupError(const QString &text)
+void startupError(const QString &text, const QString &detail)
 {
     if (responder()) {
-        responder()({Kind::StartupError, QStringLiteral("Application Error"), text});
+        responder()({Kind::StartupError, QStringLiteral("Application Error"), text, detail});
         return;
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("StartupErrorBox"));
+    box.setDetailedText(detail);
     box.exec();
 }
 

@@ -18,6 +18,7 @@ struct Shown
     Kind kind;
     QString caption;
     QString text;
+    QString detail = QString(); // the engine's or the system's own words, behind the box's details button
 };
 
 // The application title that captions message boxes.
@@ -27,10 +28,11 @@ QString title();
 void info(QWidget *parent, const QString &text);
 // A box with the information icon and Yes/No; true only for Yes.
 bool question(QWidget *parent, const QString &text);
-// A failure during the run, captioned with the application title.
-void error(QWidget *parent, const QString &text);
+// A failure during the run, captioned with the application title; `detail`, when given, is
+// shown behind the box's details button.
+void error(QWidget *parent, const QString &text, const QString &detail = QString());
 // A failure during start-up, captioned "Application Error".
-void startupError(const QString &text);
+void startupError(const QString &text, const QString &detail = QString());
 
 // Tests replace the boxes: the responder sees each message and answers questions.
 using Responder = std::function<bool(const Shown &)>;
