@@ -749,10 +749,11 @@ void DataTest::engineFailuresAreToldInRussian()
     test::Workspace ws;
     const QString document = ws.writeFile(QStringLiteral("scan.pdf"), QByteArray(int(documents::ChunkSize), 'x'));
     const auto attachReport = [&](DataModule &dm) {
-        dm.insertReport->setParam(QStringLiteral("p1"), 1);
-        dm.insertReport->setParam(QStringLiteral("p7"), QStringLiteral("scan.pdf"));
-        dm.insertReport->setDocumentFile(QStringLiteral("p4"), document);
-        dm.insertReport->execute();
+        const auto insertReport = reportInsert(dm.db());
+        insertReport->setParam(QStringLiteral("p1"), 1);
+        insertReport->setParam(QStringLiteral("p7"), QStringLiteral("scan.pdf"));
+        insertReport->setDocumentFile(QStringLiteral("p4"), document);
+        insertReport->execute();
     };
     QString path = ws.databasePath();
     try {
@@ -822,10 +823,11 @@ void DataTest::pickedDocumentIsARegularFileReadToItsEnd()
         ws.writeFile(QStringLiteral("scan.pdf"), QByteArray(int(documents::ChunkSize) + 10, 'a'));
     }
     DataModule dm;
-    dm.insertReport->setParam(QStringLiteral("p1"), 1);
-    dm.insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
+    const auto insertReport = reportInsert(dm.db());
+    insertReport->setParam(QStringLiteral("p1"), 1);
+    insertReport->setParam(QStringLiteral("p7"), documents::bareName(path));
     if (source == QLatin1String("growing"))
-        dm.insertReport->setProgress([&, grown = false](qint64, qint64) mutable {
+        insertReport->setProgress([&, grown = false](qint64, qint64) mutable {
             if (!grown) {
                 QFile more(path);
                 grown = more.open(QIODevice::Append) && more.write("more") == 4;
@@ -835,13 +837,13 @@ void DataTest::pickedDocumentIsARegularFileReadToItsEnd()
     qint64 id = -1;
     QString message;
     try {
-        dm.insertReport->setDocumentFile(QStringLiteral("p4"), path);
+        insertReport->setDocumentFile(QStringLiteral("p4"), path);
         if (source == QLatin1String("fifo later")) {
             QVERIFY(QFile::remove(path));
             fifo.emplace(path);
             QVERIFY(fifo->created());
         }
-        id = dm.insertReport->execute();
+        id = insertReport->execute();
     } catch (const Error &e) {
         message = e.message();
     }

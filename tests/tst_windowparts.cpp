@@ -1,5 +1,6 @@
 // Parts several windows share: the order download button of the event information.
 #include "data/datamodule.h"
+#include "data/session.h"
 #include "support/workspace.h"
 #include "ui/projectcardwindow.h"
 #include "ui/projecttaskswindow.h"
@@ -31,6 +32,7 @@ struct Fixture
         ws.addEvent(section, QStringLiteral("Конференция"), boss, QStringLiteral("2026-03-01 00:00:00"), QVariant(),
                     QStringLiteral("https://example.org/"), QByteArray("%PDF"), QStringLiteral("order.pdf"));
     qint64 task = ws.addTask(event, person, QStringLiteral("Зал"));
+    Session session{person, false};
 };
 
 // The window as the main window opens it, for the fixture's event or person.
@@ -50,7 +52,7 @@ std::unique_ptr<QWidget> openWindow(const QString &name, DataModule &dm, const F
     dm.myTasks->close();
     dm.myTasks->setParam(QStringLiteral("p1"), f.person);
     dm.myTasks->open();
-    return std::make_unique<YourTasksWindow>(dm);
+    return std::make_unique<YourTasksWindow>(dm, f.session);
 }
 
 } // namespace
