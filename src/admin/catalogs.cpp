@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/error.h"
 #include "data/passwords.h"
+#include "data/people.h"
 #include "data/text.h"
 
 #include <QSqlQuery>
@@ -118,8 +119,8 @@ qint64 addPerson(Database &db, const QString &fio, bool supervisor, bool inactiv
     const qint64 id
         = db.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:fio, :mon, :pror, :pass)"),
                   {{QStringLiteral("fio"), fio},
-                   {QStringLiteral("mon"), inactive ? 0 : 1},
-                   {QStringLiteral("pror"), supervisor ? 1 : 0},
+                   {QStringLiteral("mon"), int(inactive ? people::Login::Barred : people::Login::Allowed)},
+                   {QStringLiteral("pror"), int(supervisor ? people::Role::Supervisor : people::Role::Executor)},
                    {QStringLiteral("pass"), pass}})
               .lastInsertId()
               .toLongLong();
