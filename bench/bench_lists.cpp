@@ -1,6 +1,7 @@
 // Opening the shared lists and sorting the events on a large database, against a plain
-// SELECT that only counts the same rows.
+// SELECT that only counts the same rows; also the peak memory a refresh adds.
 #include "data/datamodule.h"
+#include "support/memory.h"
 #include "support/workspace.h"
 
 #include <QCoreApplication>
@@ -53,18 +54,31 @@ int main(int argc, char **argv)
     dm.events->setSort(QStringLiteral("name DESC"));
     const double sortName = t.nsecsElapsed() / 1e9;
     t.restart();
+    dm.events->setSort(QStringLiteral("name ASC"));
+    const double reverse = t.nsecsElapsed() / 1e9;
+    t.restart();
+    dm.events->setSort(QStringLiteral("datt DESC"));
+    const double sortAgain = t.nsecsElapsed() / 1e9;
+    t.restart();
     dm.events->setFilter(QStringLiteral("[id_tip]=3"));
     dm.events->setFiltered(true);
     const double filter = t.nsecsElapsed() / 1e9;
+    dm.events->setFiltered(false);
+    test::resetPeak();
+    const qint64 before = test::peakKiB();
     t.restart();
     dm.events->refresh();
     const double refresh = t.nsecsElapsed() / 1e9;
+    const qint64 growth = test::peakKiB() - before;
 
     std::printf("%d events (%d listed), 5 tasks each; count baseline %.4f s\n", events, counted, baseline);
     std::printf("open the shared lists  %.3f s  ratio %.1f\n", open, open / baseline);
     std::printf("sort by date text      %.3f s  ratio %.1f\n", sortDate, sortDate / baseline);
     std::printf("sort by name           %.3f s  ratio %.1f\n", sortName, sortName / baseline);
+    std::printf("reverse the direction  %.3f s  ratio %.1f\n", reverse, reverse / baseline);
+    std::printf("back to the date       %.3f s  ratio %.1f\n", sortAgain, sortAgain / baseline);
     std::printf("filter by section      %.3f s  ratio %.1f\n", filter, filter / baseline);
     std::printf("refresh                %.3f s  ratio %.1f\n", refresh, refresh / baseline);
+    std::printf("peak memory growth on refresh  %lld KiB\n", growth);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <numeric>
 
 namespace lantira {
 
@@ -68,6 +69,7 @@ void DataSet::fetch()
     }
     m_fields = fields;
     m_rows = std::move(rows);
+    m_orders.clear();
 }
 
 void DataSet::open()
@@ -80,6 +82,7 @@ void DataSet::open()
     } catch (...) {
         m_fields.clear();
         m_rows.clear();
+        m_orders.clear();
         m_view.clear();
         m_current = -1;
         endResetModel();
@@ -101,6 +104,7 @@ void DataSet::close()
     beginResetModel();
     m_open = false;
     m_rows.clear();
+    m_orders.clear();
     m_view.clear();
     m_sort.clear();
     m_current = -1;
@@ -279,23 +283,12 @@ bool DataSet::rowPasses(const QVector<QVariant> &row) const
     return v.toString() == m_filterValue;
 }
 
-void DataSet::rebuildView()
+const DataSet::ColumnOrder &DataSet::orderOf(int column)
 {
-    m_view.clear();
-    m_view.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (rowPasses(m_rows[i]))
-            m_view.append(i);
-    const QString text = m_sort.trimmed();
-    if (text.isEmpty())
-        return;
-    const int space = int(text.indexOf(QLatin1Char(' ')));
-    const QString fieldName = space < 0 ? text : text.left(space);
-    const bool descending = space >= 0 && text.mid(space).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
-    const int column = fieldIndex(fieldName);
-    if (column < 0)
-        return;
-    const bool dateText = m_dateTextFields.contains(fieldName);
+    const auto found = m_orders.constFind(column);
+    if (found != m_orders.cend())
+        return *found;
+    const bool dateText = m_dateTextFields.contains(m_fields[column]);
 
     // Sort keys are made once per row, not once per comparison.
     enum Rank : char { Null, Number, Text };
@@ -307,7 +300,7 @@ void DataSet::rebuildView()
     };
     std::vector<Key> keys(m_rows.size());
     std::vector<QCollatorSortKey> texts;
-    for (int row : std::as_const(m_view)) {
+    for (int row = 0; row < m_rows.size(); ++row) {
         const QVariant &v = m_rows[row][column];
         Key &k = keys[row];
         if (v.isNull())
@@ -340,10 +333,49 @@ void DataSet::rebuildView()
             return texts[x.text].compare(texts[y.text]);
         return 0;
     };
-    std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
-        const int c = compare(a, b);
-        return descending ? c > 0 : c < 0;
-    });
+    ColumnOrder order;
+    order.rows.resize(m_rows.size());
+    std::iota(order.rows.begin(), order.rows.end(), 0);
+    std::stable_sort(order.rows.begin(), order.rows.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    order.groupStart.resize(order.rows.size());
+    for (int i = 0; i < order.rows.size(); ++i)
+        order.groupStart[i] = i == 0 || compare(order.rows[i - 1], order.rows[i]) != 0;
+    return *m_orders.insert(column, std::move(order));
+}
+
+void DataSet::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    const QString text = m_sort.trimmed();
+    const int space = int(text.indexOf(QLatin1Char(' ')));
+    const int column = text.isEmpty() ? -1 : fieldIndex(space < 0 ? text : text.left(space));
+    if (column < 0) {
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (rowPasses(m_rows[i]))
+                m_view.append(i);
+        return;
+    }
+    const bool descending = space >= 0 && text.mid(space).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    // The filter picks from the cached order; a new direction walks it backwards.
+    const ColumnOrder &order = orderOf(column);
+    const int n = int(order.rows.size());
+    if (!descending) {
+        for (int row : order.rows)
+            if (rowPasses(m_rows[row]))
+                m_view.append(row);
+        return;
+    }
+    // Groups of equal keys come last to first, each in its own order, as a stable sort gives.
+    for (int end = n; end > 0;) {
+        int begin = end - 1;
+        while (!order.groupStart[begin])
+            --begin;
+        for (int i = begin; i < end; ++i)
+            if (rowPasses(m_rows[order.rows[i]]))
+                m_view.append(order.rows[i]);
+        end = begin;
+    }
 }
 
 int DataSet::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_view.size()); }

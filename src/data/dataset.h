@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
@@ -71,7 +72,11 @@ public:
     QString keyField() const { return m_keyField; }
     // Fields holding text dates (dd.MM.yyyy): sorted by day, not by characters. None unless
     // the list declares them.
-    void setDateTextFields(const QStringList &fields) { m_dateTextFields = QSet<QString>(fields.begin(), fields.end()); }
+    void setDateTextFields(const QStringList &fields)
+    {
+        m_dateTextFields = QSet<QString>(fields.begin(), fields.end());
+        m_orders.clear();
+    }
     // Fields holding stored date-times: shown as dd.MM.yyyy. None unless the list declares them.
     void setDateTimeFields(const QStringList &fields) { m_dateTimeFields = QSet<QString>(fields.begin(), fields.end()); }
 
@@ -88,6 +93,14 @@ signals:
 private:
     void fetch();
     void rebuildView();
+    // Every fetched row in ascending order of a column, made once per fetch and column.
+    struct ColumnOrder
+    {
+        QVector<int> rows;
+        // groupStart[i]: rows[i] has a different key from rows[i - 1].
+        QVector<bool> groupStart;
+    };
+    const ColumnOrder &orderOf(int column);
     bool rowPasses(const QVector<QVariant> &row) const;
     // Position of the row whose key column holds `key` in the shown rows; -1 when none.
     int rowOfKey(int keyColumn, const QVariant &key) const;
@@ -100,6 +113,7 @@ private:
     QStringList m_fields;
     QVector<QVector<QVariant>> m_rows;
     QVector<int> m_view;
+    QHash<int, ColumnOrder> m_orders;
     int m_current = -1;
     QString m_sort;
     QString m_filter;
