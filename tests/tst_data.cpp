@@ -104,6 +104,9 @@ private slots:
     void dataSetKeepsTheModelContract();
     void onlyDeclaredFieldsAreDates_data();
     void onlyDeclaredFieldsAreDates();
+    void sortAndFilterCombine_data();
+    void sortAndFilterCombine();
+    void refreshSortsChangedValuesAgain();
     void sharedListsSortTheirDateTextsByDay_data();
     void sharedListsSortTheirDateTextsByDay();
     void commandIsAllOrNothing();
@@ -418,6 +421,98 @@ void DataTest::onlyDeclaredFieldsAreDates()
     QCOMPARE(names(list), sorted);
     QVERIFY(list.locate(QStringLiteral("name"), QStringLiteral("январь")));
     QCOMPARE(list.index(list.currentRow(), list.fieldIndex(QStringLiteral("dat_isp_plan"))).data().toString(), planShown);
+}
+
+namespace {
+
+// Sections whose names differ only in letter case sort as equals; one has no name.
+DataSet &openSections(test::Workspace &ws, DataSet &list)
+{
+    for (const char *name : {"б", "А", "Б", "а", "в"})
+        ws.addSection(QString::fromUtf8(name));
+    ws.db().exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES (NULL)"));
+    list.open();
+    return list;
+}
+
+QStringList sectionNames(const DataSet &list)
+{
+    QStringList out;
+    for (int row = 0; row < list.recordCount(); ++row)
+        out << list.value(row, QStringLiteral("tip_name")).toString();
+    return out;
+}
+
+} // namespace
+
+void DataTest::sortAndFilterCombine_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("filterFirst");
+    QTest::addColumn<QStringList>("sorts");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList asc{QStringLiteral("tip_name ASC")};
+    const QStringList desc{QStringLiteral("tip_name DESC")};
+    const QStringList ascThenDesc = asc + desc;
+    // Equal keys keep the rows' own order in either direction; no name comes first going up.
+    QTest::newRow("ascending") << QString() << false << asc << QStringList{"", "А", "а", "б", "Б", "в"};
+    QTest::newRow("descending") << QString() << false << desc << QStringList{"в", "б", "Б", "А", "а", ""};
+    QTest::newRow("reversed") << QString() << false << ascThenDesc << QStringList{"в", "б", "Б", "А", "а", ""};
+    QTest::newRow("reversed back") << QString() << false << (desc + asc) << QStringList{"", "А", "а", "б", "Б", "в"};
+    QTest::newRow("own order again") << QString() << false << (asc + QStringList{QString()})
+                                     << QStringList{"б", "А", "Б", "а", "в", ""};
+    QTest::newRow("filter, then sort") << QStringLiteral("[odd]=1") << true << asc << QStringList{"б", "Б", "в"};
+    QTest::newRow("filter, then reverse") << QStringLiteral("[odd]=1") << true << ascThenDesc << QStringList{"в", "б", "Б"};
+    QTest::newRow("reverse, then filter") << QStringLiteral("[odd]=0") << false << ascThenDesc << QStringList{"А", "а", ""};
+    QTest::newRow("filter matching nothing") << QStringLiteral("[odd]=7") << false << ascThenDesc << QStringList{};
+}
+
+void DataTest::sortAndFilterCombine()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, filterFirst);
+    QFETCH(QStringList, sorts);
+    QFETCH(QStringList, shown);
+    test::Workspace ws;
+    DataSet list(ws.db(), QStringLiteral("Sections"), QStringLiteral("select id, tip_name, id % 2 as odd from S_razdel order by id"));
+    openSections(ws, list);
+    auto applyFilter = [&] {
+        if (filter.isEmpty())
+            return;
+        list.setFilter(filter);
+        list.setFiltered(true);
+    };
+    if (filterFirst)
+        applyFilter();
+    for (const QString &sort : std::as_const(sorts))
+        list.setSort(sort);
+    if (!filterFirst)
+        applyFilter();
+    QCOMPARE(sectionNames(list), shown);
+    // Lifting the filter shows every row in the same order.
+    list.setFiltered(false);
+    QCOMPARE(list.recordCount(), 6);
+    const QStringList all = sectionNames(list);
+    QStringList kept;
+    for (const QString &name : all)
+        if (shown.contains(name))
+            kept << name;
+    QCOMPARE(kept, shown);
+}
+
+// The order made for one fetch is not reused for the next.
+void DataTest::refreshSortsChangedValuesAgain()
+{
+    test::Workspace ws;
+    DataSet list(ws.db(), QStringLiteral("Sections"), QStringLiteral("select id, tip_name from S_razdel order by id"));
+    openSections(ws, list);
+    list.setSort(QStringLiteral("tip_name DESC"));
+    ws.db().exec(QStringLiteral("UPDATE S_razdel SET tip_name = 'я' WHERE tip_name = 'А'"));
+    ws.addSection(QStringLiteral("г"));
+    list.refresh();
+    QCOMPARE(sectionNames(list), QStringList({"я", "г", "в", "б", "Б", "а", ""}));
+    list.setSort(QStringLiteral("tip_name ASC"));
+    QCOMPARE(sectionNames(list), QStringList({"", "а", "б", "Б", "в", "г", "я"}));
 }
 
 void DataTest::sharedListsSortTheirDateTextsByDay_data()
