@@ -40,6 +40,8 @@ private slots:
     void toggleLooksOnlyAtTheDirection_data();
     void toggleLooksOnlyAtTheDirection();
     void titleClicksAlternateAndSortTheRows();
+    void titleClicksKeepTheCurrentRecord_data();
+    void titleClicksKeepTheCurrentRecord();
     void gridModelKeepsTheContract();
     void doubleClickBelowTheRowsMeansTheCurrentRow();
     void textDatesSortByDate_data();
@@ -127,6 +129,46 @@ void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
     QCOMPARE(column(*dm.events, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
     // The grid shows the data set's rows in their new order.
     QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("Гамма"));
+}
+
+void GridBehaviourTest::titleClicksKeepTheCurrentRecord_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QList<int>>("rows");
+    // Events added as Бета, Альфа, Бета, Гамма (listed newest first); the rows after one click
+    // (DESC), then two (ASC). Equal names keep the list's order either way.
+    QTest::newRow("older of equal names") << 0 << QList<int>{2, 2};
+    QTest::newRow("newer of equal names") << 2 << QList<int>{1, 1};
+    QTest::newRow("first going up") << 1 << QList<int>{3, 0};
+    QTest::newRow("last going up") << 3 << QList<int>{0, 3};
+}
+
+void GridBehaviourTest::titleClicksKeepTheCurrentRecord()
+{
+    QFETCH(int, current);
+    QFETCH(QList<int>, rows);
+    test::Workspace ws;
+    const qint64 section = ws.addSection(QStringLiteral("Раздел"));
+    const qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
+    QList<qint64> ids;
+    for (const char *name : {"Бета", "Альфа", "Бета", "Гамма"})
+        ids << ws.addEvent(section, QString::fromUtf8(name), boss);
+    DataModule dm;
+    DataGrid grid;
+    grid.setDataSet(dm.events);
+    grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")}});
+    grid.setTitleSort(true);
+    grid.resize(500, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(dm.events->locate(QStringLiteral("id"), ids[current]));
+
+    for (int row : std::as_const(rows)) {
+        clickTitle(grid, 0);
+        QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), ids[current]);
+        QCOMPARE(dm.events->currentRow(), row);
+        QCOMPARE(grid.currentIndex().row(), row);
+    }
 }
 
 // The grid's own model follows its data set through every change a window makes.
