@@ -297,6 +297,36 @@ private slots:
         QCOMPARE(form.dm.events->field(QStringLiteral("name")).toString(), name);
     }
 
+    // Only the new row is read: the list keeps its sort, its filter and its current row, and the
+    // new event takes its place by the sort.
+    void newEventJoinsTheListInPlace()
+    {
+        Fixture f;
+        const qint64 sport = f.ws.addSection(QStringLiteral("Спорт"));
+        f.ws.addEvent(f.section, QStringLiteral("Анкета"), f.boss);
+        f.ws.addEvent(sport, QStringLiteral("Кросс"), f.boss);
+        f.ws.addEvent(f.section, QStringLiteral("Яхта"), f.boss);
+        Form form(f);
+        DataSet &events = *form.dm.events;
+        events.setSort(QStringLiteral("name ASC"));
+        events.setFilter(QStringLiteral("[id_tip]=%1").arg(f.section));
+        events.setFiltered(true);
+        QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("Яхта")));
+        MessageLog log;
+        form.fill(QStringLiteral("Форум"), f.order, QStringLiteral("https://example.org/"), QStringLiteral("15.03.2026"));
+        form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
+        form.add();
+
+        QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
+        QCOMPARE(f.count(QStringLiteral("proekti")), 4);
+        QStringList names;
+        for (int i = 0; i < events.recordCount(); ++i)
+            names << events.value(i, QStringLiteral("name")).toString();
+        QCOMPARE(names, (QStringList{"Анкета", "Форум", "Яхта"}));
+        QCOMPARE(events.sort(), QStringLiteral("name ASC"));
+        QCOMPARE(events.field(QStringLiteral("name")).toString(), QStringLiteral("Яхта"));
+    }
+
     void failureStoresNothing_data()
     {
         QTest::addColumn<bool>("refuseSecondTask");

@@ -101,6 +101,8 @@ private slots:
     void listsFollowInnerJoins();
     void dataSetSortsFiltersAndKeepsCurrentRow();
     void refreshKeepsCurrentRowAndSort();
+    void refreshRowsTouchesOnlyTheseRows_data();
+    void refreshRowsTouchesOnlyTheseRows();
     void dataSetKeepsTheModelContract();
     void onlyDeclaredFieldsAreDates_data();
     void onlyDeclaredFieldsAreDates();
@@ -326,6 +328,92 @@ void DataTest::refreshKeepsCurrentRowAndSort()
     QCOMPARE(events.currentRow(), row);
     QCOMPARE(events.sort(), QStringLiteral("name ASC"));
     QCOMPARE(events.field(QStringLiteral("datt1")).toString(), QStringLiteral("02.02.2020"));
+}
+
+void DataTest::refreshRowsTouchesOnlyTheseRows_data()
+{
+    // Statements run as another copy would (:a and :b the sections, :boss the supervisor); the key
+    // re-read is that of the event named `target`, looked up before the change or, for a new
+    // row, after it; a name found neither time stands for a key the list never held.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("current");
+    const QString rename = QStringLiteral("UPDATE proekti SET name = 'Яблоко' WHERE name = 'Гамма'");
+    QTest::newRow("changed row moves by the sort, stays current")
+        << rename << "Гамма" << QStringList{"Яблоко", "Дельта", "Альфа"} << "Яблоко";
+    QTest::newRow("changed row, other current row stays")
+        << "UPDATE proekti SET name = 'Ангел' WHERE name = 'Дельта'" << "Дельта" << QStringList{"Гамма", "Ангел", "Альфа"}
+        << "Гамма";
+    QTest::newRow("added row placed by the sort")
+        << "INSERT INTO proekti (id_tip, name, dat_isp_plan, id_prorektor) VALUES (:a, 'Бубен', '2020-05-01 00:00:00', :boss)"
+        << "Бубен" << QStringList{"Дельта", "Гамма", "Бубен", "Альфа"} << "Гамма";
+    QTest::newRow("added row outside the filter stays hidden")
+        << "INSERT INTO proekti (id_tip, name, dat_isp_plan, id_prorektor) VALUES (:b, 'Бубен', '2020-05-01 00:00:00', :boss)"
+        << "Бубен" << QStringList{"Дельта", "Гамма", "Альфа"} << "Гамма";
+    QTest::newRow("deleted row goes") << "DELETE FROM proekti WHERE name = 'Альфа'" << "Альфа"
+                                      << QStringList{"Дельта", "Гамма"} << "Гамма";
+    QTest::newRow("deleted current row: the row at its place")
+        << "DELETE FROM proekti WHERE name = 'Гамма'" << "Гамма" << QStringList{"Дельта", "Альфа"} << "Альфа";
+    QTest::newRow("row leaves the filter") << "UPDATE proekti SET id_tip = :b WHERE name = 'Дельта'" << "Дельта"
+                                           << QStringList{"Гамма", "Альфа"} << "Гамма";
+    QTest::newRow("row joins the filter") << "UPDATE proekti SET id_tip = :a WHERE name = 'Бета'" << "Бета"
+                                          << QStringList{"Дельта", "Гамма", "Бета", "Альфа"} << "Гамма";
+    // Only the keys asked for are read: another row changed meanwhile shows as it was.
+    QTest::newRow("other rows are not re-read") << rename << "Дельта" << QStringList{"Дельта", "Гамма", "Альфа"}
+                                                << "Гамма";
+    QTest::newRow("key not in the list") << rename << "Нет такого" << QStringList{"Дельта", "Гамма", "Альфа"}
+                                         << "Гамма";
+}
+
+void DataTest::refreshRowsTouchesOnlyTheseRows()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, target);
+    QFETCH(QStringList, names);
+    QFETCH(QString, current);
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 a = ws.addSection(QStringLiteral("A"));
+    const qint64 b = ws.addSection(QStringLiteral("B"));
+    ws.addEvent(a, QStringLiteral("Альфа"), boss, QStringLiteral("2020-01-01 00:00:00"));
+    ws.addEvent(b, QStringLiteral("Бета"), boss, QStringLiteral("2020-02-01 00:00:00"));
+    ws.addEvent(a, QStringLiteral("Гамма"), boss, QStringLiteral("2020-03-01 00:00:00"));
+    ws.addEvent(a, QStringLiteral("Дельта"), boss, QStringLiteral("2020-04-01 00:00:00"));
+    DataModule dm;
+    DataSet &events = *dm.events;
+    QAbstractItemModelTester tester(&events, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    events.setSort(QStringLiteral("name DESC"));
+    events.setFilter(QStringLiteral("[id_tip]=%1").arg(a));
+    events.setFiltered(true);
+    QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("Гамма")));
+    // A grid's selection is a persistent index: it must follow its row.
+    const QPersistentModelIndex held = events.index(events.currentRow(), events.fieldIndex(QStringLiteral("name")));
+
+    const auto keyOf = [&] {
+        return ws.db().scalar(QStringLiteral("SELECT id FROM proekti WHERE name = :n"), {{QStringLiteral("n"), target}});
+    };
+    QVariant key = keyOf();
+    QVariantMap params;
+    for (const auto &[name, value] : {std::pair{"a", a}, std::pair{"b", b}, std::pair{"boss", boss}})
+        if (change.contains(QLatin1Char(':') + QLatin1String(name)))
+            params.insert(QString::fromLatin1(name), value);
+    ws.db().exec(change, params);
+    if (key.isNull())
+        key = keyOf();
+    if (key.isNull())
+        key = 9999;
+
+    events.refreshRows({key});
+    QStringList shown;
+    for (int i = 0; i < events.recordCount(); ++i)
+        shown << events.value(i, QStringLiteral("name")).toString();
+    QCOMPARE(shown, names);
+    QCOMPARE(events.sort(), QStringLiteral("name DESC"));
+    QVERIFY(events.isFiltered());
+    QCOMPARE(events.field(QStringLiteral("name")).toString(), current);
+    if (held.isValid())
+        QCOMPARE(events.data(held, DataSet::ValueRole).toString(), current);
 }
 
 // Views trust the model's signals; a broken reset or a stale row count crashes a grid.

@@ -43,6 +43,8 @@ struct Outcome
     bool workAreaVisible = false;
     bool addEnabled = false;
     QVariant tasksParam;
+    bool eventsOpen = false;
+    int eventRows = -1;
     bool databaseStillLocked = false;
     bool windowsCreated = false;
     bool loginAccepted = false;
@@ -64,6 +66,8 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
         out.workAreaVisible = p.mainWindow()->findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible();
         out.addEnabled = p.mainWindow()->findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled();
         out.tasksParam = p.dataModule()->myTasks->param(QStringLiteral("p1"));
+        out.eventsOpen = p.dataModule()->events->isOpen();
+        out.eventRows = p.dataModule()->events->recordCount();
         // Every window exists now, file dialogs included; give their folder listings time to run.
         QTest::qWait(1200);
         out.databaseStillLocked = test::lockedForOtherCopies(QStringLiteral("res.dat"));
@@ -300,8 +304,9 @@ void StartupTest::passwordCheck()
     QFETCH(bool, supervisor);
     QFETCH(QString, change);
     test::Workspace ws;
-    ws.addUser(QStringLiteral("Другой"), 1, 1, QStringLiteral("другой"));
+    const qint64 other = ws.addUser(QStringLiteral("Другой"), 1, 1, QStringLiteral("другой"));
     const qint64 me = ws.addUser(QStringLiteral("Иванова"), pror, 1, stored);
+    ws.addEvent(ws.addSection(QStringLiteral("Наука")), QStringLiteral("Конференция"), other);
     const auto changeRow = [&] {
         if (change.isEmpty())
             return;
@@ -330,6 +335,9 @@ void StartupTest::passwordCheck()
     QCOMPARE(out.supervisorLayout, supervisor);
     QCOMPARE(out.workAreaVisible, supervisor);
     QCOMPARE(out.addEnabled, supervisor);
+    // Only the supervisor's layout shows the events list; an executor's session never reads it.
+    QCOMPARE(out.eventsOpen, supervisor);
+    QCOMPARE(out.eventRows, supervisor ? 1 : 0);
     if (!supervisor)
         QCOMPARE(out.tasksParam.toLongLong(), me);
 }

@@ -61,7 +61,7 @@ int Program::run()
 {
     m_session = {};
     try {
-        m_dm = std::make_unique<DataModule>(m_path);
+        m_dm = std::make_unique<DataModule>(m_path, nullptr, DataModule::EventsList::OnDemand);
     } catch (const Error &e) {
         return failOnDatabase(e);
     }

@@ -6,8 +6,8 @@
 
 namespace lantira {
 
-DataModule::DataModule(const QString &path, QObject *parent)
-    : QObject(parent), m_db(std::make_unique<Database>(path))
+DataModule::DataModule(const QString &path, QObject *parent, EventsList eventsList)
+    : QObject(parent), m_db(std::make_unique<Database>(path)), m_path(path)
 {
     setObjectName(QStringLiteral("DataModule3"));
     Database &db = *m_db;
@@ -61,15 +61,24 @@ DataModule::DataModule(const QString &path, QObject *parent)
     documentTypes = new DataSet(db, QStringLiteral("DBfileO"),
                           QStringLiteral("select * from s_file_opis order by file_opis COLLATE RU, id"), this);
 
-    for (DataSet *list : {people, sections, supervisors, events, myTasks, documentTypes}) {
-        try {
-            list->open();
-        } catch (const Error &e) {
-            // At start-up the user has to know which file is at fault.
-            throw Error(QStringLiteral("Список %1 не открывается из базы данных «%2»: %3")
-                            .arg(list->name(), QFileInfo(path).fileName(), e.message()),
-                        e.detail());
-        }
+    for (DataSet *list : {people, sections, supervisors, events, myTasks, documentTypes})
+        if (list != events || eventsList == EventsList::AtStart)
+            openList(list);
+}
+
+void DataModule::openEvents() { openList(events); }
+
+void DataModule::openList(DataSet *list)
+{
+    if (list->isOpen())
+        return;
+    try {
+        list->open();
+    } catch (const Error &e) {
+        // The user has to know which file is at fault.
+        throw Error(QStringLiteral("Список %1 не открывается из базы данных «%2»: %3")
+                        .arg(list->name(), QFileInfo(m_path).fileName(), e.message()),
+                    e.detail());
     }
 }
 

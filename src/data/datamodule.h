@@ -14,12 +14,19 @@ class DataModule final : public QObject
     Q_OBJECT
 
 public:
+    // When the events list is read: with the other lists, or only once a window needs it (an
+    // executor's session never shows it, and it is the one list that grows with the years).
+    enum class EventsList { AtStart, OnDemand };
+
     // Opens `path` (never creating it) and the shared lists, in order; throws Error on failure.
-    explicit DataModule(const QString &path = QStringLiteral("res.dat"), QObject *parent = nullptr);
+    explicit DataModule(const QString &path = QStringLiteral("res.dat"), QObject *parent = nullptr,
+                        EventsList eventsList = EventsList::AtStart);
     ~DataModule() override;
     Q_DISABLE_COPY_MOVE(DataModule)
 
     Database &db() { return *m_db; }
+    // Opens the events list unless it is open; throws Error naming the list and the file.
+    void openEvents();
 
     DataSet *people = nullptr;
     DataSet *sections = nullptr;
@@ -29,7 +36,10 @@ public:
     DataSet *documentTypes = nullptr;
 
 private:
+    void openList(DataSet *list);
+
     std::unique_ptr<Database> m_db;
+    QString m_path;
 };
 
 } // namespace lantira

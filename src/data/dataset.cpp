@@ -409,4 +409,135 @@ QVariant DataSet::headerData(int section, Qt::Orientation orientation, int role)
     return {};
 }
 
+void DataSet::refreshRows(const QVariantList &keys)
+{
+    const int keyColumn = fieldIndex(m_keyField);
+    if (!m_open || keyColumn < 0) {
+        refresh();
+        return;
+    }
+    if (keys.isEmpty())
+        return;
+
+    // The list's own statement narrowed to the keys: standard SQL, parameters bound.
+    QString quotedKey = m_keyField;
+    quotedKey.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    QVariantMap params = m_params;
+    QStringList marks;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString name = QStringLiteral("rk%1").arg(i + 1);
+        marks << QLatin1Char(':') + name;
+        params.insert(name, keys[i]);
+    }
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM (%1) AS q WHERE q.\"%2\" IN (%3)")
+                                .arg(m_statement, quotedKey, marks.join(QLatin1String(", "))),
+                            params);
+    const QSqlRecord record = q.record();
+    QStringList fields;
+    for (int i = 0; i < record.count(); ++i)
+        fields << record.fieldName(i);
+    if (fields != m_fields) {
+        // An engine that names the outer columns otherwise: read everything instead.
+        refresh();
+        return;
+    }
+    QHash<QString, QVector<QVariant>> fresh;
+    while (q.next()) {
+        QVector<QVariant> row(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row[i] = q.value(i);
+        fresh.insert(row[keyColumn].toString(), std::move(row));
+    }
+    QSet<QString> wanted;
+    for (const QVariant &key : keys)
+        wanted.insert(key.toString());
+
+    const QVariant currentKey = field(m_keyField);
+    const int oldCurrent = m_current;
+
+    // The new rows: kept rows as they were, asked-for rows replaced or dropped, new ones at the end.
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(m_rows.size() + fresh.size());
+    QVector<int> newIndex(m_rows.size(), -1);
+    QVector<int> replaced;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QString key = m_rows[i][keyColumn].toString();
+        if (!wanted.contains(key)) {
+            newIndex[i] = int(rows.size());
+            rows.append(m_rows[i]);
+        } else if (auto it = fresh.find(key); it != fresh.end()) {
+            newIndex[i] = int(rows.size());
+            replaced.append(int(rows.size()));
+            rows.append(std::move(*it));
+            fresh.erase(it);
+        }
+    }
+    const int firstAdded = int(rows.size());
+    for (auto it = fresh.begin(); it != fresh.end(); ++it)
+        rows.append(std::move(*it));
+
+    // The order the filter and the sort give the new rows, worked out aside.
+    const QVector<int> oldView = m_view;
+    std::swap(m_rows, rows);
+    rebuildView();
+    const QVector<int> newView = m_view;
+    std::swap(m_rows, rows);
+    m_view = oldView;
+    QSet<int> inNewView(newView.begin(), newView.end());
+
+    // Rows that leave the list, one by one from the bottom, on the old rows.
+    for (int p = int(m_view.size()) - 1; p >= 0; --p) {
+        const int to = newIndex[m_view[p]];
+        if (to < 0 || !inNewView.contains(to)) {
+            beginRemoveRows({}, p, p);
+            m_view.remove(p);
+            endRemoveRows();
+        }
+    }
+    m_rows = std::move(rows);
+    QSet<int> shown;
+    for (int &index : m_view) {
+        index = newIndex[index];
+        shown.insert(index);
+    }
+    // Rows that join the list: at the end first, then moved into place with the others.
+    QVector<int> joining;
+    for (int index : newView)
+        if (!shown.contains(index))
+            joining.append(index);
+    if (!joining.isEmpty()) {
+        beginInsertRows({}, int(m_view.size()), int(m_view.size() + joining.size()) - 1);
+        m_view += joining;
+        endInsertRows();
+    }
+    if (m_view != newView) {
+        emit layoutAboutToBeChanged();
+        QHash<int, int> position;
+        for (int p = 0; p < newView.size(); ++p)
+            position.insert(newView[p], p);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex &i : before)
+            after << index(position.value(m_view[i.row()]), i.column());
+        changePersistentIndexList(before, after);
+        m_view = newView;
+        emit layoutChanged();
+    }
+    if (!m_fields.isEmpty()) {
+        QSet<int> changed(replaced.begin(), replaced.end());
+        for (int i = firstAdded; i < m_rows.size(); ++i)
+            changed.insert(i);
+        for (int p = 0; p < m_view.size(); ++p)
+            if (changed.contains(m_view[p]))
+                emit dataChanged(index(p, 0), index(p, int(m_fields.size()) - 1));
+    }
+
+    int row = rowOfKey(keyColumn, currentKey);
+    if (row < 0 && !m_view.isEmpty())
+        row = std::clamp(oldCurrent, 0, int(m_view.size()) - 1);
+    m_current = row;
+    emit currentRowChanged(m_current);
+}
+
 } // namespace lantira

@@ -37,6 +37,10 @@ public:
     void requery();
     // Re-reads the rows, keeping the sort, the filter and the current row (found again by key).
     void refresh();
+    // Re-reads only the rows with these keys: a changed row is replaced, a new one placed by the
+    // sort, a gone one removed; the sort, the filter, the current row (by key) and the other rows
+    // stay as they are, so a grid keeps its place.
+    void refreshRows(const QVariantList &keys);
 
     // Rows after filtering.
     int recordCount() const { return int(m_view.size()); }

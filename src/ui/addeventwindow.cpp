@@ -202,13 +202,14 @@ void AddEventWindow::addEvent()
                                  .url = m_link->text(),
                                  .supervisor = m_supervisor->key(),
                                  .orderFile = m_orderFile->text()};
-    events::add(m_dm.db(), event, m_staging->newAssignments(), loadProgress(this, event.orderFile));
+    const qint64 id = events::add(m_dm.db(), event, m_staging->newAssignments(), loadProgress(this, event.orderFile));
 
     m_staging->clear();
     m_orderFile->clear();
     m_link->clear();
     m_name->clear();
-    m_dm.events->requery();
+    // Only the new row is read; the list keeps its sort, filter and place.
+    m_dm.events->refreshRows({id});
     accept();
 }
 

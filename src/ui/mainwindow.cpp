@@ -279,6 +279,9 @@ void MainWindow::buildMenus()
 
 void MainWindow::applyLayout(bool supervisor)
 {
+    // Only the supervisor's layout shows the events list.
+    if (supervisor)
+        m_dm.openEvents();
     m_supervisor = supervisor;
     m_workArea->setVisible(supervisor);
     m_addButton->setEnabled(supervisor);

@@ -199,7 +199,7 @@ void ProjectCardWindow::markEventDone()
         return;
     // Stored by another copy first, that date stays; either way the card shows what is stored.
     events::markDone(m_dm.db(), m_eventId);
-    m_dm.events->refresh();
+    m_dm.events->refreshRows({m_eventId});
     updateCommands();
 }
 
