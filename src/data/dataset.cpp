@@ -478,6 +478,8 @@ void DataSet::refreshRows(const QVariantList &keys)
 
     // The order the filter and the sort give the new rows, worked out aside.
     const QVector<int> oldView = m_view;
+    // Saved sort orders index the old rows; the new ones are ordered afresh.
+    m_orders.clear();
     std::swap(m_rows, rows);
     rebuildView();
     const QVector<int> newView = m_view;
