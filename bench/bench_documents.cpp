@@ -1,34 +1,155 @@
-// Moving a large document into and out of the database, against copying the same bytes
-// between two files. Also reports the growth of peak memory, which must not follow the size.
+// Storing a large document into the database and saving it back out, side by side with `cp`
+// and with `cp` followed by `sync` of the copied file, on the same disk and in the same run.
+// Usage: bench_documents <size: 512MiB | 954MB | bytes> [repetitions = 5] [folder = current]
+// Prints each figure, then rows of a Markdown table (lines starting with "|").
 #include "data/command.h"
-#include "data/datamodule.h"
+#include "data/database.h"
 #include "data/documents.h"
+#include "data/files.h"
+#include "data/schema.h"
 #include "support/memory.h"
-#include "support/workspace.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 using namespace lantira;
 
 namespace {
 
-double copyFile(const QString &from, const QString &to)
+qint64 parseSize(const QByteArray &text)
 {
+    if (text.endsWith("MiB"))
+        return text.chopped(3).toLongLong() << 20;
+    if (text.endsWith("MB"))
+        return text.chopped(2).toLongLong() * 1'000'000;
+    return text.toLongLong();
+}
+
+QString sizeLabel(qint64 bytes)
+{
+    if (bytes % (1 << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes >> 20);
+    if (bytes % 1'000'000 == 0)
+        return QStringLiteral("%1 MB").arg(bytes / 1'000'000);
+    return QStringLiteral("%1 B").arg(bytes);
+}
+
+void run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw Error(QStringLiteral("%1 failed").arg(program), QString::fromLocal8Bit(p.readAllStandardError()));
+}
+
+// Leaves nothing dirty in the page cache, so one step's writes are not paid by the next.
+void settle() { run(QStringLiteral("sync"), {}); }
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void makeSource(const QString &path, qint64 bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("cannot write %1").arg(path));
+    // Bytes that do not compress, so no layer can shortcut them.
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint64 x = 0x9E3779B97F4A7C15ull;
+    for (qint64 left = bytes; left > 0; left -= block.size()) {
+        for (int j = 0; j + 8 <= block.size(); j += 8) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            std::memcpy(block.data() + j, &x, 8);
+        }
+        f.write(block.constData(), std::min<qint64>(left, block.size()));
+    }
+}
+
+struct Run
+{
+    double cp, cpSync, store, save;
+    qint64 storeGrowthKiB, saveGrowthKiB;
+};
+
+Run once(const QString &dir, const QString &source, qint64 bytes)
+{
+    Run r{};
+    const QString copy = dir + QStringLiteral("/copy.bin");
+    const QString synced = dir + QStringLiteral("/copy-synced.bin");
+    const QString dbPath = dir + QStringLiteral("/res.dat");
+    const QString saved = dir + QStringLiteral("/saved.bin");
+
+    settle();
     QElapsedTimer t;
     t.start();
-    QFile in(from);
-    QFile out(to);
-    in.open(QIODevice::ReadOnly);
-    out.open(QIODevice::WriteOnly);
-    QByteArray buffer(int(documents::ChunkSize), Qt::Uninitialized);
-    for (qint64 n; (n = in.read(buffer.data(), buffer.size())) > 0;)
-        out.write(buffer.constData(), n);
-    out.close();
-    return t.nsecsElapsed() / 1e9;
+    run(QStringLiteral("cp"), {source, copy});
+    r.cp = seconds(t);
+
+    settle();
+    t.restart();
+    run(QStringLiteral("cp"), {source, synced});
+    run(QStringLiteral("sync"), {synced});
+    r.cpSync = seconds(t);
+    QFile::remove(copy);
+    QFile::remove(synced);
+
+    {
+        Database created(dbPath, Database::OpenMode::CreateNew);
+        schema::create(created);
+    }
+    Database db(dbPath);
+    settle();
+    test::resetPeak();
+    qint64 before = test::peakKiB();
+    t.restart();
+    Command insert(db, QStringLiteral("OtsIns"),
+                   {QStringLiteral("insert into otcet (id_ispoln, file1, file_name) VALUES (:p1,:p4,:p7)")});
+    insert.declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
+    insert.setParam(QStringLiteral("p1"), 1);
+    insert.setParam(QStringLiteral("p7"), QStringLiteral("big.bin"));
+    insert.setDocumentFile(QStringLiteral("p4"), source);
+    const qint64 id = insert.execute();
+    r.store = seconds(t);
+    r.storeGrowthKiB = test::peakKiB() - before;
+    if (documents::size(db, DocumentSlot::ReportFile, id) != bytes)
+        throw Error(QStringLiteral("stored size differs"));
+
+    settle();
+    test::resetPeak();
+    before = test::peakKiB();
+    t.restart();
+    {
+        // The way the program saves a document: a new file, synced, then renamed into place.
+        files::NewVersion out(saved, files::Links::Follow);
+        out.create();
+        out.open(QIODevice::WriteOnly);
+        documents::read(db, DocumentSlot::ReportFile, id, out);
+        out.commit();
+    }
+    r.save = seconds(t);
+    r.saveGrowthKiB = test::peakKiB() - before;
+    if (QFileInfo(saved).size() != bytes)
+        throw Error(QStringLiteral("saved size differs"));
+    QFile::remove(saved);
+    return r;
 }
 
 } // namespace
@@ -36,50 +157,55 @@ double copyFile(const QString &from, const QString &to)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 256;
-    test::Workspace ws;
-    {
-        QFile f(ws.filePath(QStringLiteral("big.bin")));
-        f.open(QIODevice::WriteOnly);
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        for (qint64 i = 0; i < mib; ++i) {
-            for (int j = 0; j < block.size(); j += 4)
-                *reinterpret_cast<quint32 *>(block.data() + j) = quint32(i * 2654435761u + j);
-            f.write(block);
+    const qint64 bytes = argc > 1 ? parseSize(argv[1]) : (qint64(512) << 20);
+    const int repetitions = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
+    const QString parent = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::currentPath();
+    try {
+        QTemporaryDir work(parent + QStringLiteral("/bench-documents-XXXXXX"));
+        if (!work.isValid())
+            throw Error(QStringLiteral("cannot make a folder in %1").arg(parent));
+        const QString source = work.filePath(QStringLiteral("big.bin"));
+        makeSource(source, bytes);
+        std::vector<Run> runs;
+        for (int i = 0; i < repetitions; ++i) {
+            const QString dir = work.filePath(QString::number(i));
+            QDir().mkpath(dir);
+            runs.push_back(once(dir, source, bytes));
+            QDir(dir).removeRecursively();
+            const Run &r = runs.back();
+            std::printf("run %d: cp %.3f s, cp+sync %.3f s, store %.3f s (+%lld KiB), save %.3f s (+%lld KiB)\n", i + 1, r.cp,
+                        r.cpSync, r.store, r.storeGrowthKiB, r.save, r.saveGrowthKiB);
+            std::fflush(stdout);
         }
+        auto pick = [&](auto field) {
+            std::vector<double> v;
+            for (const Run &r : runs)
+                v.push_back(double(field(r)));
+            return v;
+        };
+        const double cp = median(pick([](const Run &r) { return r.cp; }));
+        const double cpSync = median(pick([](const Run &r) { return r.cpSync; }));
+        const double store = median(pick([](const Run &r) { return r.store; }));
+        const double save = median(pick([](const Run &r) { return r.save; }));
+        const double storeMiB = std::max_element(runs.begin(), runs.end(), [](const Run &a, const Run &b) {
+            return a.storeGrowthKiB < b.storeGrowthKiB;
+        })->storeGrowthKiB / 1024.0;
+        const double saveMiB = std::max_element(runs.begin(), runs.end(), [](const Run &a, const Run &b) {
+            return a.saveGrowthKiB < b.saveGrowthKiB;
+        })->saveGrowthKiB / 1024.0;
+        const QByteArray size = sizeLabel(bytes).toUtf8();
+        auto row = [&](const char *what, double value, double peakMiB) {
+            const double ratio = value / cpSync;
+            const bool met = ratio <= 2.0 && peakMiB <= 64.0;
+            std::printf("| %s, %s | %.3f s | cp + sync %.3f s (cp %.3f s) | %.2f (%.1f × cp) | ≤ 2 × cp + sync, ≤ 64 MiB | %.1f MiB | %s |\n",
+                        what, size.constData(), value, cpSync, cp, ratio, value / cp, peakMiB, met ? "met" : "missed");
+        };
+        std::printf("medians of %d runs\n", repetitions);
+        row("store a document", store, storeMiB);
+        row("save a document", save, saveMiB);
+    } catch (const Error &e) {
+        std::fprintf(stderr, "%s: %s\n", e.what(), qPrintable(e.detail()));
+        return 1;
     }
-    const double baseline = copyFile(ws.filePath(QStringLiteral("big.bin")), ws.filePath(QStringLiteral("copy.bin")));
-
-    DataModule dm;
-    test::resetPeak();
-    const qint64 before = test::peakKiB();
-    QElapsedTimer t;
-    t.start();
-    Command insert(dm.db(), QStringLiteral("OtsIns"),
-                   {QStringLiteral("insert into otcet (id_ispoln, file1, file_name) VALUES (:p1,:p4,:p7)")});
-    insert.declareDocumentParam(QStringLiteral("p4"), DocumentSlot::ReportFile);
-    insert.setParam(QStringLiteral("p1"), 1);
-    insert.setParam(QStringLiteral("p7"), QStringLiteral("big.bin"));
-    insert.setDocumentFile(QStringLiteral("p4"), ws.filePath(QStringLiteral("big.bin")));
-    const qint64 id = insert.execute();
-    const double store = t.nsecsElapsed() / 1e9;
-    t.restart();
-    {
-        QFile out(ws.filePath(QStringLiteral("out.bin")));
-        out.open(QIODevice::WriteOnly);
-        documents::read(dm.db(), DocumentSlot::ReportFile, id, out);
-    }
-    const double load = t.nsecsElapsed() / 1e9;
-    // Updating the report's status must not touch its document.
-    t.restart();
-    dm.db().exec(QStringLiteral("UPDATE otcet SET good = 1 WHERE id = :id"), {{QStringLiteral("id"), id}});
-    const double update = t.nsecsElapsed() / 1e9;
-    const qint64 growth = test::peakKiB() - before;
-
-    std::printf("document of %lld MiB; file copy baseline %.3f s\n", mib, baseline);
-    std::printf("store into database  %.3f s  ratio %.2f\n", store, store / baseline);
-    std::printf("save out to a file   %.3f s  ratio %.2f\n", load, load / baseline);
-    std::printf("status update        %.4f s  ratio %.4f\n", update, update / baseline);
-    std::printf("peak memory growth   %lld KiB (%.3f of the document)\n", growth, growth / double(mib * 1024));
     return 0;
 }

@@ -1,0 +1,116 @@
+// Opening the shared lists of a database (what every login does before a window shows),
+// side by side with the sqlite3 shell running the same statements in the same run.
+// Usage: bench_open <database> [repetitions = 5]
+// The shell has neither the Russian collation nor FORMAT: its statements sort by the plain
+// collation and format dates with strftime, which costs the engine about the same.
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "support/memory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace lantira;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QString shellScript(DataModule &dm)
+{
+    QString script = QStringLiteral(".output /dev/null\n");
+    const QList<DataSet *> lists{dm.people, dm.sections, dm.supervisors, dm.events, dm.myTasks, dm.documentTypes};
+    static const QRegularExpression format(QStringLiteral("FORMAT\\(([^,]+),'dd\\.MM\\.yyyy'\\)"));
+    for (DataSet *list : lists) {
+        if (!list->isOpen())
+            continue;
+        QString statement = list->statement();
+        statement.replace(QStringLiteral(" COLLATE RU"), QString());
+        statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
+        static const QRegularExpression param(QStringLiteral(":(p\\d+)"));
+        for (auto it = param.globalMatch(statement); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list->param(name).toString());
+        }
+        script += statement + QStringLiteral(";\n");
+    }
+    return script;
+}
+
+double shell(const QString &path, const QString &script)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path});
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "sqlite3 failed: %s\n", p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_open <database> [repetitions]\n");
+        return 2;
+    }
+    const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const int repetitions = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
+    try {
+        QString script;
+        qint64 events = 0;
+        // Memory is measured on the first open: later ones reuse what the allocator kept.
+        test::resetPeak();
+        const qint64 start = test::peakKiB();
+        {
+            DataModule dm(path);
+            script = shellScript(dm);
+            events = dm.events->rowCount();
+        }
+        const qint64 peakKiB = test::peakKiB();
+        const qint64 growthKiB = peakKiB - start;
+        std::vector<double> shellRuns, openRuns;
+        for (int i = 0; i < repetitions; ++i) {
+            shellRuns.push_back(shell(path, script));
+            QElapsedTimer t;
+            t.start();
+            {
+                DataModule dm(path);
+                openRuns.push_back(t.nsecsElapsed() / 1e9);
+            }
+            std::printf("run %d: sqlite3 %.3f s, lists %.3f s\n", i + 1, shellRuns.back(), openRuns.back());
+            std::fflush(stdout);
+        }
+        const double reference = median(shellRuns);
+        const double open = median(openRuns);
+        const double ratio = open / reference;
+        const double peakMiB = peakKiB / 1024.0;
+
+        std::printf("medians of %d runs\n", repetitions);
+        std::printf("| open the shared lists, %lld events | %.3f s | sqlite3 shell %.3f s | %.2f | ≤ 1.5 × shell, ≤ 200 MiB | %.1f MiB (lists %.1f MiB) | %s |\n",
+                    events, open, reference, ratio, peakMiB, growthKiB / 1024.0, ratio <= 1.5 && peakMiB <= 200 ? "met" : "missed");
+    } catch (const Error &e) {
+        std::fprintf(stderr, "%s: %s\n", e.what(), qPrintable(e.detail()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace lantira::bench {
+
+// What a generated database holds.
+struct Scale
+{
+    int events = 2000;
+    int tasksPerEvent = 3;
+    int reportsPerTask = 2;
+    int documentBytes = 256; // each report carries a small document of this size
+};
+
+// Creates a new database at `path` filled with `scale.events` events, three tasks per event
+// and two reports per task, all in one transaction. Refuses an existing file.
+void generate(const QString &path, const Scale &scale);
+
+} // namespace lantira::bench
