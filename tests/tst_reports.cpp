@@ -5,6 +5,7 @@
 #include "data/documents.h"
 #include "data/events.h"
 #include "data/reports.h"
+#include "support/people.h"
 #include "support/workspace.h"
 
 #include <QBuffer>
@@ -16,12 +17,8 @@ using namespace lantira;
 namespace {
 
 // One task of one open event, a report type, and a second task whose pending report must not count.
-struct Fixture
+struct Fixture : test::SupervisorAndExecutor
 {
-    test::Workspace ws;
-    qint64 boss = ws.addUser(QStringLiteral("Петров П.П."), 1);
-    qint64 me = ws.addUser(QStringLiteral("Иванов И.И."));
-    qint64 section = ws.addSection(QStringLiteral("Наука"));
     qint64 type = ws.addDocType(QStringLiteral("Акт"));
     qint64 event = ws.addEvent(section, QStringLiteral("Конференция"), boss);
     qint64 task = ws.addTask(event, me, QStringLiteral("Программа"));

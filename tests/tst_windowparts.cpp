@@ -1,6 +1,7 @@
 // Parts several windows share: the order download button of the event information.
 #include "data/datamodule.h"
 #include "data/session.h"
+#include "support/people.h"
 #include "support/workspace.h"
 #include "ui/projectcardwindow.h"
 #include "ui/projecttaskswindow.h"
@@ -22,12 +23,9 @@ using namespace lantira;
 namespace {
 
 // One event with its order document, assigned to one person.
-struct Fixture
+struct Fixture : test::SupervisorAndExecutor
 {
-    test::Workspace ws;
-    qint64 boss = ws.addUser(QStringLiteral("Васильев В.В."), 1);
-    qint64 person = ws.addUser(QStringLiteral("Алексеев А.А."));
-    qint64 section = ws.addSection(QStringLiteral("Наука"));
+    qint64 person = me;
     qint64 event =
         ws.addEvent(section, QStringLiteral("Конференция"), boss, QStringLiteral("2026-03-01 00:00:00"), QVariant(),
                     QStringLiteral("https://example.org/"), QByteArray("%PDF"), QStringLiteral("order.pdf"));
