@@ -1,11 +1,13 @@
-// Makes a database for the benchmarks: bench_generate <file> <events>
-// (three tasks per event, two reports per task, each report with a small document).
+// Makes a database for the benchmarks: bench_generate <file> <events> [<document bytes in all>]
+// (three tasks per event, two reports per task, each report with a document: small, or an even
+// share of the total given, e.g. 2GiB).
 #include "generator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <utility>
 
 int main(int argc, char **argv)
 {
@@ -16,6 +18,16 @@ int main(int argc, char **argv)
     }
     lantira::bench::Scale scale;
     scale.events = QByteArray(argv[2]).toInt();
+    if (argc > 3) {
+        QByteArray total(argv[3]);
+        qint64 unit = 1;
+        for (const auto &[suffix, factor] : {std::pair{"GiB", qint64(1) << 30}, std::pair{"MiB", qint64(1) << 20}})
+            if (total.endsWith(suffix)) {
+                total.chop(3);
+                unit = factor;
+            }
+        scale.documentTotal = total.toLongLong() * unit;
+    }
     QElapsedTimer t;
     t.start();
     try {

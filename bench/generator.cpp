@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 #include <QVariant>
 
 #include <cstring>
@@ -55,9 +57,11 @@ void generate(const QString &path, const Scale &scale)
     QSqlQuery task = prepared(db, QStringLiteral("INSERT INTO ispolniteli (id, id_proekti, id_users, opis, dat) VALUES (?, ?, ?, ?, '15.02.2026')"));
     QSqlQuery report = prepared(db, QStringLiteral("INSERT INTO otcet (id, id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver, good, id_proekti) "
                                                    "VALUES (?, ?, ?, '20.02.2026', 1, 'Отчёт о выполнении', 'report.pdf', 1, ?, ?)"));
-    QSqlQuery bytes = prepared(db, QStringLiteral("INSERT INTO %1 (id, bytes) VALUES (?, ?)").arg(doc.store));
+    QSqlQuery bytes = prepared(db, QStringLiteral("INSERT INTO %1 (owner, part, bytes) VALUES (?, 0, ?)").arg(doc.store));
 
-    QByteArray document(scale.documentBytes, 'x');
+    const qint64 reports = qint64(scale.events) * scale.tasksPerEvent * scale.reportsPerTask;
+    const qint64 perReport = scale.documentTotal > 0 && reports > 0 ? scale.documentTotal / reports : scale.documentBytes;
+    QByteArray document(qsizetype(std::max<qint64>(perReport, sizeof(qint64))), 'x');
     const QDate start(2020, 1, 1);
     qint64 taskId = 0;
     qint64 reportId = 0;

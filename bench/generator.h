@@ -11,6 +11,7 @@ struct Scale
     int tasksPerEvent = 3;
     int reportsPerTask = 2;
     int documentBytes = 256; // each report carries a small document of this size
+    qint64 documentTotal = 0; // when set: the reports' documents together hold about this many bytes
 };
 
 // Creates a new database at `path` filled with `scale.events` events, three tasks per event

@@ -640,7 +640,7 @@ void AdminTest::demoHoldsEveryKindOfRowAndItsPasswordLogsIn()
         QVERIFY(order.data().trimmed().endsWith("%%EOF"));
     }
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM otcet")),
-             count(db, QStringLiteral("SELECT count(*) FROM otcet_file1 WHERE length(bytes) > 0")));
+             count(db, QStringLiteral("SELECT count(DISTINCT owner) FROM otcet_file1 WHERE length(bytes) > 0")));
 
     // Every name printed is someone who may log in, with the printed password.
     QSqlQuery people = db.exec(QStringLiteral("SELECT fio, mon, pass FROM users"));

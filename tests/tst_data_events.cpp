@@ -265,9 +265,9 @@ void EventsTest::removeTakesTheEventsTasksAndReportsOnly()
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet")).toString(),
              QString::number(keptReport));
     // The documents go with their rows.
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM proekti_prikaz")).toString(),
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(DISTINCT owner) FROM proekti_prikaz")).toString(),
              QString::number(kept));
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet_file1")).toString(),
+    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(DISTINCT owner) FROM otcet_file1")).toString(),
              QString::number(keptReport));
     QVERIFY(!f.copy.inTransaction());
 }

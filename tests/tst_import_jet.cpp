@@ -294,7 +294,7 @@ void ImportJetTest::noValueAndEmptyTextStayApart_data()
     QTest::newRow("a report without ver keeps none") << QStringLiteral("SELECT ver FROM otcet WHERE id = 2") << none;
     QTest::newRow("a report without good keeps none") << QStringLiteral("SELECT good FROM otcet WHERE id = 7") << none;
     QTest::newRow("event 2's order has zero bytes")
-        << QStringLiteral("SELECT length(bytes) FROM proekti_prikaz WHERE id = 2") << QVariant(0);
+        << QStringLiteral("SELECT sum(length(bytes)) FROM proekti_prikaz WHERE owner = 2") << QVariant(0);
     QTest::newRow("a line break is kept")
         << QStringLiteral("SELECT instr(name, char(10)) > 0 FROM proekti WHERE id = 3") << QVariant(1);
     QTest::newRow("a 50-character name is whole")

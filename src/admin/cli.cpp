@@ -303,6 +303,38 @@ int importCommand(const QString &path, const QStringList &words, Console &consol
     return Success;
 }
 
+int upgradeCommand(const QString &path, const QStringList &words, Console &console)
+{
+    expectPositional(parse(words), 0, QStringLiteral("upgrade"));
+    QElapsedTimer shown;
+    shown.start();
+    const auto progress = [&](schema::Stage stage, qint64 done, qint64 total) {
+        const QString what = stage == schema::Stage::Copy ? QStringLiteral("Копия базы данных")
+                                                          : QStringLiteral("Перенос документов");
+        const bool last = done >= total;
+        if (console.errorIsTerminal && (last || shown.elapsed() > 200)) {
+            console.err << QStringLiteral("\r%1: %2 из %3 МиБ").arg(what).arg(done >> 20).arg(total >> 20)
+                        << (last ? "\n" : "") << std::flush;
+            shown.restart();
+        } else if (!console.errorIsTerminal && last) {
+            console.err << QStringLiteral("%1: %2 МиБ\n").arg(what).arg(total >> 20) << std::flush;
+        }
+        return true;
+    };
+    const QString copy = schema::upgrade(path, progress);
+    if (copy.isEmpty())
+        console.out << QStringLiteral("База данных «%1» уже имеет версию схемы %2; ничего не изменено.\n")
+                           .arg(path)
+                           .arg(schema::Version);
+    else
+        console.out << QStringLiteral("База данных «%1» обновлена до версии схемы %2. Прежняя версия сохранена "
+                                      "в «%3».\n")
+                           .arg(path)
+                           .arg(schema::Version)
+                           .arg(copy);
+    return Success;
+}
+
 } // namespace
 
 QString usage()
@@ -328,6 +360,8 @@ QString usage()
         "  doctype list                  список типов документов\n"
         "  check                         проверить базу данных: версию схемы, целостность файла\n"
         "                                и ссылки на несуществующие строки\n"
+        "  upgrade                       обновить базу данных прежней версии программы; прежний\n"
+        "                                файл сохраняется рядом (ФАЙЛ.vВЕРСИЯ.bak)\n"
         "  import-jet СТАРЫЙ_ФАЙЛ        перенести данные из базы Microsoft Jet прежней программы\n"
         "                                в новую базу ФАЙЛ\n"
         "\n"
@@ -381,6 +415,8 @@ int run(const QStringList &arguments, Console &console)
             return catalogCommand(path, command, words, console);
         if (command == QLatin1String("check"))
             return checkCommand(path, words, console);
+        if (command == QLatin1String("upgrade"))
+            return upgradeCommand(path, words, console);
         if (command == QLatin1String("import-jet"))
             return importCommand(path, words, console);
         throw UsageError(QStringLiteral("Неизвестная команда «%1».").arg(command));

@@ -2,7 +2,9 @@
 
 #include "data/datamodule.h"
 #include "data/people.h"
+#include "data/schema.h"
 #include "ui/addeventwindow.h"
+#include "ui/documenttransfer.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/messages.h"
@@ -57,11 +59,34 @@ int Program::fail(const QString &message, const QString &detail)
     return 1;
 }
 
+void Program::upgradeDatabase()
+{
+    // A database of an earlier version is brought up to date in place; the copy kept beside it
+    // is what the earlier version can still open.
+    const QString name = QFileInfo(m_path).fileName();
+    const Progress copying = transferProgress(nullptr, QStringLiteral("Обновление базы данных «%1»: сохранение копии…").arg(name));
+    const Progress converting = transferProgress(nullptr, QStringLiteral("Обновление базы данных «%1»: перенос документов…").arg(name));
+    const QString copy = schema::upgrade(m_path, [&](schema::Stage stage, qint64 done, qint64 total) {
+        return (stage == schema::Stage::Copy ? copying : converting)(done, total);
+    });
+    if (!copy.isEmpty())
+        std::fputs(qUtf8Printable(QStringLiteral("База данных «%1» обновлена до версии схемы %2; прежняя версия сохранена в «%3».\n")
+                                      .arg(name)
+                                      .arg(schema::Version)
+                                      .arg(copy)),
+                   stderr);
+}
+
 int Program::run()
 {
     m_session = {};
     try {
-        m_dm = std::make_unique<DataModule>(m_path, nullptr, DataModule::EventsList::OnDemand);
+        try {
+            m_dm = std::make_unique<DataModule>(m_path, nullptr, DataModule::EventsList::OnDemand);
+        } catch (const OutdatedSchema &) {
+            upgradeDatabase();
+            m_dm = std::make_unique<DataModule>(m_path, nullptr, DataModule::EventsList::OnDemand);
+        }
     } catch (const Error &e) {
         return failOnDatabase(e);
     }

@@ -41,6 +41,7 @@ public:
 private:
     int fail(const QString &message, const QString &detail = QString());
     int failOnDatabase(const Error &error);
+    void upgradeDatabase();
 
     QString m_path;
     Session m_session;

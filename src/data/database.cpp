@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -273,7 +274,7 @@ Database::Database(const QString &path, OpenMode mode)
     // Only SQLite opens the file while it may be in use: closing any other descriptor of it
     // would drop the locks SQLite holds in this process. What is not a regular file is refused
     // by what stat tells: SQLite would wait forever on a FIFO.
-    if (mode == OpenMode::ExistingOnly) {
+    if (mode != OpenMode::CreateNew) {
         if (const QString kind = files::specialKind(path); !kind.isEmpty())
             throw notRegularDatabase(path, kind);
         const QFileInfo info(path);
@@ -293,13 +294,13 @@ Database::Database(const QString &path, OpenMode mode)
     // mode=rw: the driver must never create a missing file behind our back.
     QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     uri.setScheme(QStringLiteral("file"));
-    uri.setQuery(mode == OpenMode::ExistingOnly ? QStringLiteral("mode=rw") : QStringLiteral("mode=rwc"));
+    uri.setQuery(mode != OpenMode::CreateNew ? QStringLiteral("mode=rw") : QStringLiteral("mode=rwc"));
     m_db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=15000"));
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         try {
-            if (mode == OpenMode::ExistingOnly)
+            if (mode != OpenMode::CreateNew)
                 checkFile(path);
             failToOpen(error);
         } catch (...) {
@@ -313,11 +314,11 @@ Database::Database(const QString &path, OpenMode mode)
         sqlite3_extended_result_codes(handle(), 1);
         // The file is identified before anything is changed in it: a database of another program,
         // or of a schema this build does not know, is left exactly as it was.
-        if (mode == OpenMode::ExistingOnly) {
+        if (mode != OpenMode::CreateNew) {
             ensureWritable();
-            checkIdentity();
+            checkIdentity(mode);
         }
-        configure();
+        configure(mode);
         registerFunctions();
     } catch (...) {
         m_db.close();
@@ -384,7 +385,12 @@ sqlite3 *Database::handle() const
     return nullptr;
 }
 
-void Database::checkIdentity()
+int Database::schemaVersion()
+{
+    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void Database::checkIdentity(OpenMode mode)
 {
     QSqlQuery q(m_db);
     // A file that is not SQLite at all fails on the first read, not on open.
@@ -395,9 +401,19 @@ void Database::checkIdentity()
     }
     const int appId = q.value(0).toInt();
     q = QSqlQuery();
-    const int version = scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    const int version = schemaVersion();
     if (appId != schema::ApplicationId)
         throw Error(QStringLiteral("Файл «%1» не является базой данных программы «Лантира».").arg(fileLabel(m_path)));
+    const bool older = version >= schema::OldestUpgradable && version < schema::Version;
+    if (older && mode == OpenMode::ForUpgrade)
+        return;
+    if (older)
+        throw OutdatedSchema(QStringLiteral("База данных «%1» создана прежней версией программы (версия схемы %2) и должна "
+                                            "быть обновлена до версии %3: %4.")
+                                 .arg(fileLabel(m_path))
+                                 .arg(version)
+                                 .arg(schema::Version)
+                                 .arg(databaseTexts::UpgradeCommand));
     if (version != schema::Version)
         throw Error(QStringLiteral("База данных «%1» имеет версию схемы %2, а эта версия программы "
                                    "работает только с версией %3.")
@@ -450,9 +466,13 @@ void Database::failToOpen(const QSqlError &error)
     throw translated;
 }
 
-void Database::configure()
+void Database::configure(OpenMode mode)
 {
     QSqlQuery q(m_db);
+    // Large pages carry a document in a sixteenth of the pages and their bookkeeping; the size can
+    // only be chosen before the file has its first page.
+    if (mode == OpenMode::CreateNew)
+        exec(QStringLiteral("PRAGMA page_size=65536"));
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
         const QSqlError error = q.lastError();
         q = QSqlQuery();
@@ -494,16 +514,154 @@ QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
     return q;
 }
 
+void Database::copyTo(const QString &target, const std::function<bool(qint64, qint64)> &progress)
+{
+    if (QFileInfo::exists(target))
+        throw Error(QStringLiteral("Файл «%1» уже существует; он не будет заменён.").arg(shown(target)));
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    sqlite3 *dest = nullptr;
+    auto cleanUp = [&] {
+        if (dest)
+            sqlite3_close(dest);
+        dest = nullptr;
+        QFile::remove(partial);
+    };
+    if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
+        const QString why = QString::fromUtf8(dest ? sqlite3_errmsg(dest) : "out of memory");
+        cleanUp();
+        throw Error(QStringLiteral("Не удалось создать копию базы данных «%1».").arg(shown(target)), why);
+    }
+    // Read through a connection of its own: the backup refuses a source connection that holds the
+    // write lock, and that lock is what keeps the copy equal to what is then converted.
+    sqlite3 *source = nullptr;
+    const QByteArray sourcePath = QFile::encodeName(QFileInfo(m_path).absoluteFilePath());
+    if (sqlite3_open_v2(sourcePath.constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(source ? sqlite3_errmsg(source) : "out of memory");
+        sqlite3_close(source);
+        cleanUp();
+        throw Error(QStringLiteral("Не удалось создать копию базы данных «%1».").arg(shown(target)), why);
+    }
+    sqlite3_busy_timeout(source, 15000);
+    const auto sourceCloser = qScopeGuard([&] { sqlite3_close(source); });
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", source, "main");
+    if (!backup) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
+        cleanUp();
+        throw Error(QStringLiteral("Не удалось создать копию базы данных «%1».").arg(shown(target)), why);
+    }
+    const qint64 pageSize = scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    int rc = SQLITE_OK;
+    bool cancelled = false;
+    do {
+        // 64 MiB of pages at a time, so progress moves.
+        rc = sqlite3_backup_step(backup, int(std::max<qint64>(1, (qint64(64) << 20) / pageSize)));
+        const qint64 total = qint64(sqlite3_backup_pagecount(backup)) * pageSize;
+        const qint64 done = total - qint64(sqlite3_backup_remaining(backup)) * pageSize;
+        if ((rc == SQLITE_OK || rc == SQLITE_DONE) && progress && !progress(done, total))
+            cancelled = true;
+    } while (rc == SQLITE_OK && !cancelled);
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE && !cancelled)
+        rc = sqlite3_close(dest) == SQLITE_OK ? SQLITE_DONE : SQLITE_IOERR;
+    else
+        sqlite3_close(dest);
+    dest = nullptr;
+    if (cancelled) {
+        cleanUp();
+        throw Cancelled();
+    }
+    if (rc != SQLITE_DONE) {
+        cleanUp();
+        throw Error(QStringLiteral("Копия базы данных «%1» не записана.").arg(shown(target)), failure(rc).message());
+    }
+    // Durable before it takes its name, and never over a file that appeared meanwhile.
+    const auto sync = [](const QString &path, int flags) {
+        const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int e = errno;
+        if (fd >= 0)
+            ::close(fd);
+        errno = e;
+        return synced;
+    };
+    if (!sync(partial, O_RDONLY) || ::link(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int e = errno;
+        cleanUp();
+        throw Error(QStringLiteral("Копия базы данных «%1» не записана.").arg(shown(target)), files::detail(e));
+    }
+    QFile::remove(partial);
+    sync(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+void Database::streamValue(const QString &table, const QString &column, qint64 rowId, qint64 piece,
+                           const std::function<void(const QByteArray &)> &sink)
+{
+    const QVariant length = scalar(QStringLiteral("SELECT length(%1) FROM %2 WHERE rowid = :id").arg(column, table),
+                                   {{QStringLiteral("id"), rowId}});
+    if (length.isNull() || !length.isValid())
+        return;
+    const QByteArray t = table.toUtf8();
+    const QByteArray c = column.toUtf8();
+    sqlite3_blob *blob = nullptr;
+    if (const int rc = sqlite3_blob_open(handle(), "main", t.constData(), c.constData(), rowId, 0, &blob); rc != SQLITE_OK) {
+        const Error e = failure(rc);
+        sqlite3_blob_close(blob);
+        throw e;
+    }
+    const int total = sqlite3_blob_bytes(blob);
+    QByteArray buffer;
+    try {
+        if (total == 0)
+            sink(QByteArray(""));
+        for (int done = 0; done < total;) {
+            const int n = int(std::min<qint64>(piece, total - done));
+            buffer.resize(n);
+            if (const int rc = sqlite3_blob_read(blob, buffer.data(), n, done); rc != SQLITE_OK)
+                throw failure(rc);
+            sink(buffer);
+            done += n;
+        }
+    } catch (...) {
+        sqlite3_blob_close(blob);
+        throw;
+    }
+    sqlite3_blob_close(blob);
+}
+
+QSqlQuery Database::prepare(const QString &statement)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(statement))
+        throw failure(q.lastError());
+    return q;
+}
+
+void Database::run(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw failure(query.lastError());
+}
+
+void Database::checkDone(const QSqlQuery &query) const
+{
+    if (query.lastError().isValid())
+        throw failure(query.lastError());
+}
+
 QVariant Database::scalar(const QString &statement, const QVariantMap &params)
 {
     QSqlQuery q = exec(statement, params);
     return q.next() ? q.value(0) : QVariant();
 }
 
-void Database::begin()
+void Database::begin(Access access)
 {
     if (m_depth == 0) {
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        exec(access == Access::Writing ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         m_rollbackOnly = false;
     }
     ++m_depth;

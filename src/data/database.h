@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 struct sqlite3;
 
 namespace lantira {
@@ -19,13 +21,15 @@ inline const QString CheckCommand = QStringLiteral("lantira-admin check");
 inline const QString ReadOnly = QStringLiteral("доступен только для чтения");
 inline const QString NotWritable = QStringLiteral("нельзя записывать");
 inline const QString Full = QStringLiteral("не хватает места");
+inline const QString UpgradeCommand = QStringLiteral("lantira-admin upgrade");
 } // namespace databaseTexts
 
 // One open connection to a Лантира database file.
 class Database final
 {
 public:
-    enum class OpenMode { ExistingOnly, CreateNew };
+    // ForUpgrade is ExistingOnly that also takes a schema older than this build's (see schema::upgrade).
+    enum class OpenMode { ExistingOnly, CreateNew, ForUpgrade };
 
     // Opens `path`. ExistingOnly never creates a file and checks that it is a database of
     // this program with a schema version this build knows, that can be written; CreateNew refuses
@@ -39,17 +43,35 @@ public:
     sqlite3 *handle() const;
     QString path() const { return m_path; }
     QString connectionName() const { return m_connectionName; }
+    int schemaVersion();
 
     // Runs one statement with values bound by name (":p1" -> "p1"); throws Error on failure.
     QSqlQuery exec(const QString &statement, const QVariantMap &params = {});
+    // A statement to run many times with positional values (bindValue(0, …)) through run().
+    QSqlQuery prepare(const QString &statement);
+    void run(QSqlQuery &query);
+    // Throws when a query stepped through with next() stopped on an error rather than at its end.
+    void checkDone(const QSqlQuery &query) const;
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &statement, const QVariantMap &params = {});
 
-    // Nested writing transactions: the outermost one runs BEGIN IMMEDIATE and COMMIT.
-    void begin();
+    // Nested transactions: the outermost one runs BEGIN IMMEDIATE (writing) or BEGIN (reading: one
+    // consistent view, other copies' writes wait for nothing) and COMMIT.
+    enum class Access { Writing, Reading };
+    void begin(Access access = Access::Writing);
     void commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+
+    // Writes a consistent copy of the whole database to the new file `target` (page by page,
+    // reporting bytes), inside whatever transaction is open. The copy appears under its name only
+    // when complete.
+    void copyTo(const QString &target, const std::function<bool(qint64, qint64)> &progress = {});
+
+    // Hands the value of `column` in row `rowId` of `table` to `sink` in pieces of at most `piece`
+    // bytes without ever holding it whole; a NULL value gives no pieces.
+    void streamValue(const QString &table, const QString &column, qint64 rowId, qint64 piece,
+                     const std::function<void(const QByteArray &)> &sink);
 
     // Throws with a readable message when `path` is not an openable database of this program.
     static void checkFile(const QString &path);
@@ -65,12 +87,12 @@ public:
     static bool isDatabaseFile(const QString &path);
 
 private:
-    void checkIdentity();
+    void checkIdentity(OpenMode mode);
     void ensureWritable();
     // Throws the failure to open or first read the file, told by its real cause.
     [[noreturn]] void failToOpen(const QSqlError &error);
     Error failure(const QSqlError &error) const;
-    void configure();
+    void configure(OpenMode mode);
     void registerFunctions();
 
     QString m_path;
@@ -84,7 +106,11 @@ private:
 class Transaction final
 {
 public:
-    explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
+    static constexpr Database::Access Reading = Database::Access::Reading;
+    explicit Transaction(Database &db, Database::Access access = Database::Access::Writing) : m_db(db)
+    {
+        m_db.begin(access);
+    }
     ~Transaction()
     {
         if (!m_done) {

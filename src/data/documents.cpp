@@ -6,9 +6,7 @@
 #include <QIODevice>
 #include <QSqlQuery>
 
-#include <sqlite3.h>
-
-#include <memory>
+#include <algorithm>
 
 namespace lantira {
 
@@ -29,26 +27,11 @@ namespace documents {
 
 namespace {
 
-struct BlobCloser
+bool rowExists(Database &db, const DocumentColumns &c, qint64 rowId)
 {
-    void operator()(sqlite3_blob *blob) const { sqlite3_blob_close(blob); }
-};
-using BlobHandle = std::unique_ptr<sqlite3_blob, BlobCloser>;
-
-BlobHandle openBlob(Database &db, const DocumentColumns &c, qint64 rowId, bool forWriting)
-{
-    sqlite3_blob *blob = nullptr;
-    const QByteArray table = c.store.toUtf8();
-    const QByteArray column = QByteArrayLiteral("bytes");
-    const int rc = sqlite3_blob_open(db.handle(), "main", table.constData(), column.constData(), rowId,
-                                     forWriting ? 1 : 0, &blob);
-    if (rc != SQLITE_OK) {
-        const Error failure = db.failure(rc);
-        if (blob)
-            sqlite3_blob_close(blob);
-        throw failure;
-    }
-    return BlobHandle(blob);
+    return db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = :id").arg(c.table), {{QStringLiteral("id"), rowId}})
+               .toInt()
+           == 1;
 }
 
 } // namespace
@@ -56,7 +39,7 @@ BlobHandle openBlob(Database &db, const DocumentColumns &c, qint64 rowId, bool f
 qint64 size(Database &db, DocumentSlot slot, qint64 rowId)
 {
     const DocumentColumns c = documentColumns(slot);
-    const QVariant v = db.scalar(QStringLiteral("SELECT length(bytes) FROM %1 WHERE id = :id").arg(c.store),
+    const QVariant v = db.scalar(QStringLiteral("SELECT sum(length(bytes)) FROM %1 WHERE owner = :id").arg(c.store),
                                  {{QStringLiteral("id"), rowId}});
     return v.isNull() || !v.isValid() ? -1 : v.toLongLong();
 }
@@ -71,31 +54,32 @@ QVariant storedName(Database &db, DocumentSlot slot, qint64 rowId)
 void read(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &out, const Progress &progress)
 {
     const DocumentColumns c = documentColumns(slot);
+    // One read transaction, so that another copy replacing the document meanwhile cannot mix its
+    // parts with these.
+    Transaction tx(db, Transaction::Reading);
     // A row another copy has deleted is not an empty document.
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = :id").arg(c.table), {{QStringLiteral("id"), rowId}})
-            .toInt()
-        != 1)
+    if (!rowExists(db, c, rowId))
         throw Error(QStringLiteral("Документ не найден: запись удалена (возможно, другим пользователем)."));
-    const qint64 total = size(db, slot, rowId);
-    if (total <= 0) {
-        if (progress && !progress(0, 0))
-            throw Cancelled();
-        return;
-    }
-    BlobHandle blob = openBlob(db, c, rowId, false);
-    QByteArray buffer;
-    buffer.resize(qsizetype(std::min(ChunkSize, total)));
+    const qint64 total = std::max<qint64>(0, size(db, slot, rowId));
     qint64 done = 0;
-    while (done < total) {
-        const int n = int(std::min<qint64>(ChunkSize, total - done));
-        if (const int rc = sqlite3_blob_read(blob.get(), buffer.data(), n, int(done)); rc != SQLITE_OK)
-            throw db.failure(rc);
-        if (out.write(buffer.constData(), n) != n)
-            throw Error(out.errorString().isEmpty() ? QStringLiteral("Файл не записан.") : out.errorString());
-        done += n;
-        if (progress && !progress(done, total))
-            throw Cancelled();
+    if (total > 0) {
+        QSqlQuery parts = db.exec(QStringLiteral("SELECT bytes FROM %1 WHERE owner = :id ORDER BY part").arg(c.store),
+                                  {{QStringLiteral("id"), rowId}});
+        while (parts.next()) {
+            const QByteArray piece = parts.value(0).toByteArray();
+            if (out.write(piece.constData(), piece.size()) != piece.size())
+                throw Error(out.errorString().isEmpty() ? QStringLiteral("Файл не записан.") : out.errorString());
+            done += piece.size();
+            if (progress && !progress(done, total))
+                throw Cancelled();
+        }
+        db.checkDone(parts);
     }
+    if (done != total)
+        throw Error(QStringLiteral("Документ прочитан не полностью (%1 из %2 байт).").arg(done).arg(total));
+    if (total == 0 && progress && !progress(0, 0))
+        throw Cancelled();
+    tx.commit();
 }
 
 void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 total, const Progress &progress)
@@ -106,31 +90,30 @@ void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 
                         .arg(MaxSize));
     const DocumentColumns c = documentColumns(slot);
     Transaction tx(db);
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = :id").arg(c.table), {{QStringLiteral("id"), rowId}})
-            .toInt()
-        != 1)
+    if (!rowExists(db, c, rowId))
         throw Error(QStringLiteral("Строка %1 таблицы %2 не найдена.").arg(rowId).arg(c.table));
-    db.exec(QStringLiteral("INSERT OR REPLACE INTO %1 (id, bytes) VALUES (:id, zeroblob(:n))").arg(c.store),
-            {{QStringLiteral("n"), total}, {QStringLiteral("id"), rowId}});
-    if (total > 0) {
-        BlobHandle blob = openBlob(db, c, rowId, true);
-        QByteArray buffer;
-        buffer.resize(qsizetype(std::min(ChunkSize, total)));
-        qint64 done = 0;
-        while (done < total) {
-            const qint64 want = std::min<qint64>(ChunkSize, total - done);
-            const qint64 got = in.read(buffer.data(), want);
-            if (got <= 0)
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE owner = :id").arg(c.store), {{QStringLiteral("id"), rowId}});
+    // Each part is written once, straight from the file: no placeholder of the whole size first.
+    QSqlQuery insert = db.prepare(QStringLiteral("INSERT INTO %1 (owner, part, bytes) VALUES (?, ?, ?)").arg(c.store));
+    QByteArray buffer(qsizetype(std::min(ChunkSize, std::max<qint64>(total, 0))), Qt::Uninitialized);
+    qint64 done = 0;
+    int part = 0;
+    do {
+        const qint64 want = std::min<qint64>(ChunkSize, total - done);
+        for (qint64 got = 0; got < want;) {
+            const qint64 n = in.read(buffer.data() + got, want - got);
+            if (n <= 0 && !(n == 0 && in.waitForReadyRead(-1)))
                 throw Error(QStringLiteral("Файл изменился или не читается во время загрузки; ничего не записано."));
-            if (const int rc = sqlite3_blob_write(blob.get(), buffer.constData(), int(got), int(done)); rc != SQLITE_OK)
-                throw db.failure(rc);
-            done += got;
-            if (progress && !progress(done, total))
-                throw Cancelled();
+            got += std::max<qint64>(n, 0);
         }
-    } else if (progress && !progress(0, 0)) {
-        throw Cancelled();
-    }
+        insert.bindValue(0, rowId);
+        insert.bindValue(1, part++);
+        insert.bindValue(2, want > 0 ? QByteArray::fromRawData(buffer.constData(), qsizetype(want)) : QByteArray(""));
+        db.run(insert);
+        done += want;
+        if (progress && !progress(done, total))
+            throw Cancelled();
+    } while (done < total);
     // A file that grew while it was read would be stored cut short.
     char more = 0;
     if (in.read(&more, 1) > 0)

@@ -22,7 +22,7 @@ struct DocumentColumns
     QString table; // the row's table
     QString bytes; // the long-binary column of that table (kept empty: see store)
     QString name;  // the text column with the file name
-    QString store; // where the bytes live: a table (id, bytes) keyed by the row's id
+    QString store; // where the bytes live: a table of parts (owner, part, bytes) keyed by the row's id
 };
 
 DocumentColumns documentColumns(DocumentSlot slot);
@@ -32,10 +32,11 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 namespace documents {
 
-// The largest document the database can hold: SQLite's limit of 1,000,000,000 bytes for one
-// row, less what the row needs besides the document.
+// The largest document the program takes. Parts lift the engine's limit on one value; this one
+// keeps a document a file that any workstation can still open and copy.
 constexpr qint64 MaxSize = 1'000'000'000 - 1'000;
-// Documents move in pieces of this size, so memory does not grow with the document.
+// Documents move, and are stored, in parts of this size, so memory does not grow with the document
+// and no engine ever holds a whole document as one value.
 constexpr qint64 ChunkSize = 1 << 20;
 
 // Size in bytes of the stored document; -1 when the column has no value or the row is missing.
@@ -48,6 +49,7 @@ QVariant storedName(Database &db, DocumentSlot slot, qint64 rowId);
 void read(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &out, const Progress &progress = {});
 
 // Replaces the stored bytes with exactly `size` bytes read from `in`, in one transaction.
+// An empty document is one empty part, so that it differs from no document at all.
 void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 size,
            const Progress &progress = {});
 

@@ -37,4 +37,11 @@ public:
     using Error::Error;
 };
 
+// The database was made by an earlier version of the program and has to be upgraded first.
+class OutdatedSchema : public Error
+{
+public:
+    using Error::Error;
+};
+
 } // namespace lantira

@@ -122,6 +122,16 @@ QString columnDefinition(const Column &c)
 
 } // namespace
 
+QStringList documentStoreStatements(const DocumentColumns &d)
+{
+    return {QStringLiteral("CREATE TABLE %1 (owner INTEGER NOT NULL, part INTEGER NOT NULL, bytes BLOB NOT NULL, "
+                           "PRIMARY KEY (owner, part))")
+                .arg(d.store),
+            QStringLiteral("CREATE TRIGGER %1_delete AFTER DELETE ON %2 BEGIN "
+                           "DELETE FROM %1 WHERE owner = old.id; END")
+                .arg(d.store, d.table)};
+}
+
 QStringList statements()
 {
     QStringList all;
@@ -133,16 +143,13 @@ QStringList statements()
                        .arg(QLatin1String(t.name), columns.join(QStringLiteral(", "))));
     }
     // Document bytes live beside their rows, not inside them: a row holding a large document
-    // would be rewritten whole, in memory, by every update of any of its columns. The bytes
-    // column comes last, so a document is written in place, piece by piece.
+    // would be rewritten whole, in memory, by every update of any of its columns. They are stored
+    // as parts, each written once straight from the file and read back one at a time, so that no
+    // engine ever holds a whole document as one value.
     for (const Table &t : tables()) {
         if (!t.documents)
             continue;
-        const DocumentColumns d = documentColumns(*t.documents);
-        all.append(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, bytes BLOB NOT NULL)").arg(d.store));
-        all.append(QStringLiteral("CREATE TRIGGER %1_delete AFTER DELETE ON %2 BEGIN "
-                                  "DELETE FROM %1 WHERE id = old.id; END")
-                       .arg(d.store, d.table));
+        all << documentStoreStatements(documentColumns(*t.documents));
     }
     // Lists join through these keys; without indexes every list would scan whole tables.
     all << QStringLiteral("CREATE INDEX ispolniteli_proekti ON ispolniteli (id_proekti)")

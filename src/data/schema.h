@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,8 +17,10 @@ namespace schema {
 
 // Marks a file as a database of this program (PRAGMA application_id, "LANT").
 constexpr int ApplicationId = 0x4C414E54;
-// Stored in PRAGMA user_version; the program refuses any other.
-constexpr int Version = 1;
+// Stored in PRAGMA user_version. A newer one is refused; an older one is brought up to this by
+// `upgrade` (version 1 kept each document as one value).
+constexpr int Version = 2;
+constexpr int OldestUpgradable = 1;
 
 // What a column holds; the engine's type and the importer's checks follow from it.
 enum class Kind { Key, Integer, Text, TextDate, DateTime, Document, LongBinary, Password };
@@ -55,6 +58,16 @@ void create(Database &db);
 
 // The statements `create` runs, in order.
 QStringList statements();
+
+// The table of a document's parts and the trigger that removes them with their row.
+QStringList documentStoreStatements(const DocumentColumns &d);
+
+// Brings the database at `path` from an older schema up to Version, in one transaction, after a
+// copy of it has been written beside it (returned; empty when it was already current).
+enum class Stage { Copy, Convert };
+QString upgrade(const QString &path, const std::function<bool(Stage, qint64 done, qint64 total)> &progress = {});
+// The name the copy kept before an upgrade from `fromVersion` gets: one not yet taken.
+QString upgradeCopyName(const QString &path, int fromVersion);
 
 } // namespace schema
 } // namespace lantira

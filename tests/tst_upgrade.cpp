@@ -1,0 +1,262 @@
+// Bringing a database of an earlier schema up to date: documents kept byte for byte, a copy kept
+// beside it, all or nothing; the program and the admin tool both do it.
+#include "app/program.h"
+#include "data/database.h"
+#include "data/documents.h"
+#include "data/error.h"
+#include "data/schema.h"
+#include "support/admintool.h"
+#include "support/messagelog.h"
+#include "support/startup.h"
+#include "support/workspace.h"
+#include "ui/loginwindow.h"
+#include "ui/lookupcombobox.h"
+#include "ui/messages.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace lantira;
+
+namespace {
+
+QByteArray randomBytes(qint64 size)
+{
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+// A stored document that may be empty, told apart from no document at all.
+QByteArray present(const QByteArray &bytes)
+{
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
+struct StoredDocument
+{
+    DocumentSlot slot;
+    qint64 row;
+    QByteArray bytes; // null: the row has no document
+};
+
+// A database as the earlier schema left it: each document one value in a table (id, bytes).
+struct OldDatabase
+{
+    test::Workspace ws;
+    qint64 boss = 0;
+    QList<StoredDocument> documents;
+
+    OldDatabase()
+    {
+        const auto people = ws.addSectionPeople(QStringLiteral("Кузнецов"), {QStringLiteral("Волков")}, QStringLiteral("Наука"));
+        boss = people.boss;
+        ws.addDocType(QStringLiteral("Отчёт"));
+        const qint64 withOrder = ws.addEvent(people.section, QStringLiteral("С приказом"), boss, QStringLiteral("2026-03-01 00:00:00"),
+                                             {}, QStringLiteral("https://example.org/"), randomBytes(3 * documents::ChunkSize + 17),
+                                             QStringLiteral("приказ.pdf"));
+        const qint64 without = ws.addEvent(people.section, QStringLiteral("Без приказа"), boss);
+        const qint64 task = ws.addTask(withOrder, people.executors.first(), QStringLiteral("Задача"));
+        documents << StoredDocument{DocumentSlot::EventOrder, withOrder, {}} << StoredDocument{DocumentSlot::EventOrder, without, {}};
+        for (const qint64 size : {qint64(0), qint64(1), documents::ChunkSize})
+            documents << StoredDocument{DocumentSlot::ReportFile, ws.addReport(task, people.executors.first(), {}, 1, randomBytes(size)), {}};
+        for (StoredDocument &d : documents)
+            d.bytes = documents::size(ws.db(), d.slot, d.row) < 0 ? QByteArray() : present(ws.readDocument(d.slot, d.row));
+        // An order, no order, an empty document and two more.
+        Q_ASSERT(documents.at(0).bytes.size() > 0 && documents.at(1).bytes.isNull() && !documents.at(2).bytes.isNull()
+                 && documents.at(2).bytes.isEmpty());
+        makeOld();
+    }
+
+    void makeOld()
+    {
+        Database &db = ws.db();
+        Transaction tx(db);
+        for (DocumentSlot slot : {DocumentSlot::EventOrder, DocumentSlot::ReportFile}) {
+            const DocumentColumns c = documentColumns(slot);
+            db.exec(QStringLiteral("DROP TRIGGER %1_delete").arg(c.store));
+            db.exec(QStringLiteral("DROP TABLE %1").arg(c.store));
+            db.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, bytes BLOB NOT NULL)").arg(c.store));
+            db.exec(QStringLiteral("CREATE TRIGGER %1_delete AFTER DELETE ON %2 BEGIN DELETE FROM %1 WHERE id = old.id; END")
+                        .arg(c.store, c.table));
+        }
+        for (const StoredDocument &d : std::as_const(documents))
+            if (!d.bytes.isNull())
+                db.exec(QStringLiteral("INSERT INTO %1 (id, bytes) VALUES (:id, :b)").arg(documentColumns(d.slot).store),
+                        {{QStringLiteral("id"), d.row}, {QStringLiteral("b"), d.bytes.isEmpty() ? QByteArray("") : d.bytes}});
+        db.exec(QStringLiteral("PRAGMA user_version = 1"));
+        tx.commit();
+    }
+
+    qint64 documentBytes() const
+    {
+        qint64 n = 0;
+        for (const StoredDocument &d : documents)
+            n += d.bytes.size();
+        return n;
+    }
+
+    void verifyCurrent(Database &db) const
+    {
+        QCOMPARE(db.schemaVersion(), schema::Version);
+        for (const StoredDocument &d : documents) {
+            QCOMPARE(documents::size(db, d.slot, d.row), d.bytes.isNull() ? qint64(-1) : qint64(d.bytes.size()));
+            if (!d.bytes.isNull()) {
+                QBuffer out;
+                out.open(QIODevice::WriteOnly);
+                documents::read(db, d.slot, d.row, out);
+                QCOMPARE(out.data(), d.bytes);
+            }
+        }
+    }
+
+    QString copyPath() const { return ws.databasePath() + QStringLiteral(".v1.bak"); }
+};
+
+} // namespace
+
+class UpgradeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void upgradeKeepsEveryDocumentAndACopy();
+    void failedUpgradeChangesNothing_data();
+    void failedUpgradeChangesNothing();
+    void oldSchemaIsRefusedUnchangedNamingTheCommand();
+    void adminToolUpgradesOnce();
+    void programUpgradesAtStart();
+};
+
+void UpgradeTest::upgradeKeepsEveryDocumentAndACopy()
+{
+    OldDatabase old;
+    QList<std::tuple<schema::Stage, qint64, qint64>> steps;
+    const QString copy = schema::upgrade(old.ws.databasePath(), [&](schema::Stage s, qint64 done, qint64 total) {
+        steps << std::make_tuple(s, done, total);
+        return true;
+    });
+    QCOMPARE(copy, old.copyPath());
+    old.verifyCurrent(old.ws.db());
+    QVERIFY(old.ws.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QStringLiteral("ok"));
+
+    // Progress: the copy first, then the documents, each rising to its total.
+    QVERIFY(!steps.isEmpty());
+    qint64 last = -1;
+    schema::Stage stage = schema::Stage::Copy;
+    for (const auto &[s, done, total] : steps) {
+        if (s != stage) {
+            QCOMPARE(s, schema::Stage::Convert);
+            stage = s;
+            last = -1;
+        }
+        QVERIFY(done >= last && done <= total);
+        last = done;
+    }
+    QCOMPARE(std::get<0>(steps.last()), schema::Stage::Convert);
+    QCOMPARE(std::get<1>(steps.last()), old.documentBytes());
+    QCOMPARE(std::get<2>(steps.last()), old.documentBytes());
+
+    // The copy is the database as it was: the earlier version can still open it.
+    Database kept(copy, Database::OpenMode::ForUpgrade);
+    QCOMPARE(kept.schemaVersion(), 1);
+    for (const StoredDocument &d : old.documents)
+        QCOMPARE(kept.scalar(QStringLiteral("SELECT bytes FROM %1 WHERE id = :id").arg(documentColumns(d.slot).store),
+                             {{QStringLiteral("id"), d.row}})
+                     .toByteArray(),
+                 d.bytes.isNull() ? QByteArray() : d.bytes);
+
+    // Deleting a row still takes its document's parts with it.
+    const StoredDocument &order = old.documents.first();
+    old.ws.db().exec(QStringLiteral("DELETE FROM proekti WHERE id = :id"), {{QStringLiteral("id"), order.row}});
+    QCOMPARE(old.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti_prikaz WHERE owner = :id"), {{QStringLiteral("id"), order.row}}).toInt(), 0);
+
+    // Upgrading again finds nothing to do and keeps no second copy.
+    QCOMPARE(schema::upgrade(old.ws.databasePath()), QString());
+    QVERIFY(!QFile::exists(old.ws.databasePath() + QStringLiteral(".v1-2.bak")));
+}
+
+void UpgradeTest::failedUpgradeChangesNothing_data()
+{
+    QTest::addColumn<int>("stopIn");
+    QTest::newRow("cancelled while copying") << int(schema::Stage::Copy);
+    QTest::newRow("cancelled while converting") << int(schema::Stage::Convert);
+}
+
+void UpgradeTest::failedUpgradeChangesNothing()
+{
+    QFETCH(int, stopIn);
+    OldDatabase old;
+    QVERIFY_THROWS_EXCEPTION(Cancelled, schema::upgrade(old.ws.databasePath(), [&](schema::Stage s, qint64 done, qint64) {
+        return !(int(s) == stopIn && done > 0);
+    }));
+    QCOMPARE(old.ws.db().schemaVersion(), 1);
+    for (const StoredDocument &d : old.documents)
+        QCOMPARE(old.ws.db()
+                     .scalar(QStringLiteral("SELECT bytes FROM %1 WHERE id = :id").arg(documentColumns(d.slot).store),
+                             {{QStringLiteral("id"), d.row}})
+                     .toByteArray(),
+                 d.bytes.isNull() ? QByteArray() : d.bytes);
+    QVERIFY(!QFile::exists(old.copyPath()));
+    QVERIFY(!QFile::exists(old.copyPath() + QStringLiteral(".part")));
+    // And it can be done afterwards.
+    QCOMPARE(schema::upgrade(old.ws.databasePath()), old.copyPath());
+    old.verifyCurrent(old.ws.db());
+}
+
+void UpgradeTest::oldSchemaIsRefusedUnchangedNamingTheCommand()
+{
+    OldDatabase old;
+    try {
+        Database db(old.ws.databasePath());
+        QFAIL("an earlier schema was opened for work");
+    } catch (const OutdatedSchema &e) {
+        QVERIFY2(e.message().contains(databaseTexts::UpgradeCommand), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("res.dat")), qPrintable(e.message()));
+    }
+    QCOMPARE(old.ws.db().schemaVersion(), 1);
+    QVERIFY(!QFile::exists(old.copyPath()));
+}
+
+void UpgradeTest::adminToolUpgradesOnce()
+{
+    OldDatabase old;
+    const test::AdminRun first = test::runAdmin(old.ws.path(), {QStringLiteral("upgrade")});
+    QCOMPARE(first.exitCode, 0);
+    QVERIFY2(first.out.contains(QStringLiteral("res.dat.v1.bak")), qPrintable(first.out));
+    old.verifyCurrent(old.ws.db());
+    const test::AdminRun again = test::runAdmin(old.ws.path(), {QStringLiteral("upgrade")});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.out.contains(QStringLiteral("ничего не изменено")), qPrintable(again.out));
+    const test::AdminRun check = test::runAdmin(old.ws.path(), {QStringLiteral("check")});
+    QCOMPARE(check.exitCode, 0);
+}
+
+void UpgradeTest::programUpgradesAtStart()
+{
+    OldDatabase old;
+    old.ws.db().exec(QStringLiteral("UPDATE users SET pass = NULL"));
+    Messages::setResponder([](const Messages::Shown &) { return true; });
+    Program program;
+    bool shown = false;
+    const int code = test::runUntilMainWindowShown(
+        program,
+        [&](LoginWindow &w) {
+            w.nameList()->setKey(old.boss);
+            QTest::mouseClick(w.loginButton(), Qt::LeftButton);
+        },
+        [&](Program &) { shown = true; });
+    Messages::clearResponder();
+    QCOMPARE(code, 0);
+    QVERIFY(shown);
+    QVERIFY(QFile::exists(old.copyPath()));
+    old.verifyCurrent(old.ws.db());
+}
+
+QTEST_MAIN(UpgradeTest)
+#include "tst_upgrade.moc"
