@@ -122,7 +122,7 @@ struct Shared
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM otcet WHERE id_ispoln NOT IN (SELECT id FROM ispolniteli)")), 0);
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM proekti_prikaz WHERE owner NOT IN (SELECT id FROM proekti)")), 0);
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM otcet_file1 WHERE owner NOT IN (SELECT id FROM otcet)")), 0);
-        const test::AdminRun check = test::runAdmin(ws.path(), {QStringLiteral("check")});
+        const test::AdminRun check = test::runAdmin(ws.path(), {QStringLiteral("--database"), ws.databasePath(), QStringLiteral("check")});
         QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
     }
 };
@@ -245,7 +245,7 @@ void ConcurrencyTest::killedWriterLeavesAllOrNothing()
         QVERIFY(writer->waitForFinished());
 
         Database &db = shared.ws.db();
-        QCOMPARE(db.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(db.integrityProblems(true), QStringList());
         // Every event of a killed writer is whole: all three assignments and the whole order.
         QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM proekti WHERE name LIKE :p"),
                               {{QStringLiteral("p"), QStringLiteral("w%1-%").arg(worker)}});

@@ -78,9 +78,8 @@ qint64 addNamed(Database &db, const QString &table, const QString &column, const
         if (comparable(row.name) == key)
             throw Refused(DuplicateNameRefusal.arg(kind, name, QString::number(row.id), visible(row.name)));
     }
-    const qint64 id = db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:name)").arg(table, column),
-                              {{QStringLiteral("name"), name}})
-                          .lastInsertId()
+    const qint64 id = db.insertedKey(db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:name)").arg(table, column),
+                              {{QStringLiteral("name"), name}}))
                           .toLongLong();
     tx.commit();
     return id;
@@ -117,12 +116,11 @@ qint64 addPerson(Database &db, const QString &fio, bool supervisor, bool inactiv
     const QVariant pass = storedPassword(password);
     Transaction tx(db);
     const qint64 id
-        = db.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:fio, :mon, :pror, :pass)"),
+        = db.insertedKey(db.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:fio, :mon, :pror, :pass)"),
                   {{QStringLiteral("fio"), fio},
                    {QStringLiteral("mon"), int(inactive ? people::Login::Barred : people::Login::Allowed)},
                    {QStringLiteral("pror"), int(supervisor ? people::Role::Supervisor : people::Role::Executor)},
-                   {QStringLiteral("pass"), pass}})
-              .lastInsertId()
+                   {QStringLiteral("pass"), pass}}))
               .toLongLong();
     tx.commit();
     return id;

@@ -9,13 +9,13 @@ namespace lantira::admin {
 
 namespace {
 
-Integrity runCheck(Database &db, const QString &pragma)
+Integrity runCheck(Database &db, bool quick)
 {
     Integrity result;
     try {
-        QSqlQuery q = db.exec(pragma);
-        while (q.next())
-            result.problems.append(q.value(0).toString());
+        result.problems = db.integrityProblems(quick);
+        if (result.problems.isEmpty())
+            result.problems = QStringList{QStringLiteral("ok")};
     } catch (const Error &e) {
         result.failure = e.message();
     }
@@ -26,7 +26,7 @@ Integrity runCheck(Database &db, const QString &pragma)
 
 Integrity checkIntegrity(Database &db)
 {
-    return runCheck(db, QStringLiteral("PRAGMA integrity_check"));
+    return runCheck(db, false);
 }
 
 std::unique_ptr<Database> openForWriting(const QString &path)
@@ -34,8 +34,8 @@ std::unique_ptr<Database> openForWriting(const QString &path)
     auto db = std::make_unique<Database>(path);
     // Outside the write's transaction: damage does not come and go with other writers, and the
     // scan of a large file should not keep the program's copies waiting.
-    if (!runCheck(*db, QStringLiteral("PRAGMA quick_check")).sound())
-        throw Refused(DamagedWriteRefusal.arg(QFileInfo(path).fileName()));
+    if (!runCheck(*db, true).sound())
+        throw Refused(DamagedWriteRefusal.arg(Database::isServerLocation(path) ? path : QFileInfo(path).fileName()));
     return db;
 }
 

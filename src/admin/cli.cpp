@@ -8,6 +8,7 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "data/location.h"
 #include "data/schema.h"
 
 #include <QElapsedTimer>
@@ -205,7 +206,7 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
     Database db(path);
     const QVariant version = [&] {
         try {
-            return db.scalar(QStringLiteral("PRAGMA user_version"));
+            return QVariant(db.schemaVersion());
         } catch (const Error &) {
             return QVariant();
         }
@@ -216,7 +217,8 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
                 << std::flush;
 
     const Integrity integrity = checkIntegrity(db);
-    console.out << QStringLiteral("Целостность файла (PRAGMA integrity_check): ");
+    console.out << (db.engine() == Engine::PostgreSQL ? QStringLiteral("Целостность базы данных (чтение всех таблиц): ")
+                                                      : QStringLiteral("Целостность файла (PRAGMA integrity_check): "));
     if (integrity.sound())
         console.out << QStringLiteral("в порядке\n");
     else if (!integrity.failure.isEmpty())
@@ -374,7 +376,7 @@ QString usage()
 int run(const QStringList &arguments, Console &console)
 {
     try {
-        QString path = QStringLiteral("res.dat");
+        QString path = databaseLocation();
         QStringList words;
         bool help = false;
         for (qsizetype i = 0; i < arguments.size(); ++i) {

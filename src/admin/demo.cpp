@@ -132,7 +132,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         ++number;
         const QVariant done = e.doneIn ? QVariant(day(*e.doneIn)) : QVariant(QMetaType::fromType<QString>());
         const qint64 id
-            = db.exec(QStringLiteral("INSERT INTO proekti (id_tip, name, dat_isp_plan, prikaz_file, url, id_prorektor, "
+            = db.insertedKey(db.exec(QStringLiteral("INSERT INTO proekti (id_tip, name, dat_isp_plan, prikaz_file, url, id_prorektor, "
                                      "dat_isp_fact, dat) VALUES (:tip, :name, :plan, :file, :url, :sup, :done, :dat)"),
                       {{QStringLiteral("tip"), section.at(e.section)},
                        {QStringLiteral("name"), QString::fromUtf8(e.name)},
@@ -141,8 +141,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
                        {QStringLiteral("url"), QStringLiteral("https://example.org/events/%1").arg(number)},
                        {QStringLiteral("sup"), person.at(e.supervisor)},
                        {QStringLiteral("done"), done},
-                       {QStringLiteral("dat"), day(e.planIn - 90)}})
-                  .lastInsertId()
+                       {QStringLiteral("dat"), day(e.planIn - 90)}}))
                   .toLongLong();
         storeDocument(db, DocumentSlot::EventOrder, id, pdf(QStringLiteral("Order No %1").arg(number)));
         event.append(id);
@@ -173,13 +172,12 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
     };
     QList<qint64> task;
     for (const DemoTask &t : demoTasks)
-        task.append(db.exec(QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis, dat) "
+        task.append(db.insertedKey(db.exec(QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis, dat) "
                                            "VALUES (:e, :u, :o, :d)"),
                             {{QStringLiteral("e"), event.at(t.event)},
                              {QStringLiteral("u"), person.at(t.person)},
                              {QStringLiteral("o"), QString::fromUtf8(t.text)},
-                             {QStringLiteral("d"), day(t.dueIn)}})
-                        .lastInsertId()
+                             {QStringLiteral("d"), day(t.dueIn)}}))
                         .toLongLong());
 
     // good: 0 not checked, 1 accepted, 2 rejected, no value as some old rows have it.
@@ -207,7 +205,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         const DemoTask &t = demoTasks[r.task];
         const QString file = QStringLiteral("otchet_%1_v%2.pdf").arg(task.at(r.task)).arg(r.ver);
         const qint64 id
-            = db.exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver, "
+            = db.insertedKey(db.exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver, "
                                      "good, id_proekti) VALUES (:t, :u, :d, :k, :o, :f, :v, :g, :e)"),
                       {{QStringLiteral("t"), task.at(r.task)},
                        {QStringLiteral("u"), person.at(t.person)},
@@ -217,8 +215,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
                        {QStringLiteral("f"), file},
                        {QStringLiteral("v"), r.ver},
                        {QStringLiteral("g"), r.good},
-                       {QStringLiteral("e"), event.at(t.event)}})
-                  .lastInsertId()
+                       {QStringLiteral("e"), event.at(t.event)}}))
                   .toLongLong();
         storeDocument(db, DocumentSlot::ReportFile, id,
                       pdf(QStringLiteral("Report %1, version %2").arg(task.at(r.task)).arg(r.ver)));

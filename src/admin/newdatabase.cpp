@@ -72,6 +72,16 @@ void lockParts(QLockFile &lock, const QString &part)
 
 void buildNewDatabase(const QString &path, const std::function<void(Database &)> &fill)
 {
+    if (Database::isServerLocation(path)) {
+        // On a server the tables go into the empty database named, all in one transaction.
+        Database db(path, Database::OpenMode::CreateNew);
+        Transaction tx(db);
+        schema::create(db);
+        if (fill)
+            fill(db);
+        tx.commit();
+        return;
+    }
     if (QFileInfo::exists(path))
         throw Error(QStringLiteral("Файл «%1» уже существует; он не будет заменён.").arg(path));
     const QFileInfo info(path);
@@ -104,6 +114,8 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
 
 QStringList removeStaleParts(const QString &path)
 {
+    if (Database::isServerLocation(path))
+        return {};
     const QFileInfo target(path);
     const QDir folder = target.absoluteDir();
     const QRegularExpression ours(QStringLiteral("^%1\\.part-[0-9a-f]{8}\\.lock$")

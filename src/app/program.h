@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/location.h"
 #include "data/session.h"
 
 #include <QString>
@@ -19,7 +20,8 @@ struct SecondaryWindows;
 class Program final
 {
 public:
-    explicit Program(QString databasePath = QStringLiteral("res.dat"));
+    // The database the working folder and the environment name (see databaseLocation).
+    explicit Program(QString databasePath = databaseLocation());
     ~Program();
     Q_DISABLE_COPY_MOVE(Program)
 

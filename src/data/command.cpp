@@ -137,9 +137,11 @@ qint64 Command::execute()
     qint64 lastId = -1;
     for (const QString &statement : m_statements) {
         QSqlQuery q = m_db.exec(statement, params);
-        const QVariant id = q.lastInsertId();
-        if (id.isValid() && !id.isNull() && statement.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive))
-            lastId = id.toLongLong();
+        if (statement.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive)) {
+            const QVariant id = m_db.insertedKey(q);
+            if (id.isValid() && !id.isNull())
+                lastId = id.toLongLong();
+        }
     }
     for (Pending &p : pending) {
         if (lastId < 0)

@@ -2,6 +2,7 @@
 
 #include "dates.h"
 #include "files.h"
+#include "postgres.h"
 #include "schema.h"
 
 #include <QAtomicInt>
@@ -263,6 +264,11 @@ Error Database::failure(int code) const
 
 Error Database::failure(const QSqlError &error) const
 {
+    if (m_engine == Engine::PostgreSQL) {
+        if (postgres::isConnectionLost(error) || !m_db.isOpen())
+            m_lost = true;
+        return postgres::translate(postgres::parse(m_path), error);
+    }
     sqlite3 *h = m_db.isOpen() ? handle() : nullptr;
     return translate(fileLabel(m_path), resultCode(error, h), engineText(error), h ? sqlite3_system_errno(h) : 0);
 }
@@ -271,6 +277,11 @@ Database::Database(const QString &path, OpenMode mode)
     : m_path(path),
       m_connectionName(QStringLiteral("lantira-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
+    if (isServerLocation(path)) {
+        m_engine = Engine::PostgreSQL;
+        openServer(mode);
+        return;
+    }
     // Only SQLite opens the file while it may be in use: closing any other descriptor of it
     // would drop the locks SQLite holds in this process. What is not a regular file is refused
     // by what stat tells: SQLite would wait forever on a FIFO.
@@ -387,11 +398,93 @@ sqlite3 *Database::handle() const
 
 int Database::schemaVersion()
 {
+    if (m_engine == Engine::PostgreSQL)
+        return scalar(QStringLiteral("SELECT version FROM lantira_schema")).toInt();
     return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+bool Database::isServerLocation(const QString &location)
+{
+    return postgres::isServerLocation(location);
+}
+
+void Database::openServer(OpenMode mode)
+{
+    const postgres::ServerAddress address = postgres::parse(m_path);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    try {
+        postgres::connect(m_db, address);
+        // A writer waits for another copy's lock as long as on the embedded engine, then is told.
+        exec(QStringLiteral("SET lock_timeout = '15s'"));
+        exec(QStringLiteral("SET client_min_messages = warning"));
+        const bool identified = scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                                      "table_schema = current_schema() AND table_name = 'lantira_schema'"))
+                                    .toInt()
+                                == 1;
+        const int tables = scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                                 "current_schema()"))
+                               .toInt();
+        if (mode == OpenMode::CreateNew) {
+            if (tables > 0)
+                throw Error(QStringLiteral("База данных %1 уже содержит таблицы; она не будет изменена. Для новой базы "
+                                           "создайте на сервере пустую базу данных.")
+                                .arg(address.label()));
+            return;
+        }
+        if (!identified && tables == 0)
+            throw Error(QStringLiteral("База данных %1 пуста. Создайте в ней таблицы командой "
+                                       "«lantira-admin --database АДРЕС init».")
+                            .arg(address.label()));
+        if (!identified)
+            throw Error(QStringLiteral("База данных %1 не является базой данных программы «Лантира».").arg(address.label()));
+        checkIdentity(mode);
+    } catch (...) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+void Database::reconnectIfLost()
+{
+    // A lost connection is opened again for the next command, never inside a transaction: what
+    // the server had of that one is gone with it.
+    if (!m_lost || m_depth > 0)
+        return;
+    m_lost = false;
+    m_db.close();
+    postgres::connect(m_db, postgres::parse(m_path));
+    exec(QStringLiteral("SET lock_timeout = '15s'"));
+}
+
+QString Database::statementFor(const QString &statement) const
+{
+    return m_engine == Engine::PostgreSQL ? postgres::dialect(statement) : statement;
+}
+
+QVariant Database::insertedKey(const QSqlQuery &query)
+{
+    if (m_engine == Engine::PostgreSQL)
+        return scalar(QStringLiteral("SELECT lastval()"));
+    return query.lastInsertId();
 }
 
 void Database::checkIdentity(OpenMode mode)
 {
+    if (m_engine == Engine::PostgreSQL) {
+        QSqlQuery row = exec(QStringLiteral("SELECT application, version FROM lantira_schema"));
+        if (!row.next() || row.value(0).toInt() != schema::ApplicationId)
+            throw Error(QStringLiteral("База данных %1 не является базой данных программы «Лантира».")
+                            .arg(postgres::parse(m_path).label()));
+        const int version = row.value(1).toInt();
+        if (version == schema::Version || (mode == OpenMode::ForUpgrade && version >= schema::OldestUpgradable && version < schema::Version))
+            return;
+        throw Error(QStringLiteral("База данных %1 имеет версию схемы %2, а эта версия программы работает только с версией %3.")
+                        .arg(postgres::parse(m_path).label())
+                        .arg(version)
+                        .arg(schema::Version));
+    }
     QSqlQuery q(m_db);
     // A file that is not SQLite at all fails on the first read, not on open.
     if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) {
@@ -503,9 +596,17 @@ void Database::registerFunctions()
 
 QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
 {
+    reconnectIfLost();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(statement))
+    // The server's driver prepares every statement it is given to prepare, and SET, BEGIN and
+    // the schema's statements cannot be prepared there: one without values goes as it is.
+    if (m_engine == Engine::PostgreSQL && params.isEmpty()) {
+        if (!q.exec(statementFor(statement)))
+            throw failure(q.lastError());
+        return q;
+    }
+    if (!q.prepare(statementFor(statement)))
         throw failure(q.lastError());
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
@@ -631,11 +732,34 @@ void Database::streamValue(const QString &table, const QString &column, qint64 r
     sqlite3_blob_close(blob);
 }
 
+QStringList Database::integrityProblems(bool quick)
+{
+    QStringList problems;
+    if (m_engine == Engine::PostgreSQL) {
+        // The server keeps its pages sound itself; what can go wrong here is a row or a part that
+        // cannot be read back, so every table is read through.
+        for (const schema::Table &t : schema::tables()) {
+            exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.name)));
+            if (t.documents)
+                exec(QStringLiteral("SELECT count(*), sum(length(bytes)) FROM %1").arg(documentColumns(*t.documents).store));
+        }
+        return problems;
+    }
+    QSqlQuery q = exec(quick ? QStringLiteral("PRAGMA quick_check") : QStringLiteral("PRAGMA integrity_check"));
+    while (q.next())
+        problems << q.value(0).toString();
+    checkDone(q);
+    if (problems == QStringList{QStringLiteral("ok")})
+        problems.clear();
+    return problems;
+}
+
 QSqlQuery Database::prepare(const QString &statement)
 {
+    reconnectIfLost();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(statement))
+    if (!q.prepare(statementFor(statement)))
         throw failure(q.lastError());
     return q;
 }
@@ -660,7 +784,22 @@ QVariant Database::scalar(const QString &statement, const QVariantMap &params)
 
 void Database::begin(Access access)
 {
-    if (m_depth == 0) {
+    if (m_depth == 0 && m_engine == Engine::PostgreSQL) {
+        exec(access == Access::Writing ? QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")
+                                       : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+        if (access == Access::Writing) {
+            try {
+                exec(postgres::writeLockStatement(schema::ApplicationId));
+            } catch (...) {
+                try {
+                    exec(QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                }
+                throw;
+            }
+        }
+        m_rollbackOnly = false;
+    } else if (m_depth == 0) {
         exec(access == Access::Writing ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         m_rollbackOnly = false;
     }

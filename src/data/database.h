@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine.h"
 #include "error.h"
 
 #include <QSqlDatabase>
@@ -24,7 +25,8 @@ inline const QString Full = QStringLiteral("не хватает места");
 inline const QString UpgradeCommand = QStringLiteral("lantira-admin upgrade");
 } // namespace databaseTexts
 
-// One open connection to a Лантира database file.
+// One open connection to a Лантира database: a file, or a database on a PostgreSQL server named
+// by a postgresql:// address.
 class Database final
 {
 public:
@@ -40,6 +42,9 @@ public:
     Q_DISABLE_COPY_MOVE(Database)
 
     QSqlDatabase &sql() { return m_db; }
+    Engine engine() const { return m_engine; }
+    // The key of the row the query has just inserted into a table with an `id` key.
+    QVariant insertedKey(const QSqlQuery &query);
     sqlite3 *handle() const;
     QString path() const { return m_path; }
     QString connectionName() const { return m_connectionName; }
@@ -73,8 +78,14 @@ public:
     void streamValue(const QString &table, const QString &column, qint64 rowId, qint64 piece,
                      const std::function<void(const QByteArray &)> &sink);
 
+    // What the engine finds wrong with the stored data; empty when sound. Quick skips the slower
+    // checks where the engine has them.
+    QStringList integrityProblems(bool quick);
+
     // Throws with a readable message when `path` is not an openable database of this program.
     static void checkFile(const QString &path);
+    // Whether `location` names a server database rather than a file.
+    static bool isServerLocation(const QString &location);
 
     // The failure that the engine reports with `code` (an SQLite result code, extended or not),
     // told in Russian, with the engine's own words as its detail.
@@ -95,8 +106,14 @@ private:
     void configure(OpenMode mode);
     void registerFunctions();
 
+    void openServer(OpenMode mode);
+    void reconnectIfLost();
+    QString statementFor(const QString &statement) const;
+
+    Engine m_engine = Engine::SQLite;
     QString m_path;
     QString m_connectionName;
+    mutable bool m_lost = false;
     QSqlDatabase m_db;
     int m_depth = 0;
     bool m_rollbackOnly = false;

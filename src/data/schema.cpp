@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "database.h"
+#include "postgres.h"
 #include "error.h"
 
 namespace lantira::schema {
@@ -88,15 +89,17 @@ QString widthRefusal(const QString &table, const QString &name, const QString &v
 
 namespace {
 
-QString columnDefinition(const Column &c)
+QString columnDefinition(const Column &c, Engine engine)
 {
     const QString name = QLatin1String(c.name);
+    const bool server = engine == Engine::PostgreSQL;
     QString type;
     switch (c.kind) {
     case Kind::Key:
-        return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+        // Keys are never reused on either engine.
+        return name + QLatin1Char(' ') + (server ? postgres::keyColumnType() : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
     case Kind::Integer:
-        type = QStringLiteral("INTEGER");
+        type = server ? postgres::integerType() : QStringLiteral("INTEGER");
         break;
     case Kind::Text:
     case Kind::TextDate:
@@ -104,11 +107,11 @@ QString columnDefinition(const Column &c)
         type = QStringLiteral("TEXT");
         break;
     case Kind::DateTime:
-        type = QStringLiteral("DATETIME");
+        type = server ? postgres::dateTimeType() : QStringLiteral("DATETIME");
         break;
     case Kind::Document:
     case Kind::LongBinary:
-        type = QStringLiteral("BLOB");
+        type = server ? postgres::binaryType() : QStringLiteral("BLOB");
         break;
     }
     QString definition = name + QLatin1Char(' ') + type;
@@ -122,23 +125,30 @@ QString columnDefinition(const Column &c)
 
 } // namespace
 
-QStringList documentStoreStatements(const DocumentColumns &d)
+QStringList documentStoreStatements(const DocumentColumns &d, Engine engine)
 {
-    return {QStringLiteral("CREATE TABLE %1 (owner INTEGER NOT NULL, part INTEGER NOT NULL, bytes BLOB NOT NULL, "
-                           "PRIMARY KEY (owner, part))")
-                .arg(d.store),
-            QStringLiteral("CREATE TRIGGER %1_delete AFTER DELETE ON %2 BEGIN "
-                           "DELETE FROM %1 WHERE owner = old.id; END")
-                .arg(d.store, d.table)};
+    const bool server = engine == Engine::PostgreSQL;
+    const QStringList table{QStringLiteral("CREATE TABLE %1 (owner %2 NOT NULL, part INTEGER NOT NULL, bytes %3 NOT NULL, "
+                                           "PRIMARY KEY (owner, part))")
+                                .arg(d.store, server ? postgres::integerType() : QStringLiteral("INTEGER"),
+                                     server ? postgres::binaryType() : QStringLiteral("BLOB"))};
+    if (server)
+        return table + postgres::deleteTrigger(d.store, d.table);
+    return table
+        + QStringList{QStringLiteral("CREATE TRIGGER %1_delete AFTER DELETE ON %2 BEGIN "
+                                     "DELETE FROM %1 WHERE owner = old.id; END")
+                          .arg(d.store, d.table)};
 }
 
-QStringList statements()
+QStringList statements(Engine engine)
 {
     QStringList all;
+    if (engine == Engine::PostgreSQL)
+        all << postgres::preludeStatements();
     for (const Table &t : tables()) {
         QStringList columns;
         for (const Column &c : t.columns)
-            columns.append(columnDefinition(c));
+            columns.append(columnDefinition(c, engine));
         all.append(QStringLiteral("CREATE TABLE %1 (%2)")
                        .arg(QLatin1String(t.name), columns.join(QStringLiteral(", "))));
     }
@@ -149,22 +159,25 @@ QStringList statements()
     for (const Table &t : tables()) {
         if (!t.documents)
             continue;
-        all << documentStoreStatements(documentColumns(*t.documents));
+        all << documentStoreStatements(documentColumns(*t.documents), engine);
     }
     // Lists join through these keys; without indexes every list would scan whole tables.
     all << QStringLiteral("CREATE INDEX ispolniteli_proekti ON ispolniteli (id_proekti)")
         << QStringLiteral("CREATE INDEX ispolniteli_users ON ispolniteli (id_users)")
         << QStringLiteral("CREATE INDEX otcet_ispoln ON otcet (id_ispoln)")
-        << QStringLiteral("CREATE INDEX proekti_plan ON proekti (dat_isp_plan)")
-        << QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)
-        << QStringLiteral("PRAGMA user_version = %1").arg(Version);
+        << QStringLiteral("CREATE INDEX proekti_plan ON proekti (dat_isp_plan)");
+    if (engine == Engine::PostgreSQL)
+        all << postgres::identityStatement(ApplicationId, Version);
+    else
+        all << QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)
+            << QStringLiteral("PRAGMA user_version = %1").arg(Version);
     return all;
 }
 
 void create(Database &db)
 {
     Transaction tx(db);
-    for (const QString &statement : statements())
+    for (const QString &statement : statements(db.engine()))
         db.exec(statement);
     tx.commit();
 }

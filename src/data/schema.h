@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents.h"
+#include "engine.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,10 +58,10 @@ qsizetype characterCount(const QString &text);
 void create(Database &db);
 
 // The statements `create` runs, in order.
-QStringList statements();
+QStringList statements(Engine engine = Engine::SQLite);
 
 // The table of a document's parts and the trigger that removes them with their row.
-QStringList documentStoreStatements(const DocumentColumns &d);
+QStringList documentStoreStatements(const DocumentColumns &d, Engine engine = Engine::SQLite);
 
 // Brings the database at `path` from an older schema up to Version, in one transaction, after a
 // copy of it has been written beside it (returned; empty when it was already current).

@@ -2,22 +2,38 @@
 
 #include "data/documents.h"
 #include "data/passwords.h"
+#include "data/postgres.h"
 #include "data/schema.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QFile>
 
 namespace lantira::test {
+
+QString Workspace::testServer()
+{
+    return qEnvironmentVariable("LANTIRA_TEST_DATABASE");
+}
 
 Workspace::Workspace() : m_previousDir(QDir::currentPath())
 {
     if (!m_dir.isValid())
         throw Error(QStringLiteral("temporary folder"));
+    if (const QString server = testServer(); !server.isEmpty()) {
+        // Each workspace gets a database of its own on the test server.
+        m_serverDatabase = QStringLiteral("lantira_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate());
+        postgres::createDatabase(server, m_serverDatabase);
+        m_location = postgres::withDatabase(server, m_serverDatabase);
+    } else {
+        m_location = filePath(QStringLiteral("res.dat"));
+    }
     {
-        Database created(databasePath(), Database::OpenMode::CreateNew);
+        Database created(m_location, Database::OpenMode::CreateNew);
         schema::create(created);
     }
-    m_db = std::make_unique<Database>(databasePath());
+    m_db = std::make_unique<Database>(m_location);
     QDir::setCurrent(m_dir.path());
 }
 
@@ -25,19 +41,23 @@ Workspace::~Workspace()
 {
     QDir::setCurrent(m_previousDir);
     m_db.reset();
+    if (!m_serverDatabase.isEmpty()) {
+        try {
+            postgres::dropDatabase(testServer(), m_serverDatabase);
+        } catch (...) {
+        }
+    }
 }
 
 qint64 Workspace::addSection(const QString &name)
 {
-    return m_db->exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES (:n)"), {{QStringLiteral("n"), name}})
-        .lastInsertId()
+    return m_db->insertedKey(m_db->exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES (:n)"), {{QStringLiteral("n"), name}}))
         .toLongLong();
 }
 
 qint64 Workspace::addDocType(const QString &name)
 {
-    return m_db->exec(QStringLiteral("INSERT INTO s_file_opis (file_opis) VALUES (:n)"), {{QStringLiteral("n"), name}})
-        .lastInsertId()
+    return m_db->insertedKey(m_db->exec(QStringLiteral("INSERT INTO s_file_opis (file_opis) VALUES (:n)"), {{QStringLiteral("n"), name}}))
         .toLongLong();
 }
 
@@ -46,10 +66,9 @@ qint64 Workspace::addUser(const QString &fio, const QVariant &pror, const QVaria
     QVariant pass = password;
     if (!password.isNull() && !password.toString().isEmpty())
         pass = passwords::hash(password.toString());
-    return m_db
+    return m_db->insertedKey(m_db
         ->exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:f, :m, :p, :s)"),
-               {{QStringLiteral("f"), fio}, {QStringLiteral("m"), mon}, {QStringLiteral("p"), pror}, {QStringLiteral("s"), pass}})
-        .lastInsertId()
+               {{QStringLiteral("f"), fio}, {QStringLiteral("m"), mon}, {QStringLiteral("p"), pror}, {QStringLiteral("s"), pass}}))
         .toLongLong();
 }
 
@@ -57,7 +76,7 @@ qint64 Workspace::addEvent(qint64 section, const QString &name, qint64 superviso
                            const QVariant &doneText, const QVariant &url, const QByteArray &order,
                            const QVariant &orderName)
 {
-    const qint64 id = m_db
+    const qint64 id = m_db->insertedKey(m_db
                           ->exec(QStringLiteral("INSERT INTO proekti (id_tip, name, dat_isp_plan, url, id_prorektor, "
                                                 "dat, prikaz_file, dat_isp_fact) VALUES (:t, :n, :d, :u, :s, '01.01.2026', :f, :x)"),
                                  {{QStringLiteral("t"), section},
@@ -66,8 +85,7 @@ qint64 Workspace::addEvent(qint64 section, const QString &name, qint64 superviso
                                   {QStringLiteral("u"), url},
                                   {QStringLiteral("s"), supervisor},
                                   {QStringLiteral("f"), orderName},
-                                  {QStringLiteral("x"), doneText}})
-                          .lastInsertId()
+                                  {QStringLiteral("x"), doneText}}))
                           .toLongLong();
     if (!order.isNull()) {
         QBuffer buffer;
@@ -91,17 +109,16 @@ SectionPeople Workspace::addSectionPeople(const QString &supervisor, const QStri
 
 qint64 Workspace::addTask(qint64 event, qint64 user, const QString &task, const QString &deadline)
 {
-    return m_db
+    return m_db->insertedKey(m_db
         ->exec(QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis, dat) VALUES (:e, :u, :o, :d)"),
-               {{QStringLiteral("e"), event}, {QStringLiteral("u"), user}, {QStringLiteral("o"), task}, {QStringLiteral("d"), deadline}})
-        .lastInsertId()
+               {{QStringLiteral("e"), event}, {QStringLiteral("u"), user}, {QStringLiteral("o"), task}, {QStringLiteral("d"), deadline}}))
         .toLongLong();
 }
 
 qint64 Workspace::addReport(qint64 task, qint64 user, const QVariant &good, const QVariant &ver, const QByteArray &file,
                             const QVariant &fileName, qint64 docType, const QString &date, const QString &description)
 {
-    const qint64 id = m_db
+    const qint64 id = m_db->insertedKey(m_db
                           ->exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, "
                                                 "file_name, ver, good) VALUES (:t, :u, :d, :k, :o, :f, :v, :g)"),
                                  {{QStringLiteral("t"), task},
@@ -111,8 +128,7 @@ qint64 Workspace::addReport(qint64 task, qint64 user, const QVariant &good, cons
                                   {QStringLiteral("o"), description},
                                   {QStringLiteral("f"), fileName},
                                   {QStringLiteral("v"), ver},
-                                  {QStringLiteral("g"), good}})
-                          .lastInsertId()
+                                  {QStringLiteral("g"), good}}))
                           .toLongLong();
     QBuffer buffer;
     buffer.setData(file);

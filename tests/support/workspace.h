@@ -34,7 +34,11 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
-    QString databasePath() const { return filePath(QStringLiteral("res.dat")); }
+    // Where the database is: res.dat in the folder, or, when LANTIRA_TEST_DATABASE names a
+    // PostgreSQL server, the address of a database of its own there.
+    QString databasePath() const { return m_location; }
+    static QString testServer();
+    static bool onServer() { return !testServer().isEmpty(); }
     // A second connection of its own, for arranging rows and checking what was stored.
     Database &db() { return *m_db; }
 
@@ -65,6 +69,8 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousDir;
+    QString m_location;
+    QString m_serverDatabase;
     std::unique_ptr<Database> m_db;
 };
 

@@ -1,0 +1,227 @@
+#include "postgres.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace lantira::postgres {
+
+bool isServerLocation(const QString &location)
+{
+    return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+}
+
+QString ServerAddress::label() const
+{
+    return QStringLiteral("«%1» на сервере %2:%3").arg(database, host).arg(port);
+}
+
+ServerAddress parse(const QString &location)
+{
+    const QUrl url(location, QUrl::StrictMode);
+    if (!url.isValid() || !isServerLocation(location))
+        throw Error(QStringLiteral("Адрес базы данных на сервере не понят. Ожидается "
+                                   "postgresql://пользователь@сервер:порт/база."));
+    if (!url.password().isEmpty())
+        throw Error(QStringLiteral("В адресе базы данных указан пароль. Пароль хранится не в адресе, а в файле "
+                                   "~/.pgpass (или в переменной PGPASSWORD); уберите его из адреса."));
+    ServerAddress a;
+    a.host = url.host().isEmpty() ? QStringLiteral("localhost") : url.host();
+    a.port = url.port(5432);
+    a.user = url.userName();
+    a.database = url.path().mid(1);
+    if (a.database.isEmpty())
+        throw Error(QStringLiteral("В адресе базы данных на сервере не указано имя базы: "
+                                   "postgresql://пользователь@сервер:порт/база."));
+    static const QRegularExpression keyword(QStringLiteral("^[a-z_]+$"));
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (!keyword.match(key).hasMatch() || key == QLatin1String("password"))
+            throw Error(QStringLiteral("Параметр «%1» в адресе базы данных не допускается.").arg(key));
+        // Values are quoted as libpq's connection strings expect.
+        QString quoted = value;
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        a.options << QStringLiteral("%1='%2'").arg(key, quoted);
+    }
+    return a;
+}
+
+void connect(QSqlDatabase &db, const ServerAddress &address)
+{
+    db.setHostName(address.host);
+    db.setPort(address.port);
+    db.setDatabaseName(address.database);
+    if (!address.user.isEmpty())
+        db.setUserName(address.user);
+    QStringList options = address.options;
+    options << QStringLiteral("connect_timeout=10") << QStringLiteral("application_name=lantira");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open())
+        throw translate(address, db.lastError());
+}
+
+bool isConnectionLost(const QSqlError &error)
+{
+    return error.type() == QSqlError::ConnectionError || error.nativeErrorCode().startsWith(QLatin1String("08"))
+        || error.nativeErrorCode().startsWith(QLatin1String("57P"));
+}
+
+Error translate(const ServerAddress &address, const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const QString detail = QStringLiteral("PostgreSQL %1: %2").arg(state.isEmpty() ? QStringLiteral("-") : state, text.trimmed());
+    const auto says = [&](const QString &message) { return Error(message, detail); };
+    const auto matched = [&](const char *pattern) { return QRegularExpression(QString::fromLatin1(pattern)).match(text); };
+    if (state == QLatin1String("28P01") || state == QLatin1String("28000")
+        || text.contains(QLatin1String("password authentication failed")) || text.contains(QLatin1String("no password supplied")))
+        return says(QStringLiteral("Сервер базы данных %1 не пустил пользователя «%2»: неверный пароль или нет права "
+                                   "входа. Пароль берётся из файла ~/.pgpass или переменной PGPASSWORD.")
+                        .arg(address.label(), address.user));
+    if (state == QLatin1String("3D000") || (text.contains(QLatin1String("does not exist")) && text.contains(QLatin1String("database"))))
+        return says(QStringLiteral("На сервере нет базы данных %1.").arg(address.label()));
+    if (isConnectionLost(error))
+        return says(QStringLiteral("Нет связи с сервером базы данных %1. Проверьте сеть и что сервер запущен, "
+                                   "и повторите действие.")
+                        .arg(address.label()));
+    if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001"))
+        return says(QStringLiteral("База данных занята другой копией программы. Повторите действие позже."));
+    if (state == QLatin1String("23514")) {
+        if (const auto m = matched("constraint \"\\w+_(\\w+)_check\""); m.hasMatch())
+            return says(QStringLiteral("Значение поля «%1» длиннее допустимого. Ничего не записано.").arg(m.captured(1)));
+        return says(QStringLiteral("Значение не подходит по правилам базы данных. Ничего не записано."));
+    }
+    if (state == QLatin1String("23502"))
+        return says(QStringLiteral("Обязательное поле не заполнено. Ничего не записано."));
+    if (state == QLatin1String("23505"))
+        return says(QStringLiteral("Такое значение уже есть в базе данных. Ничего не записано."));
+    if (state == QLatin1String("53100"))
+        return says(QStringLiteral("На сервере базы данных %1 не хватает места на диске.").arg(address.label()));
+    if (state == QLatin1String("42P01"))
+        return says(QStringLiteral("В базе данных %1 нет нужной таблицы: база не подходит к этой версии программы.")
+                        .arg(address.label()));
+    if (state == QLatin1String("42703"))
+        return says(QStringLiteral("В базе данных %1 нет нужного столбца: база не подходит к этой версии программы.")
+                        .arg(address.label()));
+    if (state == QLatin1String("42501"))
+        return says(QStringLiteral("У пользователя «%1» нет права на это действие в базе данных %2.")
+                        .arg(address.user, address.label()));
+    return says(QStringLiteral("Запрос к базе данных %1 не выполнен.").arg(address.label()));
+}
+
+QString dialect(const QString &statement)
+{
+    static const QRegularExpression collate(QStringLiteral("\\bCOLLATE\\s+RU\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression format(QStringLiteral("\\bFORMAT\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    QString s = statement;
+    s.replace(collate, QStringLiteral("COLLATE lantira_ru"));
+    s.replace(format, QStringLiteral("lantira_format("));
+    return s;
+}
+
+QString keyColumnType() { return QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"); }
+QString integerType() { return QStringLiteral("BIGINT"); }
+QString dateTimeType() { return QStringLiteral("TIMESTAMP"); }
+QString binaryType() { return QStringLiteral("BYTEA"); }
+
+QStringList preludeStatements()
+{
+    return {
+        // By alphabet, case ignored, as the embedded engine's RU order.
+        QStringLiteral("CREATE COLLATION IF NOT EXISTS lantira_ru (provider = icu, locale = 'ru-RU-u-ks-level2')"),
+        QStringLiteral("CREATE TABLE lantira_schema (application INTEGER NOT NULL, version INTEGER NOT NULL)"),
+        QStringLiteral("CREATE FUNCTION lantira_format(value TIMESTAMP, pattern TEXT) RETURNS TEXT IMMUTABLE "
+                       "LANGUAGE sql AS $$ SELECT to_char(value, 'DD.MM.YYYY') $$"),
+        // Text dates stay as they are written; ISO ones are shown the Russian way.
+        QStringLiteral("CREATE FUNCTION lantira_format(value TEXT, pattern TEXT) RETURNS TEXT IMMUTABLE "
+                       "LANGUAGE sql AS $$ SELECT CASE WHEN value ~ '^\\d{4}-\\d{2}-\\d{2}' "
+                       "THEN to_char(substr(value, 1, 10)::date, 'DD.MM.YYYY') ELSE value END $$"),
+    };
+}
+
+QStringList deleteTrigger(const QString &store, const QString &table)
+{
+    return {QStringLiteral("CREATE FUNCTION %1_delete() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "DELETE FROM %1 WHERE owner = old.id; RETURN old; END $$")
+                .arg(store),
+            QStringLiteral("CREATE TRIGGER %1_delete AFTER DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %1_delete()")
+                .arg(store, table)};
+}
+
+QString identityStatement(int application, int version)
+{
+    return QStringLiteral("INSERT INTO lantira_schema (application, version) VALUES (%1, %2)").arg(application).arg(version);
+}
+
+QString versionStatement(int version)
+{
+    return QStringLiteral("UPDATE lantira_schema SET version = %1").arg(version);
+}
+
+QString writeLockStatement(int application)
+{
+    return QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(application);
+}
+
+QStringList resetKeyStatements(const QStringList &tables)
+{
+    QStringList all;
+    for (const QString &t : tables)
+        all << QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), coalesce((SELECT max(id) FROM %1), 0) + 1, false)")
+                   .arg(t);
+    return all;
+}
+
+namespace {
+
+void onServer(const QString &maintenance, const QString &statement)
+{
+    const ServerAddress address = parse(maintenance);
+    const QString connection = QStringLiteral("lantira-maintenance-%1").arg(quintptr(&address));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        try {
+            connect(db, address);
+            QSqlQuery q(db);
+            if (!q.exec(statement))
+                throw translate(address, q.lastError());
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+QString quotedName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        throw Error(QStringLiteral("Имя базы данных «%1» не подходит: только строчные латинские буквы, цифры и «_».").arg(name));
+    return name;
+}
+
+} // namespace
+
+void createDatabase(const QString &maintenance, const QString &name)
+{
+    onServer(maintenance, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quotedName(name)));
+}
+
+void dropDatabase(const QString &maintenance, const QString &name)
+{
+    onServer(maintenance, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quotedName(name)));
+}
+
+QString withDatabase(const QString &location, const QString &name)
+{
+    QUrl url(location);
+    url.setPath(QLatin1Char('/') + name);
+    return url.toString();
+}
+
+} // namespace lantira::postgres

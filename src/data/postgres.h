@@ -1,0 +1,72 @@
+#pragma once
+
+#include "error.h"
+
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+// What only PostgreSQL needs; used by Database, the one class that knows which engine it talks to.
+namespace lantira::postgres {
+
+// "postgresql://user@host:port/dbname?sslmode=require" or "postgres://…".
+bool isServerLocation(const QString &location);
+
+// Where a server database is. The password never comes from here: libpq reads ~/.pgpass or
+// PGPASSWORD itself.
+struct ServerAddress
+{
+    QString host;
+    int port = 5432;
+    QString user;
+    QString database;
+    QStringList options; // libpq keywords passed through: "sslmode=require", …
+
+    // «dbname» на сервере host:port — for messages; never holds a password.
+    QString label() const;
+};
+
+// Throws Error for an address the program cannot use (a password in it included).
+ServerAddress parse(const QString &location);
+
+// Opens `db` (a QPSQL connection) at `address`; throws the translated failure.
+void connect(QSqlDatabase &db, const ServerAddress &address);
+
+// One translation of the server's and the driver's failures into what a user can act on.
+Error translate(const ServerAddress &address, const QSqlError &error);
+bool isConnectionLost(const QSqlError &error);
+
+// The program's statements as PostgreSQL reads them: the Russian order and FORMAT have their own
+// names there.
+QString dialect(const QString &statement);
+
+// Column types and the pieces of the schema that differ on this engine.
+QString keyColumnType();
+QString integerType();
+QString dateTimeType();
+QString binaryType();
+// Made before the tables: the Russian order, FORMAT and the table that identifies the database.
+QStringList preludeStatements();
+// Removes a document's parts with its row.
+QStringList deleteTrigger(const QString &store, const QString &table);
+// Stamps the database with the application and the schema version.
+QString identityStatement(int application, int version);
+QString versionStatement(int version);
+
+// The statements that put an advisory lock around a writing transaction: writers take turns,
+// as on the embedded engine, so every check made inside a write still holds at its commit.
+QString writeLockStatement(int application);
+
+// After rows were copied in with their keys, the key generators continue above them.
+QStringList resetKeyStatements(const QStringList &tables);
+
+// Creates or drops a whole database on the server of `maintenance` (an address of a database the
+// user may connect to, such as "postgres"); for setting up and for tests.
+void createDatabase(const QString &maintenance, const QString &name);
+void dropDatabase(const QString &maintenance, const QString &name);
+// `location` with its database name replaced by `name`.
+QString withDatabase(const QString &location, const QString &name);
+
+} // namespace lantira::postgres
