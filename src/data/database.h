@@ -19,6 +19,10 @@ inline const QString CheckCommand = QStringLiteral("lantira-admin check");
 inline const QString ReadOnly = QStringLiteral("доступен только для чтения");
 inline const QString NotWritable = QStringLiteral("нельзя записывать");
 inline const QString Full = QStringLiteral("не хватает места");
+// Follows the message about a missing database file: how to get one.
+inline const QString HowToCreate = QStringLiteral(
+    "Создайте базу в этой папке командой «lantira-admin init» (пустая база) или «lantira-admin demo» "
+    "(демонстрационная) либо запустите программу в папке с базой: «lantira --workdir ПАПКА».");
 } // namespace databaseTexts
 
 // One open connection to a Лантира database file.
