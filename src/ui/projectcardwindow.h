@@ -41,6 +41,11 @@ public:
     void markEventDone();
     void downloadOrder();
     void downloadReport();
+    void openOrder();
+    void openReport();
+    // The reports list as shown: to a CSV file, or to print.
+    void exportReports();
+    void printReports();
 
     DataSet *reports() const { return m_reports; }
     QVariant eventId() const { return m_eventId; }
@@ -67,6 +72,7 @@ private:
     QAction *m_deleteAction = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QFileDialog *m_saveDialog = nullptr;
+    QFileDialog *m_csvDialog = nullptr;
 };
 
 } // namespace lantira
