@@ -35,7 +35,8 @@ void exportGridToCsv(QWidget *parent, const DataGrid &grid, QFileDialog &dialog,
 void printGrid(QWidget *parent, const DataGrid &grid, const QString &caption)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(caption);
+    // The name the print dialog offers for a PDF file: quotes have no place in a file name.
+    printer.setDocName(QString(caption).remove(QLatin1Char('"')));
     // Wide tables fit better across the page.
     if (grid.shownTitles().size() > 4)
         printer.setPageOrientation(QPageLayout::Landscape);

@@ -130,14 +130,14 @@ void ProjectCardWindow::buildReportGrid()
     m_deleteAction = m_popup->addAction(QStringLiteral("Удалить"));
     m_deleteAction->setObjectName(QStringLiteral("E1"));
     m_popup->addSeparator();
-    QAction *open = m_popup->addAction(OpenDocumentCaption);
-    open->setObjectName(QStringLiteral("OpenReport"));
+    m_openAction = m_popup->addAction(OpenDocumentCaption);
+    m_openAction->setObjectName(QStringLiteral("OpenReport"));
     m_popup->addSeparator();
     QAction *exportCsv = m_popup->addAction(QStringLiteral("Экспорт в CSV…"));
     exportCsv->setObjectName(QStringLiteral("ExportCsv"));
     QAction *print = m_popup->addAction(QStringLiteral("Печать…"));
     print->setObjectName(QStringLiteral("PrintList"));
-    connectCommand(open, &QAction::triggered, this, [this] { openReport(); });
+    connectCommand(m_openAction, &QAction::triggered, this, [this] { openReport(); });
     connectCommand(exportCsv, &QAction::triggered, this, [this] { exportReports(); });
     connectCommand(print, &QAction::triggered, this, [this] { printReports(); });
     connectCommand(accept, &QAction::triggered, this, [this] { setStatus(ReportStatus::Accepted); });
@@ -168,6 +168,7 @@ bool ProjectCardWindow::eventDone() const
 void ProjectCardWindow::updateCommands()
 {
     m_deleteAction->setEnabled(m_reports->currentRow() >= 0);
+    m_openAction->setEnabled(m_reports->currentRow() >= 0);
     m_doneButton->setEnabled(!m_eventId.isNull() && m_dm.events->currentRow() >= 0 && !eventDone());
 }
 

@@ -70,6 +70,7 @@ private:
     DataGrid *m_grid = nullptr;
     QMenu *m_popup = nullptr;
     QAction *m_deleteAction = nullptr;
+    QAction *m_openAction = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QFileDialog *m_saveDialog = nullptr;
     QFileDialog *m_csvDialog = nullptr;

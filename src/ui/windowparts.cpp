@@ -55,10 +55,12 @@ QPushButton *orderDownloadButton(QWidget *parent, HintPlace hint)
 
 QPushButton *orderOpenButton(QWidget *parent, HintPlace hint)
 {
-    auto *b = new QPushButton(QStringLiteral("Открыть"), parent);
+    auto *b = new QPushButton(ImageList::icon(ImageList::Search), QStringLiteral("Открыть"), parent);
     b->setObjectName(QStringLiteral("OpenOrderButton"));
+    b->setIconSize(QSize(16, 16));
     b->setFixedHeight(25);
-    b->setMinimumWidth(75);
+    // The caption at the windows' 16 pixels, set after the button is made, with its picture.
+    b->setMinimumWidth(120);
     if (hint == HintPlace::StatusBar)
         b->setStatusTip(OrderOpenHint);
     else

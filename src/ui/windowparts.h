@@ -41,7 +41,7 @@ QPushButton *orderDownloadButton(QWidget *parent, HintPlace hint);
 inline const QString OrderOpenHint = QStringLiteral("Открыть документ, не сохраняя его");
 
 // The button that opens an event's order document (OpenOrderButton): as high as the download
-// button, with the caption "Открыть". The window connects its command.
+// button, the magnifier picture and the caption "Открыть". The window connects its command.
 QPushButton *orderOpenButton(QWidget *parent, HintPlace hint);
 
 // The download button and the open button side by side, as one row of a layout.
