@@ -23,8 +23,10 @@ int main(int argc, char *argv[])
     if (cl::asksForText(raw)) {
         try {
             const cl::Options o = cl::parse(raw);
-            std::fputs(qUtf8Printable(o.action == cl::Options::Action::Help ? cl::usage() : cl::version()), stdout);
-            return 0;
+            if (o.action == cl::Options::Action::Help || o.action == cl::Options::Action::Version) {
+                std::fputs(qUtf8Printable(o.action == cl::Options::Action::Help ? cl::usage() : cl::version()), stdout);
+                return 0;
+            }
         } catch (const cl::UsageError &e) {
             std::fputs(qUtf8Printable(QStringLiteral("lantira: %1\n%2\n").arg(e.message, cl::HelpHint)), stderr);
             return 2;
