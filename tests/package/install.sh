@@ -4,7 +4,7 @@
 # virtual screen, until the login window shows. A first start with no database creates the
 # personal folder and says how to get a database. The package is removed again unless it was
 # installed before.
-#   install.sh PACKAGE_DIR VERSION      exit 77: skipped (not root, or no apt-get)
+#   install.sh PACKAGE_DIR VERSION      exit 77: skipped (not root, or apt-get missing or unusable)
 set -euo pipefail
 dir="$1"
 version="$2"
@@ -14,6 +14,7 @@ skip() { echo "ПРОПУЩЕНО: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "установка пакета через apt-get требует прав root (в CI тесты идут от root)"
 command -v apt-get >/dev/null || skip "нет apt-get"
 command -v dpkg >/dev/null || skip "нет dpkg"
+apt_state="$(apt-get -qq check 2>&1)" || skip "apt-get не может ставить пакеты на этой машине: $apt_state"
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || fail "нет $tool (его ставит scripts/setup)"
 done
