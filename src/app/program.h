@@ -40,8 +40,10 @@ public:
     // The person logged in; empty until the password is accepted.
     const Session &session() const { return m_session; }
 
+    // Tells a start-up failure on stderr and in a box; returns the exit code 1.
+    static int fail(const QString &message, const QString &detail = QString());
+
 private:
-    int fail(const QString &message, const QString &detail = QString());
     int failOnDatabase(const Error &error);
     void upgradeDatabase();
 

@@ -224,8 +224,8 @@ void Database::checkFile(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         const int e = errno;
         if (e == ENOENT)
-            throw Error(QStringLiteral("Файл базы данных «%1» не найден в рабочей папке (%2).")
-                            .arg(name, QFileInfo(path).absolutePath()));
+            throw Error(QStringLiteral("Файл базы данных «%1» не найден в рабочей папке (%2). %3")
+                            .arg(name, QFileInfo(path).absolutePath(), databaseTexts::HowToCreate));
         throw Error(QStringLiteral("Файл базы данных «%1» нельзя открыть: %2.").arg(name, files::cause(e)),
                     files::detail(e));
     }

@@ -23,6 +23,11 @@ inline const QString ReadOnly = QStringLiteral("доступен только д
 inline const QString NotWritable = QStringLiteral("нельзя записывать");
 inline const QString Full = QStringLiteral("не хватает места");
 inline const QString UpgradeCommand = QStringLiteral("lantira-admin upgrade");
+// Follows the message about a missing database file: how to get one.
+inline const QString HowToCreate = QStringLiteral(
+    "Создайте базу в этой папке командой «lantira-admin init» (пустая база) или «lantira-admin demo» "
+    "(демонстрационная), запустите программу в папке с базой («lantira --workdir ПАПКА») либо укажите адрес "
+    "базы на сервере PostgreSQL в файле lantira.ini этой папки ([database] url=postgresql://…).");
 } // namespace databaseTexts
 
 // One open connection to a Лантира database: a file, or a database on a PostgreSQL server named

@@ -189,6 +189,28 @@ DataGrid::DataGrid(QWidget *parent)
 
 DataGrid::~DataGrid() = default;
 
+QStringList DataGrid::shownTitles() const
+{
+    QStringList titles;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            titles << m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return titles;
+}
+
+QList<QStringList> DataGrid::shownRows() const
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (!isColumnHidden(c))
+                row << m_model->data(m_model->index(r, c), Qt::DisplayRole).toString();
+        rows << row;
+    }
+    return rows;
+}
+
 void DataGrid::setDataSet(DataSet *ds)
 {
     if (m_dataSet)

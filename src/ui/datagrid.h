@@ -47,6 +47,11 @@ public:
     // Long texts wrap and rows grow to fit them.
     void setWrapRows(bool on);
 
+    // What the grid shows, for export and printing: the titles of the shown columns, and the
+    // texts of every row in the order shown (the data set's current filter and sort).
+    QStringList shownTitles() const;
+    QList<QStringList> shownRows() const;
+
 signals:
     void titleClicked(int column, const QString &field);
     // Mouse only: keyboard movement changes the current row but does not click.

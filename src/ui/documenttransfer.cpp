@@ -8,6 +8,7 @@
 #include "messages.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
@@ -49,25 +52,25 @@ void refuseDatabaseFile(const QString &path, const QString &why)
                             .arg(QDir::toNativeSeparators(path), why));
 }
 
-bool hasCurrentRow(QWidget *parent, const DocumentSource &source)
+bool hasCurrentRow(QWidget *parent, const DocumentSource &source,
+                   const QString &refusal = QStringLiteral("Нет документа для сохранения: не выбрана строка."))
 {
     if (source.dataSet && source.dataSet->currentRow() >= 0)
         return true;
     // Without a row there is no document; an empty file would pass for one.
-    Messages::info(parent, QStringLiteral("Нет документа для сохранения: не выбрана строка."));
+    Messages::info(parent, refusal);
     return false;
 }
 
 void writeDocumentTo(QWidget *parent, Database &db, const DocumentSource &source, qint64 key, const QString &target,
-                     files::Links links)
+                     files::Links links, const QString &progressLabel = QStringLiteral("Сохранение документа «%1»…"))
 {
     refuseDatabaseFile(target, QStringLiteral("документ не может его заменить. Ничего не записано."));
     files::NewVersion file(target, links);
     file.create();
     try {
-        documents::read(
-            db, source.slot, key, file,
-            transferProgress(parent, QStringLiteral("Сохранение документа «%1»…").arg(QFileInfo(target).fileName())));
+        documents::read(db, source.slot, key, file,
+                        transferProgress(parent, progressLabel.arg(QFileInfo(target).fileName())));
     } catch (const Error &e) {
         // A failed write keeps the system's own words for the details.
         if (e.detail().isEmpty() && !file.failureDetail().isEmpty())
@@ -77,7 +80,63 @@ void writeDocumentTo(QWidget *parent, Database &db, const DocumentSource &source
     file.commit();
 }
 
+std::unique_ptr<QTemporaryDir> &openedCopies()
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    return folder;
+}
+
 } // namespace
+
+QString openedCopiesFolder()
+{
+    std::unique_ptr<QTemporaryDir> &folder = openedCopies();
+    if (!folder) {
+        // Made by mkdtemp: mode 0700, so other people on the machine cannot read the copies.
+        auto made = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("lantira-XXXXXX")));
+        if (!made->isValid())
+            throw Error(QStringLiteral("Не удалось создать временную папку для открываемых документов."),
+                        made->errorString());
+        folder = std::move(made);
+        qAddPostRoutine(removeOpenedCopies);
+    }
+    return folder->path();
+}
+
+void removeOpenedCopies()
+{
+    openedCopies().reset();
+}
+
+void openDocument(QWidget *parent, Database &db, const DocumentSource &source)
+{
+    if (!hasCurrentRow(parent, source, QStringLiteral("Нет документа для открытия: не выбрана строка.")))
+        return;
+    const qint64 key = rowKey(source);
+    if (documents::size(db, source.slot, key) < 0) {
+        Messages::info(parent, QStringLiteral("К этой строке не приложен документ: открывать нечего."));
+        return;
+    }
+    const QVariant stored = source.dataSet->field(source.nameField);
+    QString name = stored.isNull() ? QString() : documents::bareName(stored.toString()).trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("документ");
+    // One folder per stored document: two reports may keep files of the same name.
+    const QString kind = source.slot == DocumentSlot::EventOrder ? QStringLiteral("приказ") : QStringLiteral("отчёт");
+    QDir folder(openedCopiesFolder());
+    const QString place = QStringLiteral("%1-%2").arg(kind).arg(key);
+    if (!folder.exists(place) && !folder.mkdir(place, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw Error(QStringLiteral("Не удалось создать временную папку для документа «%1».").arg(name));
+    const QString target = folder.filePath(place + QLatin1Char('/') + name);
+    writeDocumentTo(parent, db, source, key, target, files::Links::Refuse,
+                    QStringLiteral("Открытие документа «%1»…"));
+    QFile::setPermissions(target, QFile::ReadOwner);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target)))
+        throw Error(QStringLiteral("Документ «%1» не открылся: для файлов этого типа не выбрана программа. "
+                                   "Сохраните документ и откройте его из папки.")
+                        .arg(name),
+                    QDir::toNativeSeparators(target));
+}
 
 Progress transferProgress(QWidget *parent, const QString &label)
 {

@@ -34,6 +34,19 @@ void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
 // regular file under that name is refused: the document never leaves the working folder.
 void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
 
+// Writes the document into the program's private folder of opened copies and opens it with the
+// desktop's viewer for its type. The copy is read-only: changes belong in a new report.
+void openDocument(QWidget *parent, Database &db, const DocumentSource &source);
+
+// The private folder of opened copies (mode 0700), made on first use and removed with everything
+// in it when the application ends.
+QString openedCopiesFolder();
+// Removes that folder now; the next opening makes a new one.
+void removeOpenedCopies();
+
+// The command's caption, on buttons and in context menus.
+inline const QString OpenDocumentCaption = QStringLiteral("Открыть документ");
+
 // Sets up a save dialog the way the document commands expect (Qt's own dialog, no filter yet).
 void prepareSaveDialog(QFileDialog &dialog);
 

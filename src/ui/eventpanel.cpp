@@ -43,7 +43,8 @@ EventPanel::EventPanel(DataSet *events, HintPlace hint, QWidget *parent)
 
     m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel4"), QStringLiteral("Приказ/распоряжение")), 3, 0);
     m_download = orderDownloadButton(this, hint);
-    m_grid->addWidget(m_download, 3, 1, Qt::AlignLeft);
+    m_open = orderOpenButton(this, hint);
+    m_grid->addWidget(orderButtons(this, m_download, m_open), 3, 1, Qt::AlignLeft);
     const QString linkCaption = QStringLiteral("Ссылка в Интернет");
     m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel5"), linkCaption), 3, 2);
     m_link = new WebLabel(this);

@@ -7,8 +7,11 @@
 #include "data/session.h"
 #include "data/version.h"
 #include "datagrid.h"
+#include "documenttransfer.h"
+#include "filedialogs.h"
 #include "guard.h"
 #include "imagelist.h"
+#include "listoutput.h"
 #include "lookuplistbox.h"
 #include "messages.h"
 #include "projectcardwindow.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -253,6 +257,13 @@ void MainWindow::buildMenus()
     bar->setAccessibleName(QStringLiteral("Главное меню"));
     QMenu *file = bar->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("N7"));
+    m_exportAction = file->addAction(QStringLiteral("Экспорт в CSV…"));
+    m_exportAction->setObjectName(QStringLiteral("ExportCsv"));
+    m_printAction = file->addAction(QStringLiteral("Печать…"));
+    m_printAction->setObjectName(QStringLiteral("PrintList"));
+    file->addSeparator();
+    connectCommand(m_exportAction, &QAction::triggered, this, [this] { exportEvents(); });
+    connectCommand(m_printAction, &QAction::triggered, this, [this] { printEvents(); });
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
     exit->setObjectName(QStringLiteral("N8"));
     connectCommand(exit, &QAction::triggered, this, [this] { close(); });
@@ -293,6 +304,9 @@ void MainWindow::applyLayout(bool supervisor)
 void MainWindow::updateCommands()
 {
     m_deleteButton->setEnabled(m_supervisor && m_dm.events->currentRow() >= 0);
+    // Only the supervisor's layout shows the events list.
+    m_exportAction->setEnabled(m_supervisor);
+    m_printAction->setEnabled(m_supervisor);
 }
 
 int MainWindow::firstColumnOnResize(int gridWidth, int col1, int col2, int col3)
@@ -372,6 +386,24 @@ void MainWindow::filterBySection(const QVariant &sectionKey)
     events->setFiltered(false);
     events->setFilter(QStringLiteral("[id_tip]=%1").arg(sectionKey.toLongLong()));
     events->setFiltered(true);
+}
+
+void MainWindow::exportEvents()
+{
+    if (!m_supervisor)
+        return;
+    if (!m_csvDialog) {
+        m_csvDialog = createFileDialog(this, QStringLiteral("CsvSaveDialog"));
+        m_csvDialog->setWindowTitle(QStringLiteral("Экспорт в CSV"));
+        prepareSaveDialog(*m_csvDialog);
+    }
+    exportGridToCsv(this, *m_grid, *m_csvDialog, QStringLiteral("Мероприятия.csv"));
+}
+
+void MainWindow::printEvents()
+{
+    if (m_supervisor)
+        printGrid(this, *m_grid, windowTitle());
 }
 
 void MainWindow::addEvent()

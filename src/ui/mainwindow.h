@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QAction;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -67,6 +68,9 @@ public:
     void showSections();
     void showAbout();
     void filterBySection(const QVariant &sectionKey);
+    // The events list as shown (section filter and sort): to a CSV file, or to print.
+    void exportEvents();
+    void printEvents();
 
     // The About box's texts.
     static QString aboutTitle();
@@ -105,6 +109,9 @@ private:
     QPushButton *m_tasksButton = nullptr;
     QMenu *m_popup = nullptr;
     QLabel *m_hint = nullptr;
+    QAction *m_exportAction = nullptr;
+    QAction *m_printAction = nullptr;
+    QFileDialog *m_csvDialog = nullptr;
 };
 
 } // namespace lantira

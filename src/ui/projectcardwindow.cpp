@@ -15,6 +15,7 @@
 #include "documenttransfer.h"
 #include "gridbehaviour.h"
 #include "guard.h"
+#include "listoutput.h"
 #include "messages.h"
 #include "weblabel.h"
 
@@ -89,6 +90,7 @@ QWidget *ProjectCardWindow::buildEventPanel()
     panel->addCornerButton(m_doneButton);
 
     connectCommand(panel->downloadButton(), &QPushButton::clicked, this, [this] { downloadOrder(); });
+    connectCommand(panel->openButton(), &QPushButton::clicked, this, [this] { openOrder(); });
     connectCommand(m_doneButton, &QPushButton::clicked, this, [this] { markEventDone(); });
     return panel;
 }
@@ -127,6 +129,17 @@ void ProjectCardWindow::buildReportGrid()
     m_popup->addSeparator()->setObjectName(QStringLiteral("N3"));
     m_deleteAction = m_popup->addAction(QStringLiteral("Удалить"));
     m_deleteAction->setObjectName(QStringLiteral("E1"));
+    m_popup->addSeparator();
+    m_openAction = m_popup->addAction(OpenDocumentCaption);
+    m_openAction->setObjectName(QStringLiteral("OpenReport"));
+    m_popup->addSeparator();
+    QAction *exportCsv = m_popup->addAction(QStringLiteral("Экспорт в CSV…"));
+    exportCsv->setObjectName(QStringLiteral("ExportCsv"));
+    QAction *print = m_popup->addAction(QStringLiteral("Печать…"));
+    print->setObjectName(QStringLiteral("PrintList"));
+    connectCommand(m_openAction, &QAction::triggered, this, [this] { openReport(); });
+    connectCommand(exportCsv, &QAction::triggered, this, [this] { exportReports(); });
+    connectCommand(print, &QAction::triggered, this, [this] { printReports(); });
     connectCommand(accept, &QAction::triggered, this, [this] { setStatus(ReportStatus::Accepted); });
     connectCommand(reject, &QAction::triggered, this, [this] { setStatus(ReportStatus::Rejected); });
     connectCommand(m_deleteAction, &QAction::triggered, this, [this] { deleteReport(); });
@@ -155,6 +168,7 @@ bool ProjectCardWindow::eventDone() const
 void ProjectCardWindow::updateCommands()
 {
     m_deleteAction->setEnabled(m_reports->currentRow() >= 0);
+    m_openAction->setEnabled(m_reports->currentRow() >= 0);
     m_doneButton->setEnabled(!m_eventId.isNull() && m_dm.events->currentRow() >= 0 && !eventDone());
 }
 
@@ -215,6 +229,33 @@ void ProjectCardWindow::downloadReport()
     saveDocumentAs(this, m_dm.db(),
                    {m_reports, DocumentSlot::ReportFile, QStringLiteral("id_3"), QStringLiteral("file_name")},
                    *m_saveDialog);
+}
+
+void ProjectCardWindow::openOrder()
+{
+    openDocument(this, m_dm.db(),
+                 {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+}
+
+void ProjectCardWindow::openReport()
+{
+    openDocument(this, m_dm.db(),
+                 {m_reports, DocumentSlot::ReportFile, QStringLiteral("id_3"), QStringLiteral("file_name")});
+}
+
+void ProjectCardWindow::exportReports()
+{
+    if (!m_csvDialog) {
+        m_csvDialog = createFileDialog(this, QStringLiteral("CsvSaveDialog"));
+        m_csvDialog->setWindowTitle(QStringLiteral("Экспорт в CSV"));
+        prepareSaveDialog(*m_csvDialog);
+    }
+    exportGridToCsv(this, *m_grid, *m_csvDialog, QStringLiteral("Отчёты по мероприятию.csv"));
+}
+
+void ProjectCardWindow::printReports()
+{
+    printGrid(this, *m_grid, windowTitle());
 }
 
 bool ProjectCardWindow::event(QEvent *event)

@@ -41,6 +41,11 @@ public:
     void markEventDone();
     void downloadOrder();
     void downloadReport();
+    void openOrder();
+    void openReport();
+    // The reports list as shown: to a CSV file, or to print.
+    void exportReports();
+    void printReports();
 
     DataSet *reports() const { return m_reports; }
     QVariant eventId() const { return m_eventId; }
@@ -65,8 +70,10 @@ private:
     DataGrid *m_grid = nullptr;
     QMenu *m_popup = nullptr;
     QAction *m_deleteAction = nullptr;
+    QAction *m_openAction = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QFileDialog *m_saveDialog = nullptr;
+    QFileDialog *m_csvDialog = nullptr;
 };
 
 } // namespace lantira

@@ -42,6 +42,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     // The event, as the main window's events grid has it current; hints show as pop-ups.
     auto *top = new EventPanel(dm.events, HintPlace::PopUp, this);
     m_download = top->downloadButton();
+    m_openOrder = top->openButton();
     m_web = top->link();
 
     m_grid = new DataGrid(this);
@@ -101,6 +102,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     resize(947 + 10, 725 + 10);
 
     const QList<QWidget *> order{m_download,
+                                 m_openOrder,
                                  m_web,
                                  m_grid,
                                  m_staging->peopleGrid(),
@@ -123,6 +125,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     listFilesByNameOnly(*m_saveDialog);
 
     connectCommand(m_download, &QPushButton::clicked, this, [this] { downloadOrder(); });
+    connectCommand(m_openOrder, &QPushButton::clicked, this, [this] { openOrder(); });
     connectCommand(m_add, &QPushButton::clicked, this, [this] { addTasks(); });
     connect(m_staging, &StagingList::entriesChanged, m_add, [this] { updateAddControls(); });
 }
@@ -181,6 +184,12 @@ void ProjectTasksWindow::downloadOrder()
     saveDocumentAs(this, m_dm.db(),
                    {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
                    *m_saveDialog);
+}
+
+void ProjectTasksWindow::openOrder()
+{
+    openDocument(this, m_dm.db(),
+                 {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
 }
 
 } // namespace lantira

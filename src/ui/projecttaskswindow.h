@@ -34,6 +34,8 @@ public:
     void addTasks();
     // Saves the event's order document to a file the user names.
     void downloadOrder();
+    // Opens the event's order document with the desktop's viewer.
+    void openOrder();
 
     // Escape and the close box: with entries staged it asks first; "Нет" keeps the window open.
     void reject() override;
@@ -49,6 +51,7 @@ private:
     DataGrid *m_grid = nullptr;
     WebLabel *m_web = nullptr;
     QPushButton *m_download = nullptr;
+    QPushButton *m_openOrder = nullptr;
     StagingList *m_staging = nullptr;
     QPushButton *m_openPanel = nullptr;
     QPushButton *m_add = nullptr;

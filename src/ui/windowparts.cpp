@@ -3,6 +3,7 @@
 #include "datalabel.h"
 #include "imagelist.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStatusBar>
@@ -50,6 +51,35 @@ QPushButton *orderDownloadButton(QWidget *parent, HintPlace hint)
         b->setToolTip(OrderDownloadHint);
     b->setAccessibleName(QStringLiteral("Скачать приказ/распоряжение"));
     return b;
+}
+
+QPushButton *orderOpenButton(QWidget *parent, HintPlace hint)
+{
+    auto *b = new QPushButton(ImageList::icon(ImageList::Search), QStringLiteral("Открыть"), parent);
+    b->setObjectName(QStringLiteral("OpenOrderButton"));
+    b->setIconSize(QSize(16, 16));
+    b->setFixedHeight(25);
+    // The caption at the windows' 16 pixels, set after the button is made, with its picture.
+    b->setMinimumWidth(120);
+    if (hint == HintPlace::StatusBar)
+        b->setStatusTip(OrderOpenHint);
+    else
+        b->setToolTip(OrderOpenHint);
+    b->setAccessibleName(QStringLiteral("Открыть приказ/распоряжение"));
+    return b;
+}
+
+QWidget *orderButtons(QWidget *parent, QPushButton *download, QPushButton *open)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    download->setParent(row);
+    open->setParent(row);
+    layout->addWidget(download);
+    layout->addWidget(open);
+    return row;
 }
 
 void setBoldTitles(QTableView *grid)

@@ -37,6 +37,16 @@ inline const QString OrderDownloadHint = QStringLiteral("Скачать доку
 // pixels, no caption, the hint OrderDownloadHint. The window connects its command.
 QPushButton *orderDownloadButton(QWidget *parent, HintPlace hint);
 
+// The hint of the button beside it, which opens the order with the desktop's viewer.
+inline const QString OrderOpenHint = QStringLiteral("Открыть документ, не сохраняя его");
+
+// The button that opens an event's order document (OpenOrderButton): as high as the download
+// button, the magnifier picture and the caption "Открыть". The window connects its command.
+QPushButton *orderOpenButton(QWidget *parent, HintPlace hint);
+
+// The download button and the open button side by side, as one row of a layout.
+QWidget *orderButtons(QWidget *parent, QPushButton *download, QPushButton *open);
+
 // The grid's column titles in bold, in the titles' own size.
 void setBoldTitles(QTableView *grid);
 

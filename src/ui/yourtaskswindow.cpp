@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -157,10 +158,14 @@ QWidget *YourTasksWindow::buildEventBox()
     row(2, QStringLiteral("Дата окончания"), bound(QStringLiteral("sDBText2"), QStringLiteral("dat_isp_plan")));
     // The window has no status bar: the hint shows as a pop-up.
     QPushButton *order = orderDownloadButton(box, HintPlace::PopUp);
-    row(3, QStringLiteral("Приказ/распоряжение"), order);
+    QPushButton *open = orderOpenButton(box, HintPlace::PopUp);
+    QWidget *buttons = orderButtons(box, order, open);
+    buttons->setAccessibleName(QStringLiteral("Приказ/распоряжение"));
+    row(3, QStringLiteral("Приказ/распоряжение"), buttons);
     grid->setColumnMinimumWidth(0, 200);
     grid->setColumnStretch(1, 1);
     connectCommand(order, &QPushButton::clicked, this, [this] { downloadOrder(); });
+    connectCommand(open, &QPushButton::clicked, this, [this] { openOrder(); });
     return box;
 }
 
@@ -181,6 +186,15 @@ void YourTasksWindow::buildReportsGrid()
     m_reports->setRowColor(
         [this](int row) { return reportStatusColor(m_reportList->value(row, QStringLiteral("good"))); });
     connectCommand(m_reports, &DataGrid::cellClicked, this, [this] { clickReport(); });
+
+    m_reportMenu = new QMenu(this);
+    m_reportMenu->setObjectName(QStringLiteral("ReportMenu"));
+    QAction *open = m_reportMenu->addAction(OpenDocumentCaption);
+    open->setObjectName(QStringLiteral("OpenReport"));
+    connectCommand(open, &QAction::triggered, this, [this] { openReport(); });
+    m_reports->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_reports, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_reportMenu->popup(m_reports->viewport()->mapToGlobal(pos)); });
 }
 
 QWidget *YourTasksWindow::buildReportPanel()
@@ -383,6 +397,18 @@ void YourTasksWindow::downloadOrder()
 {
     saveDocumentToWorkingFolder(
         this, m_dm.db(), {m_dm.myTasks, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+}
+
+void YourTasksWindow::openOrder()
+{
+    openDocument(this, m_dm.db(),
+                 {m_dm.myTasks, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+}
+
+void YourTasksWindow::openReport()
+{
+    openDocument(this, m_dm.db(),
+                 {m_reportList, DocumentSlot::ReportFile, QStringLiteral("id"), QStringLiteral("file_name")});
 }
 
 } // namespace lantira

@@ -5,6 +5,7 @@
 
 class QFileDialog;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -31,6 +32,10 @@ public:
     void pickFile();
     void attachReport();
     void downloadOrder();
+    // Open the order of the current task's event, or the document of the current report, with
+    // the desktop's viewer.
+    void openOrder();
+    void openReport();
 
     DataSet *reports() const { return m_reportList; }
 
@@ -58,6 +63,7 @@ private:
 
     DataGrid *m_tasks = nullptr;
     DataGrid *m_reports = nullptr;
+    QMenu *m_reportMenu = nullptr;
     QWidget *m_panel = nullptr;
     QPlainTextEdit *m_memo = nullptr;
     QLineEdit *m_fileBox = nullptr;
