@@ -32,11 +32,39 @@ public:
         if (ds) {
             m_connections << connect(ds, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
             m_connections << connect(ds, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-            // An empty range is not a change: views reject it.
-            m_connections << connect(ds, &QAbstractItemModel::dataChanged, this, [this] {
-                if (rowCount() > 0 && columnCount() > 0)
-                    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+            // Rows re-read by key come and go one by one: the view keeps its place and selection.
+            m_connections << connect(ds, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                                     [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
+            m_connections << connect(ds, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+            m_connections << connect(ds, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                                     [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
+            m_connections << connect(ds, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+            m_connections << connect(ds, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+                emit layoutAboutToBeChanged();
+                // The data set moves its own indexes; ours follow them.
+                m_heldIndexes = persistentIndexList();
+                m_heldRows.clear();
+                for (const QModelIndex &i : std::as_const(m_heldIndexes))
+                    m_heldRows << QPersistentModelIndex(m_ds->index(i.row(), 0));
             });
+            m_connections << connect(ds, &QAbstractItemModel::layoutChanged, this, [this] {
+                QModelIndexList moved;
+                moved.reserve(m_heldIndexes.size());
+                for (qsizetype i = 0; i < m_heldIndexes.size(); ++i)
+                    moved << (m_heldRows[i].isValid() ? index(m_heldRows[i].row(), m_heldIndexes[i].column())
+                                                      : QModelIndex());
+                changePersistentIndexList(m_heldIndexes, moved);
+                m_heldIndexes.clear();
+                m_heldRows.clear();
+                emit layoutChanged();
+            });
+            // An empty range is not a change: views reject it.
+            m_connections << connect(ds, &QAbstractItemModel::dataChanged, this,
+                                     [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                                         if (rowCount() > 0 && columnCount() > 0)
+                                             emit dataChanged(index(topLeft.row(), 0),
+                                                              index(bottomRight.row(), columnCount() - 1));
+                                     });
             m_connections << connect(ds, &DataSet::currentRowChanged, this, [this](int) {
                 if (rowCount() > 0)
                     emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
@@ -113,6 +141,8 @@ private:
     DataGrid *m_grid;
     DataSet *m_ds = nullptr;
     QList<QMetaObject::Connection> m_connections;
+    QModelIndexList m_heldIndexes;
+    QList<QPersistentModelIndex> m_heldRows;
 };
 
 namespace {
