@@ -233,20 +233,19 @@ void DataTest::sharedListsHaveTheirFieldNames()
     ws.addTask(event, boss, QStringLiteral("Подготовить доклад"), QStringLiteral("10.05.2026"));
     ws.addDocType(QStringLiteral("Отчёт"));
     DataModule dm;
-    const QStringList events = dm.events->fieldNames();
-    for (const char *f : {"id", "users.id", "fio", "proekti.id", "id_tip", "name", "dat_isp_plan", "prikaz_file", "url",
-                          "id_prorektor", "dat_isp_fact", "dat", "datt", "datt1"})
-        QVERIFY2(events.contains(QLatin1String(f)), f);
+    // Exactly the fields a window shows or uses: the events list is the one that grows.
+    QCOMPARE(dm.events->fieldNames(), (QStringList{"id", "fio", "id_tip", "name", "prikaz_file", "url", "datt", "datt1"}));
+    QCOMPARE(dm.events->field(QStringLiteral("fio")).toString(), QStringLiteral("Петров"));
+    QCOMPARE(dm.events->field(QStringLiteral("name")).toString(), QStringLiteral("Конференция"));
     QCOMPARE(dm.events->field(QStringLiteral("datt")).toString(), QStringLiteral("20.05.2026"));
     QCOMPARE(dm.events->field(QStringLiteral("datt1")).toString(), QStringLiteral("21.05.2026"));
 
     dm.myTasks->close();
     dm.myTasks->setParam(QStringLiteral("p1"), boss);
     dm.myTasks->open();
-    const QStringList tasks = dm.myTasks->fieldNames();
-    for (const char *f : {"proekti.id", "id_tip", "name", "dat_isp_plan", "prikaz_file", "url", "id_prorektor",
-                          "dat_isp_fact", "proekti.dat", "id", "users.id", "fio", "opis", "idd", "dat"})
-        QVERIFY2(tasks.contains(QLatin1String(f)), f);
+    QCOMPARE(dm.myTasks->fieldNames(),
+             (QStringList{"name", "dat_isp_plan", "prikaz_file", "dat_isp_fact", "id", "opis", "idd", "dat"}));
+    QCOMPARE(dm.supervisors->fieldNames(), (QStringList{"id", "fio"}));
     QCOMPARE(dm.myTasks->field(QStringLiteral("id")).toLongLong(), event);
     QCOMPARE(dm.myTasks->field(QStringLiteral("dat")).toString(), QStringLiteral("10.05.2026"));
     QCOMPARE(dm.myTasks->field(QStringLiteral("opis")).toString(), QStringLiteral("Подготовить доклад"));
@@ -607,9 +606,9 @@ void DataTest::sharedListsSortTheirDateTextsByDay_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("field");
-    for (const char *field : {"datt", "datt1", "dat_isp_fact", "dat"})
+    for (const char *field : {"datt", "datt1"})
         QTest::addRow("DBProekti %s", field) << QStringLiteral("DBProekti") << QString::fromLatin1(field);
-    for (const char *field : {"dat", "dat_isp_fact", "proekti.dat"})
+    for (const char *field : {"dat", "dat_isp_fact"})
         QTest::addRow("DBPrIsp %s", field) << QStringLiteral("DBPrIsp") << QString::fromLatin1(field);
 }
 
