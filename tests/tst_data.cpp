@@ -192,6 +192,11 @@ void DataTest::formatPresentsDays_data()
     QTest::newRow("date-time with time") << QVariant(QStringLiteral("2021-12-05 14:30:00")) << QVariant(QStringLiteral("05.12.2021"));
     QTest::newRow("text date") << QVariant(QStringLiteral("01.12.2020")) << QVariant(QStringLiteral("01.12.2020"));
     QTest::newRow("no value") << QVariant(QMetaType::fromType<QString>()) << QVariant(QMetaType::fromType<QString>());
+    QTest::newRow("date with a T before the time") << QVariant(QStringLiteral("2024-02-29T08:00:00")) << QVariant(QStringLiteral("29.02.2024"));
+    QTest::newRow("blanks around a date") << QVariant(QStringLiteral(" 2020-01-31 ")) << QVariant(QStringLiteral("31.01.2020"));
+    QTest::newRow("no such day stays as stored") << QVariant(QStringLiteral("31.02.2020")) << QVariant(QStringLiteral("31.02.2020"));
+    QTest::newRow("no such ISO day stays as stored") << QVariant(QStringLiteral("2023-02-29 00:00:00")) << QVariant(QStringLiteral("2023-02-29 00:00:00"));
+    QTest::newRow("not a date stays as stored") << QVariant(QStringLiteral("скоро")) << QVariant(QStringLiteral("скоро"));
 }
 
 void DataTest::formatPresentsDays()
