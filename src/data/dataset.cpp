@@ -63,6 +63,53 @@ Rank rankOf(const QVariant &v, bool dateText, double &number)
     return Text;
 }
 
+// Repeated texts of a column (a supervisor's name, a day, a link) share one copy, so a long list
+// holds each of them once. A column whose recent values seldom repeat is left alone.
+class TextPool
+{
+public:
+    explicit TextPool(qsizetype columns) : m_columns(columns) {}
+
+    void share(int column, QVariant &cell)
+    {
+        Column &c = m_columns[column];
+        if (!c.on || cell.metaType().id() != QMetaType::QString)
+            return;
+        const QString text = cell.toString();
+        ++c.tries;
+        for (const QString &known : c.recent) {
+            if (known.size() == text.size() && known == text) {
+                ++c.hits;
+                if (!known.isSharedWith(text))
+                    cell = QVariant(known);
+                return;
+            }
+        }
+        if (c.tries == Trial && c.hits < Trial / 4) {
+            c.on = false;
+            c.recent.clear();
+            return;
+        }
+        if (c.recent.size() < Recent)
+            c.recent.append(text);
+        else
+            c.recent[c.next++ % Recent] = text;
+    }
+
+private:
+    static constexpr int Recent = 16;
+    static constexpr int Trial = 512;
+    struct Column
+    {
+        QVector<QString> recent;
+        int next = 0;
+        int tries = 0;
+        int hits = 0;
+        bool on = true;
+    };
+    QVector<Column> m_columns;
+};
+
 } // namespace
 
 DataSet::DataSet(Database &db, const QString &name, const QString &statement, QObject *parent)
@@ -82,10 +129,13 @@ void DataSet::fetch()
     for (int i = 0; i < record.count(); ++i)
         fields << record.fieldName(i);
     QVector<QVector<QVariant>> rows;
+    TextPool pool(record.count());
     while (q.next()) {
         QVector<QVariant> row(record.count());
-        for (int i = 0; i < record.count(); ++i)
+        for (int i = 0; i < record.count(); ++i) {
             row[i] = q.value(i);
+            pool.share(i, row[i]);
+        }
         rows.append(std::move(row));
     }
     m_fields = fields;
@@ -243,14 +293,13 @@ void DataSet::setSort(const QString &sortText)
         if (!m.hasMatch() || fieldIndex(m.captured(1)) < 0)
             throw Error(QStringLiteral("Нельзя упорядочить набор данных %1 по «%2».").arg(m_name, text));
     }
-    const int keyColumn = fieldIndex(m_keyField);
-    const QVariant key = keyColumn >= 0 ? field(m_keyField) : QVariant();
+    // The current record (one with a key) stays current; only its position moves.
+    const int current = fieldIndex(m_keyField) >= 0 && m_current >= 0 && m_current < m_view.size() ? m_view[m_current] : -1;
     beginResetModel();
     m_sort = sortText;
     rebuildView();
     endResetModel();
-    // The current record stays current; only its position moves.
-    const int row = rowOfKey(keyColumn, key);
+    const int row = current >= 0 ? int(m_view.indexOf(current)) : -1;
     m_current = row >= 0 || m_view.isEmpty() ? row : 0;
     emit currentRowChanged(m_current);
 }
@@ -294,12 +343,13 @@ bool DataSet::rowPasses(const QVector<QVariant> &row) const
     const QVariant &v = row[m_filterColumn];
     if (v.isNull())
         return false;
-    bool ok1 = false;
-    bool ok2 = false;
-    const double a = v.toDouble(&ok1);
-    const double b = m_filterValue.toDouble(&ok2);
-    if (ok1 && ok2)
-        return a == b;
+    // A key compared with a number: no text is made for every row.
+    if (m_filterIsNumber && isNumber(v))
+        return v.toDouble() == m_filterNumber;
+    bool ok = false;
+    const double a = v.toDouble(&ok);
+    if (ok && m_filterIsNumber)
+        return a == m_filterNumber;
     return v.toString() == m_filterValue;
 }
 
@@ -388,6 +438,7 @@ void DataSet::rebuildView() { m_view = viewOf(); }
 QVector<int> DataSet::viewOf()
 {
     m_filterColumn = fieldIndex(m_filterField);
+    m_filterNumber = m_filterValue.toDouble(&m_filterIsNumber);
     QVector<int> view;
     view.reserve(m_rows.size());
     const QString text = m_sort.trimmed();
@@ -516,8 +567,9 @@ void DataSet::refreshRows(const QVariantList &keys)
         }
     };
 
-    const QVariant currentKey = field(m_keyField);
     const int oldCurrent = m_current;
+    // The current row, followed by its place in the store (-1 once it is gone).
+    int currentIndex = m_current >= 0 && m_current < m_view.size() ? m_view[m_current] : -1;
 
     // Shown rows for which `leaves` holds go, one run at a time from the bottom.
     const auto removeFromView = [this](const auto &leaves) {
@@ -593,6 +645,8 @@ void DataSet::refreshRows(const QVariantList &keys)
         for (ColumnOrder &order : m_orders)
             for (int &row : order.rows)
                 row = newIndex[row];
+        if (currentIndex >= 0)
+            currentIndex = newIndex[currentIndex];
     }
     // Saved orders forget the re-read rows; they are placed again below with the new ones.
     {
@@ -622,6 +676,7 @@ void DataSet::refreshRows(const QVariantList &keys)
                 row += row >= at ? 1 : 0;
             for (int &row : changed)
                 row += row >= at ? 1 : 0;
+            currentIndex += currentIndex >= at ? 1 : 0;
             for (ColumnOrder &order : m_orders)
                 for (int &row : order.rows)
                     row += row >= at ? 1 : 0;
@@ -706,7 +761,7 @@ void DataSet::refreshRows(const QVariantList &keys)
                 emit dataChanged(index(p, 0), index(p, int(m_fields.size()) - 1));
     }
 
-    int row = rowOfKey(keyColumn, currentKey);
+    int row = currentIndex >= 0 ? int(m_view.indexOf(currentIndex)) : -1;
     if (row < 0 && !m_view.isEmpty())
         row = std::clamp(oldCurrent, 0, int(m_view.size()) - 1);
     m_current = row;

@@ -134,6 +134,8 @@ private:
     QString m_filterField;
     QString m_filterValue;
     int m_filterColumn = -1;
+    double m_filterNumber = 0;
+    bool m_filterIsNumber = false;
     QStringList m_statementOrder;
     QString m_keyField = QStringLiteral("id");
     QSet<QString> m_dateTextFields;
