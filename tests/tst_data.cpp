@@ -103,6 +103,7 @@ private slots:
     void refreshKeepsCurrentRowAndSort();
     void refreshRowsTouchesOnlyTheseRows_data();
     void refreshRowsTouchesOnlyTheseRows();
+    void refreshRowsPlacesNewRowsByTheListsOwnOrder();
     void dataSetKeepsTheModelContract();
     void onlyDeclaredFieldsAreDates_data();
     void onlyDeclaredFieldsAreDates();
@@ -418,6 +419,36 @@ void DataTest::refreshRowsTouchesOnlyTheseRows()
     QCOMPARE(events.field(QStringLiteral("name")).toString(), current);
     if (held.isValid())
         QCOMPARE(events.data(held, DataSet::ValueRole).toString(), current);
+}
+
+// Without a sort a new event goes where reading the whole list would put it: latest plan first.
+void DataTest::refreshRowsPlacesNewRowsByTheListsOwnOrder()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 a = ws.addSection(QStringLiteral("A"));
+    ws.addEvent(a, QStringLiteral("Март"), boss, QStringLiteral("2020-03-01 00:00:00"));
+    ws.addEvent(a, QStringLiteral("Январь"), boss, QStringLiteral("2020-01-01 00:00:00"));
+    ws.addEvent(a, QStringLiteral("Май"), boss, QStringLiteral("2020-05-01 00:00:00"));
+    DataModule dm;
+    DataSet &events = *dm.events;
+    QAbstractItemModelTester tester(&events, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("Январь")));
+    const QVariantList added{ws.addEvent(a, QStringLiteral("Апрель"), boss, QStringLiteral("2020-04-01 00:00:00")),
+                             ws.addEvent(a, QStringLiteral("Февраль"), boss, QStringLiteral("2020-02-01 00:00:00")),
+                             ws.addEvent(a, QStringLiteral("Второй май"), boss, QStringLiteral("2020-05-01 00:00:00"))};
+    events.refreshRows(added);
+    QStringList shown;
+    for (int i = 0; i < events.recordCount(); ++i)
+        shown << events.value(i, QStringLiteral("name")).toString();
+    // The same day: the later key first, as the statement orders it.
+    QCOMPARE(shown, (QStringList{"Второй май", "Май", "Апрель", "Март", "Февраль", "Январь"}));
+    QCOMPARE(events.field(QStringLiteral("name")).toString(), QStringLiteral("Январь"));
+    events.requery();
+    QStringList read;
+    for (int i = 0; i < events.recordCount(); ++i)
+        read << events.value(i, QStringLiteral("name")).toString();
+    QCOMPARE(read, shown);
 }
 
 // Views trust the model's signals; a broken reset or a stale row count crashes a grid.
