@@ -739,18 +739,19 @@ void DataSet::refreshRows(const QVariantList &keys)
         int end = p;
         while (end < newView.size() && (!inOld[newView[end]] || moving[newView[end]]))
             ++end;
-        if (end == p) {
-            // Cannot happen: the rows kept are in the new order. Keep the model honest anyway.
-            beginResetModel();
-            m_view = newView;
-            endResetModel();
+        if (end == p)
             break;
-        }
         beginInsertRows({}, p, end - 1);
         m_view.insert(p, end - p, 0);
         std::copy(newView.begin() + p, newView.begin() + end, m_view.begin() + p);
         endInsertRows();
         p = end;
+    }
+    if (m_view != newView) {
+        // Cannot happen (the rows kept are in the new order); the model stays honest anyway.
+        beginResetModel();
+        m_view = newView;
+        endResetModel();
     }
     if (!m_fields.isEmpty()) {
         std::vector<char> isChanged(n, 0);

@@ -39,25 +39,6 @@ public:
             m_connections << connect(ds, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                                      [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
             m_connections << connect(ds, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
-            m_connections << connect(ds, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
-                emit layoutAboutToBeChanged();
-                // The data set moves its own indexes; ours follow them.
-                m_heldIndexes = persistentIndexList();
-                m_heldRows.clear();
-                for (const QModelIndex &i : std::as_const(m_heldIndexes))
-                    m_heldRows << QPersistentModelIndex(m_ds->index(i.row(), 0));
-            });
-            m_connections << connect(ds, &QAbstractItemModel::layoutChanged, this, [this] {
-                QModelIndexList moved;
-                moved.reserve(m_heldIndexes.size());
-                for (qsizetype i = 0; i < m_heldIndexes.size(); ++i)
-                    moved << (m_heldRows[i].isValid() ? index(m_heldRows[i].row(), m_heldIndexes[i].column())
-                                                      : QModelIndex());
-                changePersistentIndexList(m_heldIndexes, moved);
-                m_heldIndexes.clear();
-                m_heldRows.clear();
-                emit layoutChanged();
-            });
             // An empty range is not a change: views reject it.
             m_connections << connect(ds, &QAbstractItemModel::dataChanged, this,
                                      [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
@@ -141,8 +122,6 @@ private:
     DataGrid *m_grid;
     DataSet *m_ds = nullptr;
     QList<QMetaObject::Connection> m_connections;
-    QModelIndexList m_heldIndexes;
-    QList<QPersistentModelIndex> m_heldRows;
 };
 
 namespace {
