@@ -103,6 +103,7 @@ private slots:
     void refreshKeepsCurrentRowAndSort();
     void refreshRowsTouchesOnlyTheseRows_data();
     void refreshRowsTouchesOnlyTheseRows();
+    void refreshRowsPlacesNewRowsByTheListsOwnOrder();
     void dataSetKeepsTheModelContract();
     void onlyDeclaredFieldsAreDates_data();
     void onlyDeclaredFieldsAreDates();
@@ -192,6 +193,11 @@ void DataTest::formatPresentsDays_data()
     QTest::newRow("date-time with time") << QVariant(QStringLiteral("2021-12-05 14:30:00")) << QVariant(QStringLiteral("05.12.2021"));
     QTest::newRow("text date") << QVariant(QStringLiteral("01.12.2020")) << QVariant(QStringLiteral("01.12.2020"));
     QTest::newRow("no value") << QVariant(QMetaType::fromType<QString>()) << QVariant(QMetaType::fromType<QString>());
+    QTest::newRow("date with a T before the time") << QVariant(QStringLiteral("2024-02-29T08:00:00")) << QVariant(QStringLiteral("29.02.2024"));
+    QTest::newRow("blanks around a date") << QVariant(QStringLiteral(" 2020-01-31 ")) << QVariant(QStringLiteral("31.01.2020"));
+    QTest::newRow("no such day stays as stored") << QVariant(QStringLiteral("31.02.2020")) << QVariant(QStringLiteral("31.02.2020"));
+    QTest::newRow("no such ISO day stays as stored") << QVariant(QStringLiteral("2023-02-29 00:00:00")) << QVariant(QStringLiteral("2023-02-29 00:00:00"));
+    QTest::newRow("not a date stays as stored") << QVariant(QStringLiteral("скоро")) << QVariant(QStringLiteral("скоро"));
 }
 
 void DataTest::formatPresentsDays()
@@ -233,20 +239,19 @@ void DataTest::sharedListsHaveTheirFieldNames()
     ws.addTask(event, boss, QStringLiteral("Подготовить доклад"), QStringLiteral("10.05.2026"));
     ws.addDocType(QStringLiteral("Отчёт"));
     DataModule dm;
-    const QStringList events = dm.events->fieldNames();
-    for (const char *f : {"id", "users.id", "fio", "proekti.id", "id_tip", "name", "dat_isp_plan", "prikaz_file", "url",
-                          "id_prorektor", "dat_isp_fact", "dat", "datt", "datt1"})
-        QVERIFY2(events.contains(QLatin1String(f)), f);
+    // Exactly the fields a window shows or uses: the events list is the one that grows.
+    QCOMPARE(dm.events->fieldNames(), (QStringList{"id", "fio", "id_tip", "name", "prikaz_file", "url", "datt", "datt1"}));
+    QCOMPARE(dm.events->field(QStringLiteral("fio")).toString(), QStringLiteral("Петров"));
+    QCOMPARE(dm.events->field(QStringLiteral("name")).toString(), QStringLiteral("Конференция"));
     QCOMPARE(dm.events->field(QStringLiteral("datt")).toString(), QStringLiteral("20.05.2026"));
     QCOMPARE(dm.events->field(QStringLiteral("datt1")).toString(), QStringLiteral("21.05.2026"));
 
     dm.myTasks->close();
     dm.myTasks->setParam(QStringLiteral("p1"), boss);
     dm.myTasks->open();
-    const QStringList tasks = dm.myTasks->fieldNames();
-    for (const char *f : {"proekti.id", "id_tip", "name", "dat_isp_plan", "prikaz_file", "url", "id_prorektor",
-                          "dat_isp_fact", "proekti.dat", "id", "users.id", "fio", "opis", "idd", "dat"})
-        QVERIFY2(tasks.contains(QLatin1String(f)), f);
+    QCOMPARE(dm.myTasks->fieldNames(),
+             (QStringList{"name", "dat_isp_plan", "prikaz_file", "dat_isp_fact", "id", "opis", "idd", "dat"}));
+    QCOMPARE(dm.supervisors->fieldNames(), (QStringList{"id", "fio"}));
     QCOMPARE(dm.myTasks->field(QStringLiteral("id")).toLongLong(), event);
     QCOMPARE(dm.myTasks->field(QStringLiteral("dat")).toString(), QStringLiteral("10.05.2026"));
     QCOMPARE(dm.myTasks->field(QStringLiteral("opis")).toString(), QStringLiteral("Подготовить доклад"));
@@ -414,6 +419,36 @@ void DataTest::refreshRowsTouchesOnlyTheseRows()
     QCOMPARE(events.field(QStringLiteral("name")).toString(), current);
     if (held.isValid())
         QCOMPARE(events.data(held, DataSet::ValueRole).toString(), current);
+}
+
+// Without a sort a new event goes where reading the whole list would put it: latest plan first.
+void DataTest::refreshRowsPlacesNewRowsByTheListsOwnOrder()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 a = ws.addSection(QStringLiteral("A"));
+    ws.addEvent(a, QStringLiteral("Март"), boss, QStringLiteral("2020-03-01 00:00:00"));
+    ws.addEvent(a, QStringLiteral("Январь"), boss, QStringLiteral("2020-01-01 00:00:00"));
+    ws.addEvent(a, QStringLiteral("Май"), boss, QStringLiteral("2020-05-01 00:00:00"));
+    DataModule dm;
+    DataSet &events = *dm.events;
+    QAbstractItemModelTester tester(&events, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("Январь")));
+    const QVariantList added{ws.addEvent(a, QStringLiteral("Апрель"), boss, QStringLiteral("2020-04-01 00:00:00")),
+                             ws.addEvent(a, QStringLiteral("Февраль"), boss, QStringLiteral("2020-02-01 00:00:00")),
+                             ws.addEvent(a, QStringLiteral("Второй май"), boss, QStringLiteral("2020-05-01 00:00:00"))};
+    events.refreshRows(added);
+    QStringList shown;
+    for (int i = 0; i < events.recordCount(); ++i)
+        shown << events.value(i, QStringLiteral("name")).toString();
+    // The same day: the later key first, as the statement orders it.
+    QCOMPARE(shown, (QStringList{"Второй май", "Май", "Апрель", "Март", "Февраль", "Январь"}));
+    QCOMPARE(events.field(QStringLiteral("name")).toString(), QStringLiteral("Январь"));
+    events.requery();
+    QStringList read;
+    for (int i = 0; i < events.recordCount(); ++i)
+        read << events.value(i, QStringLiteral("name")).toString();
+    QCOMPARE(read, shown);
 }
 
 // Views trust the model's signals; a broken reset or a stale row count crashes a grid.
@@ -607,9 +642,9 @@ void DataTest::sharedListsSortTheirDateTextsByDay_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("field");
-    for (const char *field : {"datt", "datt1", "dat_isp_fact", "dat"})
+    for (const char *field : {"datt", "datt1"})
         QTest::addRow("DBProekti %s", field) << QStringLiteral("DBProekti") << QString::fromLatin1(field);
-    for (const char *field : {"dat", "dat_isp_fact", "proekti.dat"})
+    for (const char *field : {"dat", "dat_isp_fact"})
         QTest::addRow("DBPrIsp %s", field) << QStringLiteral("DBPrIsp") << QString::fromLatin1(field);
 }
 

@@ -1,6 +1,7 @@
 // The main window: events grid, sections filter, column widths, delete, directory and About box.
 
 #include "data/datamodule.h"
+#include "data/dates.h"
 #include "data/session.h"
 #include "support/accessibility.h"
 #include "support/input.h"
@@ -16,10 +17,13 @@
 #include "ui/projectcardwindow.h"
 #include "ui/projecttaskswindow.h"
 #include "ui/sectionswindow.h"
+#include "ui/staginglist.h"
 #include "ui/yourtaskswindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLabel>
@@ -116,6 +120,8 @@ private slots:
     void deleteAsksAndNoKeepsEverything();
     void deleteYesRemovesEventTasksAndReportsOnly();
     void deleteFollowsTheCurrentRowAndTheLayout();
+    void writesKeepSortFilterCurrentRowAndScroll_data();
+    void writesKeepSortFilterCurrentRowAndScroll();
     void executorLayoutShowsOnlyTheToolbar();
     void hintsGoToTheFirstStatusPanel();
     void sectionsDirectoryListsTheSections();
@@ -399,8 +405,9 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     DataModule dm;
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
+    dm.events->setSort(QStringLiteral("name DESC"));
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.done));
-    dm.events->setSort(QStringLiteral("name ASC"));
+    QCOMPARE(dm.events->currentRow(), 0);
 
     MessageLog log(true);
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
@@ -414,11 +421,15 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
              QString::number(kept));
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet")).toString(),
              QString::number(keptReport));
-    // The list is read again: its own order, from its first row.
-    QVERIFY(dm.events->sort().isEmpty());
-    QCOMPARE(names(*dm.events), (QStringList{"Конференция", "Олимпиада"}));
-    QCOMPARE(dm.events->currentRow(), 0);
+    // Only that row leaves the list: the sort stays and its neighbour below becomes current, in
+    // the list and in the grid.
+    QCOMPARE(dm.events->sort(), QStringLiteral("name DESC"));
+    QCOMPARE(names(*dm.events), (QStringList{"Олимпиада", "Конференция"}));
+    QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), f.other);
+    QCOMPARE(w.eventsGrid()->model()->rowCount(), 2);
+    QCOMPARE(w.eventsGrid()->verticalHeader()->count(), 2);
     QCOMPARE(w.eventsGrid()->currentIndex().row(), 0);
+    QCOMPARE(w.eventsGrid()->currentIndex().data().toString(), QStringLiteral("Олимпиада"));
 }
 
 void MainWindowTest::deleteFollowsTheCurrentRowAndTheLayout()
@@ -597,6 +608,127 @@ void MainWindowTest::commandsActForThePersonLoggedInWhenTheyRun()
     });
     w.findChild<QPushButton *>(QStringLiteral("sBitBtn8"))->click();
     QCOMPARE(tasks, QStringList{QStringLiteral("Доклад")});
+}
+
+// Each write re-reads only what it changed: the grid it shows keeps its sort, its filter, its
+// current row (the neighbour below when that row is deleted) and its scroll position.
+void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("currentAfter");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("rowsAdded");
+    QTest::newRow("add an event") << "add event" << "Событие 30" << "Событие 30а" << 1;
+    QTest::newRow("mark the current event done") << "mark done" << "Событие 30" << "Событие 30" << 0;
+    QTest::newRow("delete the current event") << "delete" << "Событие 31" << QString() << -1;
+    QTest::newRow("add tasks to an event") << "add tasks" << "Задача 30" << "Задача 30а" << 1;
+}
+
+void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, currentAfter);
+    QFETCH(QString, written);
+    QFETCH(int, rowsAdded);
+    Fixture f;
+    qint64 target = 0;
+    {
+        Transaction tx(f.ws.db());
+        for (int i = 0; i < 60; ++i) {
+            // Plans run against the names, so a name sort is no plan order.
+            const qint64 id = f.ws.addEvent(f.sectionA, QStringLiteral("Событие %1").arg(i, 2, 10, QLatin1Char('0')),
+                                            f.boss, QDate(2026, 1, 1).addDays(-i).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+            f.ws.addEvent(f.sectionB, QStringLiteral("Другое %1").arg(i), f.boss);
+            if (i == 30)
+                target = id;
+        }
+        for (int i = 0; i < 60; ++i)
+            f.ws.addTask(target, i % 2 ? f.worker : f.boss, QStringLiteral("Задача %1").arg(i, 2, 10, QLatin1Char('0')));
+        tx.commit();
+    }
+    DataModule dm;
+    MainWindow w(dm, f.session);
+    AddEventWindow addEventWindow(dm, &w);
+    ProjectCardWindow card(dm, &w);
+    ProjectTasksWindow tasksWindow(dm, &w);
+    w.setWindows({&addEventWindow, nullptr, &card, nullptr, &tasksWindow});
+    QVERIFY(test::showAfterLogin(w, true));
+    MessageLog log(true);
+
+    // The events grid, or the tasks window's grid for its own write.
+    const bool tasks = write == QStringLiteral("add tasks");
+    DataSet *list = dm.events;
+    DataGrid *grid = w.eventsGrid();
+    QString field = QStringLiteral("name");
+    w.filterBySection(f.sectionA);
+    QVERIFY(dm.events->locate(QStringLiteral("id"), target));
+    if (tasks) {
+        tasksWindow.openForEvent(target, QString());
+        tasksWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tasksWindow));
+        list = tasksWindow.assignments();
+        grid = tasksWindow.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
+        field = QStringLiteral("opis");
+        list->setFilter(QStringLiteral("[id_users]=%1").arg(f.boss));
+        list->setFiltered(true);
+        QVERIFY(list->locate(QStringLiteral("opis"), QStringLiteral("Задача 30")));
+    }
+    list->setSort(field + QStringLiteral(" ASC"));
+    QVERIFY(list->field(field).toString().endsWith(QStringLiteral("30")));
+    const int rowsBefore = list->recordCount();
+    QApplication::processEvents();
+    grid->scrollTo(grid->model()->index(list->currentRow(), 0), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    const int scroll = grid->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    const QString filter = list->filter();
+
+    if (write == QStringLiteral("add event")) {
+        addEventWindow.prepare(f.sectionA, f.boss);
+        addEventWindow.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(written);
+        addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit1"))
+            ->setText(f.ws.writeFile(QStringLiteral("приказ.pdf"), "order"));
+        addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
+        addEventWindow.addEvent();
+    } else if (write == QStringLiteral("mark done")) {
+        card.openForEvent(target, QString());
+        card.markEventDone();
+    } else if (write == QStringLiteral("delete")) {
+        w.deleteEvent();
+    } else {
+        StagingList *staging = tasksWindow.staging();
+        QVERIFY(dm.people->locate(QStringLiteral("id"), f.boss));
+        staging->openPanel();
+        staging->taskEdit()->setText(written);
+        staging->addEntry();
+        QCOMPARE(staging->entries().size(), 1);
+        tasksWindow.addTasks();
+    }
+    QApplication::processEvents();
+
+    QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
+    QCOMPARE(list->sort(), field + QStringLiteral(" ASC"));
+    QVERIFY(list->isFiltered());
+    QCOMPARE(list->filter(), filter);
+    QCOMPARE(list->recordCount(), rowsBefore + rowsAdded);
+    QCOMPARE(list->field(field).toString(), currentAfter);
+    QCOMPARE(grid->model()->rowCount(), list->recordCount());
+    QCOMPARE(grid->verticalHeader()->count(), list->recordCount());
+    QCOMPARE(grid->currentIndex().row(), list->currentRow());
+    QCOMPARE(grid->verticalScrollBar()->value(), scroll);
+    // The written row is where the sort puts it, right below the current one.
+    QStringList shown;
+    for (int row = 0; row < list->recordCount(); ++row)
+        shown << list->value(row, field).toString();
+    QStringList sorted = shown;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(shown, sorted);
+    if (rowsAdded > 0)
+        QCOMPARE(list->value(list->currentRow() + 1, field).toString(), written);
+    if (write == QStringLiteral("mark done"))
+        QCOMPARE(list->field(QStringLiteral("datt1")).toString(), dates::todayText());
+    if (write == QStringLiteral("delete"))
+        QVERIFY(!shown.contains(QStringLiteral("Событие 30")));
 }
 
 QTEST_MAIN(MainWindowTest)

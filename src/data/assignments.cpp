@@ -7,7 +7,7 @@
 
 namespace lantira::assignments {
 
-void add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries)
+QVector<qint64> add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries)
 {
     Transaction tx(db);
     const QVariantMap event{{QStringLiteral("p1"), eventId}};
@@ -16,13 +16,18 @@ void add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries)
         throw Error(EventGone);
     // Another copy may have marked the event done since this one read its lists.
     events::ensureOpen(db, eventId);
+    QVector<qint64> keys;
+    keys.reserve(entries.size());
     for (const NewAssignment &e : entries)
-        db.exec(QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis, dat) VALUES (:p1, :p2, :p3, :p4)"),
-                {{QStringLiteral("p1"), eventId},
-                 {QStringLiteral("p2"), e.userId},
-                 {QStringLiteral("p3"), e.task},
-                 {QStringLiteral("p4"), e.deadline}});
+        keys << db.exec(QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis, dat) VALUES (:p1, :p2, :p3, :p4)"),
+                        {{QStringLiteral("p1"), eventId},
+                         {QStringLiteral("p2"), e.userId},
+                         {QStringLiteral("p3"), e.task},
+                         {QStringLiteral("p4"), e.deadline}})
+                    .lastInsertId()
+                    .toLongLong();
     tx.commit();
+    return keys;
 }
 
 DataSet *newEventAssignmentsList(Database &db, QObject *parent)

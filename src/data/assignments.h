@@ -25,8 +25,9 @@ inline const QString EventGone =
 
 // Stores one ispolniteli row per entry, in order, in one transaction (joining the caller's):
 // all of them or none. An event that another copy deleted is an Error; a done event is
-// Refused with events::DoneRefusal. Both are read inside that transaction.
-void add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries);
+// Refused with events::DoneRefusal. Both are read inside that transaction. Returns the new
+// rows' keys, in order.
+QVector<qint64> add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries);
 
 // The assignments of one event (p1: proekti.id) with their executors, in the order they were
 // handed out.

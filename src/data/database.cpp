@@ -7,6 +7,7 @@
 
 #include <QAtomicInt>
 #include <QCollator>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -182,6 +184,37 @@ QString engineText(const QSqlError &error)
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
+// FORMAT(x, 'dd.MM.yyyy') of a stored date or date-time written straight from its bytes: the
+// lists ask it for every row they read. False when the value needs the general way.
+bool formatDayText(const unsigned char *t, int n, char out[10])
+{
+    const auto digits = [t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    int year = -1, month = -1, day = -1;
+    if (n == 10 && t[2] == '.' && t[5] == '.') {
+        day = digits(0, 2);
+        month = digits(3, 2);
+        year = digits(6, 4);
+    } else if (n >= 10 && t[4] == '-' && t[7] == '-' && (n == 10 || t[10] == ' ' || t[10] == 'T')) {
+        year = digits(0, 4);
+        month = digits(5, 2);
+        day = digits(8, 2);
+    }
+    if (year < 1 || month < 0 || day < 0 || !QDate(year, month, day).isValid())
+        return false;
+    const int parts[] = {day / 10, day % 10, -1, month / 10, month % 10, -1, year / 1000, year / 100 % 10, year / 10 % 10, year % 10};
+    for (int i = 0; i < 10; ++i)
+        out[i] = parts[i] < 0 ? '.' : char('0' + parts[i]);
+    return true;
+}
+
 void formatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -189,6 +222,15 @@ void formatFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+        static constexpr char DayText[] = "dd.MM.yyyy";
+        char day[10];
+        if (sqlite3_value_bytes(argv[1]) == 10 && std::memcmp(sqlite3_value_text(argv[1]), DayText, 10) == 0 &&
+            formatDayText(reinterpret_cast<const unsigned char *>(text), sqlite3_value_bytes(argv[0]), day)) {
+            sqlite3_result_text(ctx, day, 10, SQLITE_TRANSIENT);
+            return;
+        }
+    }
     QString format = QStringLiteral("dd.MM.yyyy");
     if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL)
         format = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])));

@@ -20,34 +20,30 @@ DataModule::DataModule(const QString &path, QObject *parent, EventsList eventsLi
     sections = new DataSet(db, QStringLiteral("DBRazdel"),
                            QStringLiteral("select * from S_razdel order by tip_name COLLATE RU, id"), this);
     supervisors = new DataSet(db, QStringLiteral("DBPror"),
-                         QStringLiteral("select id, fio, mon, pror from users where pror=:p1 order by fio COLLATE RU, id"),
+                         QStringLiteral("select id, fio from users where pror=:p1 order by fio COLLATE RU, id"),
                          this);
     supervisors->setParam(QStringLiteral("p1"), int(people::Role::Supervisor));
 
-    // Documents are never part of a list: the long-binary columns are left out.
+    // Only what a window shows or uses: the list that grows with the years holds nothing else in
+    // memory. Documents are never part of a list.
     events = new DataSet(
         db, QStringLiteral("DBProekti"),
         QStringLiteral(
-            "select proekti.id as id, users.id as \"users.id\", users.fio as fio, users.mon as mon, "
-            "users.pror as pror, proekti.id as \"proekti.id\", proekti.id_tip as id_tip, proekti.name as name, "
-            "proekti.dat_isp_plan as dat_isp_plan, proekti.prikaz_file as prikaz_file, proekti.url as url, "
-            "proekti.id_prorektor as id_prorektor, proekti.dat_isp_fact as dat_isp_fact, proekti.dat as dat, "
+            "select proekti.id as id, users.fio as fio, proekti.id_tip as id_tip, proekti.name as name, "
+            "proekti.prikaz_file as prikaz_file, proekti.url as url, "
             "FORMAT(proekti.dat_isp_plan,'dd.MM.yyyy') as datt, FORMAT(proekti.dat_isp_fact,'dd.MM.yyyy') as datt1\n"
             "from users INNER JOIN proekti ON users.id = proekti.id_prorektor\n"
             "order by proekti.dat_isp_plan desc, proekti.id desc"),
         this);
-    events->setDateTimeFields({QStringLiteral("dat_isp_plan")});
-    events->setDateTextFields({QStringLiteral("dat_isp_fact"), QStringLiteral("dat"), QStringLiteral("datt"),
-                               QStringLiteral("datt1")});
+    events->setDateTextFields({QStringLiteral("datt"), QStringLiteral("datt1")});
+    events->setStatementOrder({QStringLiteral("datt DESC"), QStringLiteral("id DESC")});
 
     myTasks = new DataSet(
         db, QStringLiteral("DBPrIsp"),
         QStringLiteral(
-            "SELECT proekti.id as \"proekti.id\", proekti.id_tip as id_tip, proekti.name as name, "
-            "proekti.dat_isp_plan as dat_isp_plan, proekti.prikaz_file as prikaz_file, proekti.url as url, "
-            "proekti.id_prorektor as id_prorektor, proekti.dat_isp_fact as dat_isp_fact, "
-            "proekti.dat as \"proekti.dat\", proekti.id as id, users.id as \"users.id\", users.fio as fio, "
-            "ispolniteli.opis as opis, ispolniteli.id as idd, FORMAT(ispolniteli.dat,'dd.MM.yyyy') as dat\n"
+            "SELECT proekti.name as name, proekti.dat_isp_plan as dat_isp_plan, proekti.prikaz_file as prikaz_file, "
+            "proekti.dat_isp_fact as dat_isp_fact, proekti.id as id, ispolniteli.opis as opis, ispolniteli.id as idd, "
+            "FORMAT(ispolniteli.dat,'dd.MM.yyyy') as dat\n"
             "FROM users INNER JOIN (proekti INNER JOIN ispolniteli ON proekti.id = ispolniteli.id_proekti) "
             "ON users.id = ispolniteli.id_users\n"
             "where users.id=:p1\n"
@@ -55,7 +51,7 @@ DataModule::DataModule(const QString &path, QObject *parent, EventsList eventsLi
         this);
     myTasks->setKeyField(QStringLiteral("idd"));
     myTasks->setDateTimeFields({QStringLiteral("dat_isp_plan")});
-    myTasks->setDateTextFields({QStringLiteral("dat_isp_fact"), QStringLiteral("proekti.dat"), QStringLiteral("dat")});
+    myTasks->setDateTextFields({QStringLiteral("dat_isp_fact"), QStringLiteral("dat")});
     myTasks->setParam(QStringLiteral("p1"), 2);
 
     documentTypes = new DataSet(db, QStringLiteral("DBfileO"),

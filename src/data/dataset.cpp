@@ -42,6 +42,74 @@ bool isNumber(const QVariant &v)
     }
 }
 
+enum Rank : char { Null, Number, Text };
+
+// Nulls first, then numbers (and days of date texts), then texts by collation.
+Rank rankOf(const QVariant &v, bool dateText, double &number)
+{
+    if (v.isNull())
+        return Null;
+    if (dateText) {
+        const QDate day = dates::parse(v.toString());
+        if (day.isValid()) {
+            number = double(day.toJulianDay());
+            return Number;
+        }
+    }
+    if (isNumber(v)) {
+        number = v.toDouble();
+        return Number;
+    }
+    return Text;
+}
+
+// Repeated texts of a column (a supervisor's name, a day, a link) share one copy, so a long list
+// holds each of them once. A column whose recent values seldom repeat is left alone.
+class TextPool
+{
+public:
+    explicit TextPool(qsizetype columns) : m_columns(columns) {}
+
+    void share(int column, QVariant &cell)
+    {
+        Column &c = m_columns[column];
+        if (!c.on || cell.metaType().id() != QMetaType::QString)
+            return;
+        const QString text = cell.toString();
+        ++c.tries;
+        for (const QString &known : c.recent) {
+            if (known.size() == text.size() && known == text) {
+                ++c.hits;
+                if (!known.isSharedWith(text))
+                    cell = QVariant(known);
+                return;
+            }
+        }
+        if (c.tries == Trial && c.hits < Trial / 4) {
+            c.on = false;
+            c.recent.clear();
+            return;
+        }
+        if (c.recent.size() < Recent)
+            c.recent.append(text);
+        else
+            c.recent[c.next++ % Recent] = text;
+    }
+
+private:
+    static constexpr int Recent = 16;
+    static constexpr int Trial = 512;
+    struct Column
+    {
+        QVector<QString> recent;
+        int next = 0;
+        int tries = 0;
+        int hits = 0;
+        bool on = true;
+    };
+    QVector<Column> m_columns;
+};
+
 } // namespace
 
 DataSet::DataSet(Database &db, const QString &name, const QString &statement, QObject *parent)
@@ -61,10 +129,13 @@ void DataSet::fetch()
     for (int i = 0; i < record.count(); ++i)
         fields << record.fieldName(i);
     QVector<QVector<QVariant>> rows;
+    TextPool pool(record.count());
     while (q.next()) {
         QVector<QVariant> row(record.count());
-        for (int i = 0; i < record.count(); ++i)
+        for (int i = 0; i < record.count(); ++i) {
             row[i] = q.value(i);
+            pool.share(i, row[i]);
+        }
         rows.append(std::move(row));
     }
     m_fields = fields;
@@ -222,14 +293,13 @@ void DataSet::setSort(const QString &sortText)
         if (!m.hasMatch() || fieldIndex(m.captured(1)) < 0)
             throw Error(QStringLiteral("Нельзя упорядочить набор данных %1 по «%2».").arg(m_name, text));
     }
-    const int keyColumn = fieldIndex(m_keyField);
-    const QVariant key = keyColumn >= 0 ? field(m_keyField) : QVariant();
+    // The current record (one with a key) stays current; only its position moves.
+    const int current = fieldIndex(m_keyField) >= 0 && m_current >= 0 && m_current < m_view.size() ? m_view[m_current] : -1;
     beginResetModel();
     m_sort = sortText;
     rebuildView();
     endResetModel();
-    // The current record stays current; only its position moves.
-    const int row = rowOfKey(keyColumn, key);
+    const int row = current >= 0 ? int(m_view.indexOf(current)) : -1;
     m_current = row >= 0 || m_view.isEmpty() ? row : 0;
     emit currentRowChanged(m_current);
 }
@@ -268,19 +338,53 @@ bool DataSet::rowPasses(const QVector<QVariant> &row) const
 {
     if (!m_filtered || m_filter.isEmpty())
         return true;
-    const int column = fieldIndex(m_filterField);
-    if (column < 0)
+    if (m_filterColumn < 0)
         return false;
-    const QVariant &v = row[column];
+    const QVariant &v = row[m_filterColumn];
     if (v.isNull())
         return false;
-    bool ok1 = false;
-    bool ok2 = false;
-    const double a = v.toDouble(&ok1);
-    const double b = m_filterValue.toDouble(&ok2);
-    if (ok1 && ok2)
-        return a == b;
+    // A key compared with a number: no text is made for every row.
+    if (m_filterIsNumber && isNumber(v))
+        return v.toDouble() == m_filterNumber;
+    bool ok = false;
+    const double a = v.toDouble(&ok);
+    if (ok && m_filterIsNumber)
+        return a == m_filterNumber;
     return v.toString() == m_filterValue;
+}
+
+int DataSet::compareCells(int column, const QVector<QVariant> &a, const QVector<QVariant> &b) const
+{
+    const bool dateText = m_dateTextFields.contains(m_fields[column]);
+    double x = 0;
+    double y = 0;
+    const Rank ra = rankOf(a[column], dateText, x);
+    const Rank rb = rankOf(b[column], dateText, y);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == Number)
+        return x < y ? -1 : (y < x ? 1 : 0);
+    if (ra == Text) {
+        const int c = collator().compare(a[column].toString(), b[column].toString());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return 0;
+}
+
+int DataSet::compareByStatement(const QVector<QVariant> &a, const QVector<QVariant> &b) const
+{
+    for (const QString &part : m_statementOrder) {
+        const QString text = part.trimmed();
+        const int space = int(text.indexOf(QLatin1Char(' ')));
+        const int column = fieldIndex(space < 0 ? text : text.left(space));
+        if (column < 0)
+            continue;
+        const bool descending =
+            space >= 0 && text.mid(space).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        if (const int c = compareCells(column, a, b); c != 0)
+            return descending ? -c : c;
+    }
+    return 0;
 }
 
 const DataSet::ColumnOrder &DataSet::orderOf(int column)
@@ -291,7 +395,6 @@ const DataSet::ColumnOrder &DataSet::orderOf(int column)
     const bool dateText = m_dateTextFields.contains(m_fields[column]);
 
     // Sort keys are made once per row, not once per comparison.
-    enum Rank : char { Null, Number, Text };
     struct Key
     {
         Rank rank = Null;
@@ -303,24 +406,11 @@ const DataSet::ColumnOrder &DataSet::orderOf(int column)
     for (int row = 0; row < m_rows.size(); ++row) {
         const QVariant &v = m_rows[row][column];
         Key &k = keys[row];
-        if (v.isNull())
-            continue;
-        if (dateText) {
-            const QDate day = dates::parse(v.toString());
-            if (day.isValid()) {
-                k.rank = Number;
-                k.number = double(day.toJulianDay());
-                continue;
-            }
+        k.rank = rankOf(v, dateText, k.number);
+        if (k.rank == Text) {
+            k.text = int(texts.size());
+            texts.push_back(collator().sortKey(v.toString()));
         }
-        if (isNumber(v)) {
-            k.rank = Number;
-            k.number = v.toDouble();
-            continue;
-        }
-        k.rank = Text;
-        k.text = int(texts.size());
-        texts.push_back(collator().sortKey(v.toString()));
     }
     auto compare = [&](int a, int b) {
         const Key &x = keys[a];
@@ -343,18 +433,22 @@ const DataSet::ColumnOrder &DataSet::orderOf(int column)
     return *m_orders.insert(column, std::move(order));
 }
 
-void DataSet::rebuildView()
+void DataSet::rebuildView() { m_view = viewOf(); }
+
+QVector<int> DataSet::viewOf()
 {
-    m_view.clear();
-    m_view.reserve(m_rows.size());
+    m_filterColumn = fieldIndex(m_filterField);
+    m_filterNumber = m_filterValue.toDouble(&m_filterIsNumber);
+    QVector<int> view;
+    view.reserve(m_rows.size());
     const QString text = m_sort.trimmed();
     const int space = int(text.indexOf(QLatin1Char(' ')));
     const int column = text.isEmpty() ? -1 : fieldIndex(space < 0 ? text : text.left(space));
     if (column < 0) {
         for (int i = 0; i < m_rows.size(); ++i)
             if (rowPasses(m_rows[i]))
-                m_view.append(i);
-        return;
+                view.append(i);
+        return view;
     }
     const bool descending = space >= 0 && text.mid(space).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
     // The filter picks from the cached order; a new direction walks it backwards.
@@ -363,8 +457,8 @@ void DataSet::rebuildView()
     if (!descending) {
         for (int row : order.rows)
             if (rowPasses(m_rows[row]))
-                m_view.append(row);
-        return;
+                view.append(row);
+        return view;
     }
     // Groups of equal keys come last to first, each in its own order, as a stable sort gives.
     for (int end = n; end > 0;) {
@@ -373,9 +467,10 @@ void DataSet::rebuildView()
             --begin;
         for (int i = begin; i < end; ++i)
             if (rowPasses(m_rows[order.rows[i]]))
-                m_view.append(order.rows[i]);
+                view.append(order.rows[i]);
         end = begin;
     }
+    return view;
 }
 
 int DataSet::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_view.size()); }
@@ -441,101 +536,233 @@ void DataSet::refreshRows(const QVariantList &keys)
         refresh();
         return;
     }
-    QHash<QString, QVector<QVariant>> fresh;
+    // In the statement's order: new rows without a declared order keep it among themselves.
+    QVector<QVector<QVariant>> freshRows;
+    QHash<QString, int> fresh;
     while (q.next()) {
         QVector<QVariant> row(record.count());
         for (int i = 0; i < record.count(); ++i)
             row[i] = q.value(i);
-        fresh.insert(row[keyColumn].toString(), std::move(row));
+        fresh.insert(row[keyColumn].toString(), int(freshRows.size()));
+        freshRows.append(std::move(row));
     }
-    QSet<QString> wanted;
-    for (const QVariant &key : keys)
-        wanted.insert(key.toString());
+    // Whole-number keys are matched as numbers: no text is made for every row of a long list.
+    QSet<qlonglong> wantedNumbers;
+    QSet<QString> wantedTexts;
+    for (const QVariant &key : keys) {
+        bool ok = false;
+        const qlonglong number = key.toLongLong(&ok);
+        if (ok)
+            wantedNumbers.insert(number);
+        wantedTexts.insert(key.toString());
+    }
+    const auto isWanted = [&](const QVariant &k) {
+        switch (k.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+            return wantedNumbers.contains(k.toLongLong());
+        default:
+            return !k.isNull() && wantedTexts.contains(k.toString());
+        }
+    };
 
-    const QVariant currentKey = field(m_keyField);
     const int oldCurrent = m_current;
+    // The current row, followed by its place in the store (-1 once it is gone).
+    int currentIndex = m_current >= 0 && m_current < m_view.size() ? m_view[m_current] : -1;
 
-    // The new rows: kept rows as they were, asked-for rows replaced or dropped, new ones at the end.
-    QVector<QVector<QVariant>> rows;
-    rows.reserve(m_rows.size() + fresh.size());
-    QVector<int> newIndex(m_rows.size(), -1);
-    QVector<int> replaced;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const QString key = m_rows[i][keyColumn].toString();
-        if (!wanted.contains(key)) {
-            newIndex[i] = int(rows.size());
-            rows.append(m_rows[i]);
-        } else if (auto it = fresh.find(key); it != fresh.end()) {
-            newIndex[i] = int(rows.size());
-            replaced.append(int(rows.size()));
-            rows.append(std::move(*it));
-            fresh.erase(it);
-        }
-    }
-    const int firstAdded = int(rows.size());
-    for (auto it = fresh.begin(); it != fresh.end(); ++it)
-        rows.append(std::move(*it));
-
-    // The order the filter and the sort give the new rows, worked out aside.
-    const QVector<int> oldView = m_view;
-    // Saved sort orders index the old rows; the new ones are ordered afresh.
-    m_orders.clear();
-    std::swap(m_rows, rows);
-    rebuildView();
-    const QVector<int> newView = m_view;
-    std::swap(m_rows, rows);
-    m_view = oldView;
-    QSet<int> inNewView(newView.begin(), newView.end());
-
-    // Rows that leave the list, one by one from the bottom, on the old rows.
-    for (int p = int(m_view.size()) - 1; p >= 0; --p) {
-        const int to = newIndex[m_view[p]];
-        if (to < 0 || !inNewView.contains(to)) {
-            beginRemoveRows({}, p, p);
-            m_view.remove(p);
+    // Shown rows for which `leaves` holds go, one run at a time from the bottom.
+    const auto removeFromView = [this](const auto &leaves) {
+        for (int end = int(m_view.size()) - 1; end >= 0; --end) {
+            if (!leaves(m_view[end]))
+                continue;
+            int begin = end;
+            while (begin > 0 && leaves(m_view[begin - 1]))
+                --begin;
+            beginRemoveRows({}, begin, end);
+            m_view.remove(begin, end - begin + 1);
             endRemoveRows();
+            end = begin;
+        }
+    };
+    // Entries for which `drop` holds leave every saved order; the groups of equal keys stay marked.
+    const auto dropFromOrders = [this](const auto &drop) {
+        for (ColumnOrder &order : m_orders) {
+            int kept = 0;
+            bool carry = false;
+            for (int i = 0; i < order.rows.size(); ++i) {
+                if (drop(order.rows[i])) {
+                    carry = carry || order.groupStart[i];
+                    continue;
+                }
+                order.rows[kept] = order.rows[i];
+                order.groupStart[kept] = order.groupStart[i] || carry;
+                carry = false;
+                ++kept;
+            }
+            order.rows.resize(kept);
+            order.groupStart.resize(kept);
+        }
+    };
+
+    // Asked-for rows are replaced in place or gone.
+    std::vector<char> gone(m_rows.size(), 0);
+    bool anyGone = false;
+    QVector<int> changed;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QVariant &k = m_rows[i][keyColumn];
+        if (!isWanted(k))
+            continue;
+        const auto it = fresh.find(k.toString());
+        if (it == fresh.end()) {
+            gone[i] = 1;
+            anyGone = true;
+            continue;
+        }
+        m_rows[i] = std::move(freshRows[*it]);
+        fresh.erase(it);
+        changed.append(i);
+    }
+    if (anyGone) {
+        // Gone rows leave the grid while the rows behind them still exist, then the store.
+        removeFromView([&](int row) { return gone[row] != 0; });
+        dropFromOrders([&](int row) { return gone[row] != 0; });
+        QVector<int> newIndex(m_rows.size(), -1);
+        int kept = 0;
+        for (int i = 0; i < m_rows.size(); ++i) {
+            if (gone[i])
+                continue;
+            newIndex[i] = kept;
+            if (kept != i)
+                m_rows[kept] = std::move(m_rows[i]);
+            ++kept;
+        }
+        m_rows.resize(kept);
+        for (int &row : m_view)
+            row = newIndex[row];
+        for (int &row : changed)
+            row = newIndex[row];
+        for (ColumnOrder &order : m_orders)
+            for (int &row : order.rows)
+                row = newIndex[row];
+        if (currentIndex >= 0)
+            currentIndex = newIndex[currentIndex];
+    }
+    // Saved orders forget the re-read rows; they are placed again below with the new ones.
+    {
+        std::vector<char> isChanged(m_rows.size(), 0);
+        for (int row : changed)
+            isChanged[row] = 1;
+        dropFromOrders([&](int row) { return isChanged[row] != 0; });
+    }
+    // New rows take their place in the statement's own order (last when none is declared).
+    QVector<int> added(fresh.cbegin(), fresh.cend());
+    std::sort(added.begin(), added.end());
+    for (int index : std::as_const(added)) {
+        QVector<QVariant> &newRow = freshRows[index];
+        int at = int(m_rows.size());
+        if (!m_statementOrder.isEmpty()) {
+            int low = 0;
+            while (low < at) {
+                const int mid = low + (at - low) / 2;
+                if (compareByStatement(m_rows[mid], newRow) <= 0)
+                    low = mid + 1;
+                else
+                    at = mid;
+            }
+        }
+        if (at < m_rows.size()) {
+            for (int &row : m_view)
+                row += row >= at ? 1 : 0;
+            for (int &row : changed)
+                row += row >= at ? 1 : 0;
+            currentIndex += currentIndex >= at ? 1 : 0;
+            for (ColumnOrder &order : m_orders)
+                for (int &row : order.rows)
+                    row += row >= at ? 1 : 0;
+        }
+        m_rows.insert(at, std::move(newRow));
+        changed.append(at);
+    }
+    // Each saved order takes the re-read and new rows where a fresh stable sort would put them.
+    for (auto it = m_orders.begin(); it != m_orders.end(); ++it) {
+        const int column = it.key();
+        ColumnOrder &order = *it;
+        for (int row : std::as_const(changed)) {
+            int low = 0;
+            int high = int(order.rows.size());
+            while (low < high) {
+                const int mid = low + (high - low) / 2;
+                const int other = order.rows[mid];
+                const int c = compareCells(column, m_rows[other], m_rows[row]);
+                if (c < 0 || (c == 0 && other < row))
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            order.rows.insert(low, row);
+            order.groupStart.insert(low, low == 0 || compareCells(column, m_rows[order.rows[low - 1]], m_rows[row]) != 0);
+            if (low + 1 < order.rows.size())
+                order.groupStart[low + 1] = compareCells(column, m_rows[row], m_rows[order.rows[low + 1]]) != 0;
         }
     }
-    m_rows = std::move(rows);
-    QSet<int> shown;
-    for (int &index : m_view) {
-        index = newIndex[index];
-        shown.insert(index);
+
+    const QVector<int> newView = viewOf();
+    const int n = int(m_rows.size());
+    std::vector<char> inOld(n, 0);
+    std::vector<char> inNew(n, 0);
+    std::vector<char> moving(n, 0);
+    for (int row : std::as_const(m_view))
+        inOld[row] = 1;
+    for (int row : newView)
+        inNew[row] = 1;
+    // Rows shown before and after keep their order unless a re-read row moved among them.
+    for (qsizetype a = 0, b = 0;; ++a, ++b) {
+        while (a < m_view.size() && !inNew[m_view[a]])
+            ++a;
+        while (b < newView.size() && !inOld[newView[b]])
+            ++b;
+        if (a == m_view.size() || b == newView.size())
+            break;
+        if (m_view[a] != newView[b]) {
+            for (int row : std::as_const(changed))
+                moving[row] = 1;
+            break;
+        }
     }
-    // Rows that join the list: at the end first, then moved into place with the others.
-    QVector<int> joining;
-    for (int index : newView)
-        if (!shown.contains(index))
-            joining.append(index);
-    if (!joining.isEmpty()) {
-        beginInsertRows({}, int(m_view.size()), int(m_view.size() + joining.size()) - 1);
-        m_view += joining;
+    removeFromView([&](int row) { return !inNew[row] || moving[row]; });
+    for (int p = 0; p < newView.size();) {
+        if (p < m_view.size() && m_view[p] == newView[p]) {
+            ++p;
+            continue;
+        }
+        int end = p;
+        while (end < newView.size() && (!inOld[newView[end]] || moving[newView[end]]))
+            ++end;
+        if (end == p)
+            break;
+        beginInsertRows({}, p, end - 1);
+        m_view.insert(p, end - p, 0);
+        std::copy(newView.begin() + p, newView.begin() + end, m_view.begin() + p);
         endInsertRows();
+        p = end;
     }
     if (m_view != newView) {
-        emit layoutAboutToBeChanged();
-        QHash<int, int> position;
-        for (int p = 0; p < newView.size(); ++p)
-            position.insert(newView[p], p);
-        const QModelIndexList before = persistentIndexList();
-        QModelIndexList after;
-        after.reserve(before.size());
-        for (const QModelIndex &i : before)
-            after << index(position.value(m_view[i.row()]), i.column());
-        changePersistentIndexList(before, after);
+        // Cannot happen (the rows kept are in the new order); the model stays honest anyway.
+        beginResetModel();
         m_view = newView;
-        emit layoutChanged();
+        endResetModel();
     }
     if (!m_fields.isEmpty()) {
-        QSet<int> changed(replaced.begin(), replaced.end());
-        for (int i = firstAdded; i < m_rows.size(); ++i)
-            changed.insert(i);
+        std::vector<char> isChanged(n, 0);
+        for (int row : std::as_const(changed))
+            isChanged[row] = inOld[row] && !moving[row];
         for (int p = 0; p < m_view.size(); ++p)
-            if (changed.contains(m_view[p]))
+            if (isChanged[m_view[p]])
                 emit dataChanged(index(p, 0), index(p, int(m_fields.size()) - 1));
     }
 
-    int row = rowOfKey(keyColumn, currentKey);
+    int row = currentIndex >= 0 ? int(m_view.indexOf(currentIndex)) : -1;
     if (row < 0 && !m_view.isEmpty())
         row = std::clamp(oldCurrent, 0, int(m_view.size()) - 1);
     m_current = row;

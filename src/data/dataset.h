@@ -81,6 +81,9 @@ public:
         m_dateTextFields = QSet<QString>(fields.begin(), fields.end());
         m_orders.clear();
     }
+    // The statement's own order in its result fields ("datt DESC", "id DESC"): where refreshRows
+    // places a row while no sort is set. Without it such a new row goes last.
+    void setStatementOrder(const QStringList &order) { m_statementOrder = order; }
     // Fields holding stored date-times: shown as dd.MM.yyyy. None unless the list declares them.
     void setDateTimeFields(const QStringList &fields) { m_dateTimeFields = QSet<QString>(fields.begin(), fields.end()); }
 
@@ -106,6 +109,12 @@ private:
     };
     const ColumnOrder &orderOf(int column);
     bool rowPasses(const QVector<QVariant> &row) const;
+    // The new view: the order of the sort (or of the rows) with the filter applied.
+    QVector<int> viewOf();
+    // -1, 0 or 1 as the cells of two rows in `column` compare in an ascending sort.
+    int compareCells(int column, const QVector<QVariant> &a, const QVector<QVariant> &b) const;
+    // How two rows compare in the statement's own order; 0 when none is declared.
+    int compareByStatement(const QVector<QVariant> &a, const QVector<QVariant> &b) const;
     // Position of the row whose key column holds `key` in the shown rows; -1 when none.
     int rowOfKey(int keyColumn, const QVariant &key) const;
 
@@ -124,6 +133,10 @@ private:
     bool m_filtered = false;
     QString m_filterField;
     QString m_filterValue;
+    int m_filterColumn = -1;
+    double m_filterNumber = 0;
+    bool m_filterIsNumber = false;
+    QStringList m_statementOrder;
     QString m_keyField = QStringLiteral("id");
     QSet<QString> m_dateTextFields;
     QSet<QString> m_dateTimeFields;

@@ -32,11 +32,20 @@ public:
         if (ds) {
             m_connections << connect(ds, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
             m_connections << connect(ds, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+            // Rows re-read by key come and go one by one: the view keeps its place and selection.
+            m_connections << connect(ds, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                                     [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
+            m_connections << connect(ds, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+            m_connections << connect(ds, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                                     [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
+            m_connections << connect(ds, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
             // An empty range is not a change: views reject it.
-            m_connections << connect(ds, &QAbstractItemModel::dataChanged, this, [this] {
-                if (rowCount() > 0 && columnCount() > 0)
-                    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-            });
+            m_connections << connect(ds, &QAbstractItemModel::dataChanged, this,
+                                     [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                                         if (rowCount() > 0 && columnCount() > 0)
+                                             emit dataChanged(index(topLeft.row(), 0),
+                                                              index(bottomRight.row(), columnCount() - 1));
+                                     });
             m_connections << connect(ds, &DataSet::currentRowChanged, this, [this](int) {
                 if (rowCount() > 0)
                     emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);

@@ -418,8 +418,10 @@ void MainWindow::deleteEvent()
         return;
     if (!Messages::question(this, DeleteEventQuestion))
         return;
-    events::remove(m_dm.db(), m_dm.events->field(QStringLiteral("id")));
-    m_dm.events->requery();
+    const QVariant id = m_dm.events->field(QStringLiteral("id"));
+    events::remove(m_dm.db(), id);
+    // Only that row goes: the list keeps its sort, its filter and its place; its neighbour is current.
+    m_dm.events->refreshRows({id});
 }
 
 void MainWindow::openProjectCard()

@@ -182,7 +182,7 @@ void ProjectCardWindow::setStatus(ReportStatus status)
         reports::setStatus(m_dm.db(), m_reports->field(QStringLiteral("id_3")), status);
     } catch (const Refused &) {
         // Another copy marked the event done since the card showed it: show it done.
-        m_dm.events->refresh();
+        m_dm.events->refreshRows({m_eventId});
         throw;
     }
     m_reports->refresh();

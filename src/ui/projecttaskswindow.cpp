@@ -158,17 +158,18 @@ void ProjectTasksWindow::addTasks()
 {
     if (m_eventId.isNull() || !m_eventId.isValid())
         throw Error(QStringLiteral("Не выбрано мероприятие, к которому добавляются задачи."));
+    QVector<qint64> added;
     try {
-        m_staging->write(m_eventId.toLongLong());
+        added = m_staging->write(m_eventId.toLongLong());
     } catch (const Refused &) {
         // Another copy marked the event done meanwhile: show it done, then say why nothing was added.
-        m_dm.events->refresh();
+        m_dm.events->refreshRows({m_eventId});
         updateAddControls();
         throw;
     }
     m_staging->clear();
-    m_assignments->close();
-    m_assignments->open();
+    // Only the new tasks are read: the list keeps its sort, its current task and its place.
+    m_assignments->refreshRows(QVariantList(added.cbegin(), added.cend()));
 }
 
 void ProjectTasksWindow::reject()

@@ -221,9 +221,9 @@ QVector<assignments::NewAssignment> StagingList::newAssignments() const
     return rows;
 }
 
-void StagingList::write(qint64 eventId)
+QVector<qint64> StagingList::write(qint64 eventId)
 {
-    assignments::add(m_dm.db(), eventId, newAssignments());
+    return assignments::add(m_dm.db(), eventId, newAssignments());
 }
 
 void StagingList::clear()

@@ -90,8 +90,9 @@ public:
 
     // Writes one ispolniteli row per entry, in order, in one transaction (which joins the
     // caller's, if one is open); refused for a done or deleted event (see assignments::add).
-    // The entries stay staged; clear() them once the caller's work is stored.
-    void write(qint64 eventId);
+    // The entries stay staged; clear() them once the caller's work is stored. Returns the new
+    // rows' keys.
+    QVector<qint64> write(qint64 eventId);
     // Empties the list: stagedTaskCount is 1 again and the grid shows no entry.
     void clear();
 
