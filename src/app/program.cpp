@@ -3,6 +3,8 @@
 #include "data/datamodule.h"
 #include "data/people.h"
 #include "ui/addeventwindow.h"
+#include "ui/guard.h"
+#include "ui/liverefresh.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/messages.h"
@@ -32,9 +34,25 @@ Program::~Program()
         delete m_windows->projectTasksWindow;
         *m_windows = {};
     }
+    m_watcher.reset();
     m_main.reset();
     m_login.reset();
     m_dm.reset();
+}
+
+void Program::preferRussianLocale()
+{
+    // LC_ALL would override every category: what it says stays for the characters only.
+    const QByteArray all = qgetenv("LC_ALL");
+    if (all.startsWith("ru_"))
+        return;
+    if (!all.isEmpty()) {
+        qputenv("LC_CTYPE", all);
+        qunsetenv("LC_ALL");
+    }
+    for (const char *category : {"LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MEASUREMENT", "LC_MESSAGES"})
+        if (!qgetenv(category).startsWith("ru_"))
+            qputenv(category, "ru_RU.UTF-8");
 }
 
 const SecondaryWindows &Program::windows() const { return *m_windows; }
@@ -66,6 +84,7 @@ int Program::run()
         return failOnDatabase(e);
     }
 
+    showLockWaits(m_dm->db());
     m_login = std::make_unique<LoginWindow>(*m_dm);
     if (m_onLogin)
         QTimer::singleShot(0, m_login.get(), [this] { m_onLogin(*m_login); });
@@ -104,6 +123,8 @@ int Program::run()
     }
 
     m_main->show();
+    // Other copies' changes appear in the shown windows by themselves.
+    m_watcher = std::make_unique<ChangeWatcher>(m_dm->db());
     if (m_onShown)
         QTimer::singleShot(0, m_main.get(), [this] { m_onShown(*this); });
     QApplication::exec();

@@ -2,11 +2,14 @@
 
 #include "error.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <functional>
 
 struct sqlite3;
 
@@ -51,6 +54,16 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
+    // A number that changes when another connection (another copy of the program) has committed
+    // a change; this connection's own writes leave it as it is. Compare it with its last value.
+    qint64 changesByOthers();
+
+    // How long a statement waits for another copy's lock before it fails.
+    static constexpr int LockWaitMs = 15000;
+    // Called once each time a statement starts to wait for another copy's lock (so the window can
+    // show that it waits); never called when the lock is free.
+    void setLockWaitNotice(std::function<void()> notice) { m_lockWaitNotice = std::move(notice); }
+
     // Throws with a readable message when `path` is not an openable database of this program.
     static void checkFile(const QString &path);
 
@@ -78,6 +91,9 @@ private:
     QSqlDatabase m_db;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    std::function<void()> m_lockWaitNotice;
+    QElapsedTimer m_lockWait;
+    static int onBusy(void *self, int attempt);
 };
 
 // All of it stored or none: rolls back unless commit() was called.

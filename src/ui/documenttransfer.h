@@ -32,7 +32,11 @@ void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
 // Writes the document under its stored (bare) name into the working folder; an existing
 // file is replaced only after the user says Yes. A symbolic link or anything else that is not a
 // regular file under that name is refused: the document never leaves the working folder.
-void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
+// Returns the full path written; empty when nothing was written.
+QString saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
+
+// Where a download into the working folder went (%1: the full path), for the window's status bar.
+inline const QString SavedToWorkingFolder = QStringLiteral("Документ сохранён в рабочую папку: %1");
 
 // Sets up a save dialog the way the document commands expect (Qt's own dialog, no filter yet).
 void prepareSaveDialog(QFileDialog &dialog);

@@ -15,6 +15,7 @@ namespace lantira {
 class AddEventWindow;
 class DataGrid;
 class DataModule;
+class ListRefresher;
 class LookupListBox;
 class ProjectCardWindow;
 class ProjectTasksWindow;
@@ -50,6 +51,7 @@ public:
     LookupListBox *sectionsList() const { return m_sections; }
     QSplitter *splitter() const { return m_splitter; }
     QMenu *eventsMenu() const { return m_popup; }
+    QMenu *sectionsMenu() const { return m_sectionsMenu; }
     QLabel *hintPanel() const { return m_hint; }
 
     // The width rules of the first events column, in pixels (negative results give 0).
@@ -58,6 +60,8 @@ public:
 
     // Asked before an event is deleted with its tasks and reports.
     static inline const QString DeleteEventQuestion = QStringLiteral("Вы уверены, что хотите удалить мероприятие?");
+    // The sections list's command that shows every event again.
+    static inline const QString AllSections = QStringLiteral("Все разделы");
 
     void addEvent();
     void deleteEvent();
@@ -67,6 +71,7 @@ public:
     void showSections();
     void showAbout();
     void filterBySection(const QVariant &sectionKey);
+    void showAllSections();
 
     // The About box's texts.
     static QString aboutTitle();
@@ -87,6 +92,8 @@ private:
     void applyResizeRule();
     void applySplitterRule();
     QString currentUrlText() const;
+    // Refused when another copy deleted the current event; the list is re-read first.
+    bool currentEventExists();
 
     DataModule &m_dm;
     const Session &m_session;
@@ -104,6 +111,12 @@ private:
     QPushButton *m_deleteButton = nullptr;
     QPushButton *m_tasksButton = nullptr;
     QMenu *m_popup = nullptr;
+    QMenu *m_sectionsMenu = nullptr;
+    QAction *m_allSections = nullptr;
+    QAction *m_openCard = nullptr;
+    QAction *m_openTasks = nullptr;
+    QAction *m_deleteAction = nullptr;
+    ListRefresher *m_refresher = nullptr;
     QLabel *m_hint = nullptr;
 };
 

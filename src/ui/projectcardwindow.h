@@ -7,6 +7,7 @@
 
 class QAction;
 class QFileDialog;
+class QLayout;
 class QMenu;
 class QPushButton;
 class QStatusBar;
@@ -51,6 +52,7 @@ protected:
 private:
     QWidget *buildEventPanel();
     void buildReportGrid();
+    QLayout *buildVerdictButtons();
     bool eventDone() const;
     void updateCommands();
 
@@ -62,6 +64,8 @@ private:
     DataLabel *m_doneDate = nullptr;
     WebLabel *m_link = nullptr;
     QPushButton *m_doneButton = nullptr;
+    QPushButton *m_acceptButton = nullptr;
+    QPushButton *m_rejectButton = nullptr;
     DataGrid *m_grid = nullptr;
     QMenu *m_popup = nullptr;
     QAction *m_deleteAction = nullptr;
