@@ -65,6 +65,9 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     setControlsFont(this, 11);
     setControlsFont(panel, 16);
     setControlsFont(m_grid->horizontalHeader(), 13);
+    // The verdict buttons read as easily as the grid's titles.
+    setControlsFont(m_acceptButton, 13);
+    setControlsFont(m_rejectButton, 13);
     // Wide enough for its caption on one line.
     m_doneButton->setFixedSize(std::max(111, m_doneButton->sizeHint().width()), 55);
 
