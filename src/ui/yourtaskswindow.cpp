@@ -114,12 +114,12 @@ void YourTasksWindow::buildTasksGrid()
     m_tasks->setAccessibleName(QStringLiteral("Ваши задачи"));
     m_tasks->setDataSet(m_dm.myTasks);
     m_tasks->setColumns({
-        {QStringLiteral("name"), QStringLiteral("Наименование проекта"), 291, Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("name"), QStringLiteral("Наименование проекта"), 261, Qt::AlignLeft | Qt::AlignVCenter},
         {QStringLiteral("opis"), QStringLiteral("Задача"), 254, Qt::AlignLeft | Qt::AlignVCenter},
         {QStringLiteral("dat"), QStringLiteral("Срок исполнения"), 152, Qt::AlignCenter},
         {QStringLiteral("dat_isp_plan"), QStringLiteral("Дата окончания проекта"), 224, Qt::AlignCenter},
         // Whether the task's event is done, by its completion date.
-        {QStringLiteral("dat_isp_fact"), QStringLiteral("Мероприятие выполнено"), 100, Qt::AlignCenter},
+        {QStringLiteral("dat_isp_fact"), QStringLiteral("Мероприятие выполнено"), 130, Qt::AlignCenter},
     });
     m_tasks->setRowState([this](int row) {
         return m_dm.myTasks->value(row, QStringLiteral("dat_isp_fact")).toString().isEmpty() ? QString()
