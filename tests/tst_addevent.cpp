@@ -189,7 +189,7 @@ private slots:
         const QString path = fileName.isEmpty() ? QString() : f.ws.writeFile(fileName, OrderBytes);
         Form form(f);
         MessageLog log;
-        form.stage(0, QStringLiteral("Задание"), QDate(2026, 2, 1));
+        form.stage(0, QStringLiteral("Задание"), QDate(2099, 2, 1));
         form.fill(name, path, link, date);
         const QString shownDate = form.plan()->text();
         form.add();
@@ -255,8 +255,8 @@ private slots:
         form.plan()->lineEdit()->home(false);
         QTest::keyClicks(form.plan()->lineEdit(), QStringLiteral("15032026"));
         QCOMPARE(form.plan()->text(), QStringLiteral("15.03.2026"));
-        form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
-        form.stage(1, QStringLiteral("Зал"), QDate(2026, 2, 1));
+        form.stage(0, QStringLiteral("Программа"), QDate(2099, 1, 31));
+        form.stage(1, QStringLiteral("Зал"), QDate(2099, 2, 1));
         form.add();
 
         QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
@@ -284,8 +284,8 @@ private slots:
         while (t.next())
             tasks.append(
                 {t.value(0).toLongLong(), t.value(1).toLongLong(), t.value(2).toString(), t.value(3).toString()});
-        QCOMPARE(tasks, (QList<QVariantList>{{id, f.first, QStringLiteral("Программа"), QStringLiteral("31.01.2026")},
-                                             {id, f.second, QStringLiteral("Зал"), QStringLiteral("01.02.2026")}}));
+        QCOMPARE(tasks, (QList<QVariantList>{{id, f.first, QStringLiteral("Программа"), QStringLiteral("31.01.2099")},
+                                             {id, f.second, QStringLiteral("Зал"), QStringLiteral("01.02.2099")}}));
 
         QVERIFY(!form.w.isVisible());
         QCOMPARE(form.name()->toPlainText(), QString());
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("Яхта")));
         MessageLog log;
         form.fill(QStringLiteral("Форум"), f.order, QStringLiteral("https://example.org/"), QStringLiteral("15.03.2026"));
-        form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
+        form.stage(0, QStringLiteral("Программа"), QDate(2099, 1, 31));
         form.add();
 
         QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
@@ -347,9 +347,9 @@ private slots:
         MessageLog log;
         form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
                   QStringLiteral("15.03.2026"));
-        form.stage(0, QStringLiteral("Первое"), QDate(2026, 1, 31));
-        form.stage(1, QStringLiteral("Сбой"), QDate(2026, 1, 31));
-        form.stage(2, QStringLiteral("Третье"), QDate(2026, 1, 31));
+        form.stage(0, QStringLiteral("Первое"), QDate(2099, 1, 31));
+        form.stage(1, QStringLiteral("Сбой"), QDate(2099, 1, 31));
+        form.stage(2, QStringLiteral("Третье"), QDate(2099, 1, 31));
         if (removeOrderFile)
             QVERIFY(QFile::remove(f.order));
         form.add();
@@ -416,7 +416,7 @@ private slots:
         MessageLog log;
         form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
                   QStringLiteral("15.03.2026"));
-        form.stage(0, QStringLiteral("Программа"), QDate(2026, 1, 31));
+        form.stage(0, QStringLiteral("Программа"), QDate(2099, 1, 31));
         QTest::mouseClick(form.get<QPushButton>("sBitBtn3"), Qt::LeftButton);
         QCOMPARE(log.texts(Messages::Kind::Question), QStringList{StagingList::DiscardQuestion});
         QVERIFY(!form.w.isVisible());

@@ -129,9 +129,9 @@ private slots:
         Fixture f;
         Form form(f.event);
         MessageLog log;
-        form.stage(2, QStringLiteral("Доклад"), QDate(2026, 2, 10));
+        form.stage(2, QStringLiteral("Доклад"), QDate(2099, 2, 10));
         QVERIFY(form.add()->isEnabled());
-        form.stage(2, QStringLiteral("Стенд"), QDate(2026, 2, 11));
+        form.stage(2, QStringLiteral("Стенд"), QDate(2099, 2, 11));
         QTest::mouseClick(form.add(), Qt::LeftButton);
 
         QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
@@ -146,8 +146,8 @@ private slots:
         QCOMPARE(listed.size(), 4);
         QCOMPARE(listed.mid(2),
                  (QList<QStringList>{
-                     {QStringLiteral("Васильев В.В."), QStringLiteral("Доклад"), QStringLiteral("10.02.2026")},
-                     {QStringLiteral("Васильев В.В."), QStringLiteral("Стенд"), QStringLiteral("11.02.2026")}}));
+                     {QStringLiteral("Васильев В.В."), QStringLiteral("Доклад"), QStringLiteral("10.02.2099")},
+                     {QStringLiteral("Васильев В.В."), QStringLiteral("Стенд"), QStringLiteral("11.02.2099")}}));
         QVERIFY(form.w.isVisible());
         QCOMPARE(form.staging()->stagedTaskCount(), 1);
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
@@ -174,8 +174,8 @@ private slots:
                                       "SELECT RAISE(ABORT, 'задание отклонено'); END"));
         Form form(f.event);
         MessageLog log;
-        form.stage(0, QStringLiteral("Первое"), QDate(2026, 2, 10));
-        form.stage(1, eventDeleted ? QStringLiteral("Второе") : QStringLiteral("Сбой"), QDate(2026, 2, 10));
+        form.stage(0, QStringLiteral("Первое"), QDate(2099, 2, 10));
+        form.stage(1, eventDeleted ? QStringLiteral("Второе") : QStringLiteral("Сбой"), QDate(2099, 2, 10));
         if (eventDeleted) {
             f.ws.db().exec(QStringLiteral("DELETE FROM ispolniteli WHERE id_proekti=:e"),
                            {{QStringLiteral("e"), f.event}});
@@ -224,7 +224,7 @@ private slots:
         Fixture f;
         Form form(f.event);
         MessageLog log;
-        form.stage(0, QStringLiteral("Доклад"), QDate(2026, 2, 10));
+        form.stage(0, QStringLiteral("Доклад"), QDate(2099, 2, 10));
         QVERIFY(form.add()->isEnabled());
         f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='10.03.2026' WHERE id=:e"),
                        {{QStringLiteral("e"), f.event}});

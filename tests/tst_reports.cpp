@@ -238,7 +238,8 @@ void ReportsTest::verdictIsRefusedOnceTheEventIsDone_data()
         << QVariant(0) << rejected << "mark done" << refused(events::DoneRefusal);
     // Only the report's own event counts.
     QTest::newRow("another event marked done") << QVariant(0) << accepted << "other done" << QString();
-    QTest::newRow("the report deleted") << QVariant(0) << accepted << "delete" << QString();
+    // Another copy deleted it: the verdict says so instead of storing nothing silently.
+    QTest::newRow("the report deleted") << QVariant(0) << accepted << "delete" << refused(reports::ReportGone);
 }
 
 void ReportsTest::verdictIsRefusedOnceTheEventIsDone()

@@ -44,7 +44,7 @@ struct People : test::ThreePeople
 };
 
 // Stages one entry as a user does: a click on the person, the panel, the task, the deadline, "Добавить".
-void stage(StagingList &list, int personRow, const QString &task, const QDate &deadline = QDate(2020, 1, 31))
+void stage(StagingList &list, int personRow, const QString &task, const QDate &deadline = QDate(2099, 1, 31))
 {
     test::clickRow(list.peopleGrid(), personRow);
     list.openPanel();
@@ -145,7 +145,7 @@ private slots:
         const QString names[] = {QStringLiteral("Алексеев А.А."), QStringLiteral("Борисов Б.Б."),
                                  QStringLiteral("Васильев В.В.")};
         for (int i = 0; i < personRows.size(); ++i)
-            stage(list, personRows[i], QStringLiteral("Задание %1").arg(i + 1), QDate(2020, 1, 31).addDays(i));
+            stage(list, personRows[i], QStringLiteral("Задание %1").arg(i + 1), QDate(2099, 1, 31).addDays(i));
 
         QCOMPARE(list.stagedTaskCount(), personRows.size() + 1);
         QCOMPARE(list.grid()->rowCount(), personRows.size());
@@ -153,15 +153,15 @@ private slots:
         QCOMPARE(rowTexts(list.grid(), last),
                  (QStringList{QString::number(ids[personRows[last]]), names[personRows[last]],
                               QStringLiteral("Задание %1").arg(last + 1),
-                              QDate(2020, 1, 31).addDays(last).toString(QStringLiteral("dd.MM.yyyy"))}));
+                              QDate(2099, 1, 31).addDays(last).toString(QStringLiteral("dd.MM.yyyy"))}));
 
         list.write(p.event);
         const QList<QVariantList> rows = p.assignments();
         QCOMPARE(rows.size(), personRows.size());
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(rows[i], (QVariantList{p.event, ids[personRows[i]], QStringLiteral("Задание %1").arg(i + 1),
-                                            QDate(2020, 1, 31).addDays(i).toString(QStringLiteral("dd.MM.yyyy"))}));
-        QCOMPARE(rows.first().at(3), QVariant(QStringLiteral("31.01.2020")));
+                                            QDate(2099, 1, 31).addDays(i).toString(QStringLiteral("dd.MM.yyyy"))}));
+        QCOMPARE(rows.first().at(3), QVariant(QStringLiteral("31.01.2099")));
     }
 
     // "Добавить" on the panel: what it stages, and when it keeps the panel open to let the text be mended.
@@ -382,7 +382,7 @@ private slots:
         stage(*list, 1, QStringLiteral("Ещё одно"));
         QCOMPARE(list->grid()->rowCount(), 1);
         QCOMPARE(rowTexts(list->grid(), 0), (QStringList{QString::number(p.second), QStringLiteral("Борисов Б.Б."),
-                                                         QStringLiteral("Ещё одно"), QStringLiteral("31.01.2020")}));
+                                                         QStringLiteral("Ещё одно"), QStringLiteral("31.01.2099")}));
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
         const QList<QVariantList> rows = p.assignments();
         QCOMPARE(rows.size(), 4);

@@ -13,12 +13,14 @@
 #include "support/widgetfonts.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
+#include "ui/documenttransfer.h"
 #include "ui/lookupcombobox.h"
 #include "ui/messages.h"
 #include "ui/skins.h"
 #include "ui/yourtaskswindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -671,6 +674,10 @@ void YourTasksTest::orderDownloadsIntoTheWorkingFolder()
     QCOMPARE(log.texts(Messages::Kind::Question).size(), existing.isNull() ? 0 : 1);
     QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
     QCOMPARE(test::Workspace::readFile(t.ws.filePath(written)), replaced ? order : existing);
+    // Where it went shows in the window's status bar, without a box.
+    QCOMPARE(log.texts(Messages::Kind::Information), QStringList());
+    QCOMPARE(win.w.statusBar()->currentMessage(),
+             replaced ? SavedToWorkingFolder.arg(QDir::toNativeSeparators(t.ws.filePath(written))) : QString());
 }
 
 void YourTasksTest::enterStartsNoCommand_data()

@@ -33,6 +33,9 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Qt's own dialogs write sizes and dates by the system locale: Russian unless the user's
+    // environment already asks for it. Read once, when the application starts.
+    lantira::Program::preferRussianLocale();
     QApplication app(argc, argv);
     // The name captions message boxes; no display name, which the desktop would append to every window caption.
     QApplication::setApplicationName(QStringLiteral("Лантира"));
@@ -57,7 +60,7 @@ int main(int argc, char *argv[])
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
-    lantira::Skins::apply(lantira::Skins::names().first());
+    lantira::Skins::apply(lantira::Skins::remembered());
     try {
         cl::enterWorkingFolder(options);
     } catch (const lantira::Error &e) {

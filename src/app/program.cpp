@@ -5,6 +5,8 @@
 #include "data/schema.h"
 #include "ui/addeventwindow.h"
 #include "ui/documenttransfer.h"
+#include "ui/guard.h"
+#include "ui/liverefresh.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/messages.h"
@@ -17,7 +19,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
+
+#include <locale.h>
 
 namespace lantira {
 
@@ -34,9 +39,32 @@ Program::~Program()
         delete m_windows->projectTasksWindow;
         *m_windows = {};
     }
+    m_watcher.reset();
     m_main.reset();
     m_login.reset();
     m_dm.reset();
+}
+
+void Program::preferRussianLocale()
+{
+    // A locale the system has not generated would make the C library drop every category to
+    // plain ASCII, window titles included.
+    if (locale_t russian = newlocale(LC_ALL_MASK, "ru_RU.UTF-8", locale_t(nullptr))) {
+        freelocale(russian);
+    } else {
+        return;
+    }
+    // LC_ALL would override every category: what it says stays for the characters only.
+    const QByteArray all = qgetenv("LC_ALL");
+    if (all.startsWith("ru_"))
+        return;
+    if (!all.isEmpty()) {
+        qputenv("LC_CTYPE", all);
+        qunsetenv("LC_ALL");
+    }
+    for (const char *category : {"LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MEASUREMENT", "LC_MESSAGES"})
+        if (!qgetenv(category).startsWith("ru_"))
+            qputenv(category, "ru_RU.UTF-8");
 }
 
 const SecondaryWindows &Program::windows() const { return *m_windows; }
@@ -91,6 +119,7 @@ int Program::run()
         return failOnDatabase(e);
     }
 
+    showLockWaits(m_dm->db());
     m_login = std::make_unique<LoginWindow>(*m_dm);
     if (m_onLogin)
         QTimer::singleShot(0, m_login.get(), [this] { m_onLogin(*m_login); });
@@ -129,6 +158,8 @@ int Program::run()
     }
 
     m_main->show();
+    // Other copies' changes appear in the shown windows by themselves.
+    m_watcher = std::make_unique<ChangeWatcher>(m_dm->db());
     if (m_onShown)
         QTimer::singleShot(0, m_main.get(), [this] { m_onShown(*this); });
     QApplication::exec();

@@ -10,6 +10,7 @@
 
 namespace lantira {
 
+class ChangeWatcher;
 class DataModule;
 class Error;
 class LoginWindow;
@@ -24,6 +25,11 @@ public:
     explicit Program(QString databasePath = databaseLocation());
     ~Program();
     Q_DISABLE_COPY_MOVE(Program)
+
+    // Makes the locale categories Qt reads for the system locale Russian (numbers, dates, sizes
+    // and messages in its own dialogs), unless the environment names a Russian locale already.
+    // Called before the application object exists.
+    static void preferRussianLocale();
 
     // Runs the whole sequence; returns the exit code (0, or 1 on a start-up failure).
     int run();
@@ -52,6 +58,7 @@ private:
     std::unique_ptr<DataModule> m_dm;
     std::unique_ptr<LoginWindow> m_login;
     std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<ChangeWatcher> m_watcher;
     std::unique_ptr<SecondaryWindows> m_windows;
     std::function<void(Program &)> m_onShown;
     std::function<void(LoginWindow &)> m_onLogin;

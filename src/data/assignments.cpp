@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "dataset.h"
+#include "dates.h"
 #include "error.h"
 #include "events.h"
 
@@ -45,6 +46,17 @@ DataSet *newEventAssignmentsList(Database &db, QObject *parent)
     list->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
     list->setDateTimeFields({});
     return list;
+}
+
+bool isPast(const QString &deadline, const QDate &today)
+{
+    const QDate day = dates::parse(deadline);
+    return day.isValid() && day < today;
+}
+
+bool isOverdue(const QVariant &deadline, const QVariant &accepted, const QDate &today)
+{
+    return !accepted.toBool() && isPast(deadline.toString(), today);
 }
 
 } // namespace lantira::assignments

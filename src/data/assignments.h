@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 class QObject;
@@ -22,6 +24,19 @@ struct NewAssignment
 
 inline const QString EventGone =
     QStringLiteral("Мероприятие удалено (возможно, другим пользователем). Задачи не добавлены.");
+
+// The note on a deadline that has passed without an accepted report.
+inline const QString OverdueNote = QStringLiteral("Срок истёк");
+// Asked before a task is staged with a deadline that has already passed.
+inline const QString PastDeadlineQuestion =
+    QStringLiteral("Срок исполнения уже прошёл. Всё равно добавить задачу с этим сроком?");
+
+// Whether a task is overdue on `today`: its deadline (dd.MM.yyyy) is an earlier day and no report
+// of it is accepted (`accepted`). A deadline that is no date is never overdue.
+bool isOverdue(const QVariant &deadline, const QVariant &accepted, const QDate &today = QDate::currentDate());
+
+// Whether a deadline (dd.MM.yyyy) lies before `today`.
+bool isPast(const QString &deadline, const QDate &today = QDate::currentDate());
 
 // Stores one ispolniteli row per entry, in order, in one transaction (joining the caller's):
 // all of them or none. An event that another copy deleted is an Error; a done event is

@@ -349,7 +349,7 @@ Database::Database(const QString &path, OpenMode mode)
     uri.setScheme(QStringLiteral("file"));
     uri.setQuery(mode != OpenMode::CreateNew ? QStringLiteral("mode=rw") : QStringLiteral("mode=rwc"));
     m_db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=15000"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         try {
@@ -634,6 +634,8 @@ void Database::registerFunctions()
     }
     if (sqlite3_create_collation_v2(h, "RU", SQLITE_UTF8, nullptr, russianCollation, nullptr) != SQLITE_OK)
         throw Error(QStringLiteral("Не удалось зарегистрировать порядок сортировки RU."));
+    // Waits as the busy timeout does, and tells the window when a wait begins.
+    sqlite3_busy_handler(h, &Database::onBusy, this);
 }
 
 QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
@@ -822,6 +824,30 @@ QVariant Database::scalar(const QString &statement, const QVariantMap &params)
 {
     QSqlQuery q = exec(statement, params);
     return q.next() ? q.value(0) : QVariant();
+}
+
+int Database::onBusy(void *self, int attempt)
+{
+    auto *db = static_cast<Database *>(self);
+    if (attempt == 0) {
+        db->m_lockWait.start();
+        if (db->m_lockWaitNotice)
+            db->m_lockWaitNotice();
+    }
+    const qint64 left = LockWaitMs - db->m_lockWait.elapsed();
+    if (left <= 0)
+        return 0;
+    sqlite3_sleep(int(std::min<qint64>(left, attempt < 10 ? 5 : 25)));
+    return 1;
+}
+
+qint64 Database::changesByOthers()
+{
+    // No change counter on the server yet: its lists are re-read with F5.
+    if (m_engine == Engine::PostgreSQL)
+        return 0;
+    // SQLite counts the commits of other connections per connection.
+    return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
 void Database::begin(Access access)

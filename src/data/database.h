@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "error.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -87,6 +88,16 @@ public:
     // checks where the engine has them.
     QStringList integrityProblems(bool quick);
 
+    // A number that changes when another connection (another copy of the program) has committed
+    // a change; this connection's own writes leave it as it is. Compare it with its last value.
+    qint64 changesByOthers();
+
+    // How long a statement waits for another copy's lock before it fails.
+    static constexpr int LockWaitMs = 15000;
+    // Called once each time a statement starts to wait for another copy's lock (so the window can
+    // show that it waits); never called when the lock is free.
+    void setLockWaitNotice(std::function<void()> notice) { m_lockWaitNotice = std::move(notice); }
+
     // Throws with a readable message when `path` is not an openable database of this program.
     static void checkFile(const QString &path);
     // Whether `location` names a server database rather than a file.
@@ -122,6 +133,9 @@ private:
     QSqlDatabase m_db;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    std::function<void()> m_lockWaitNotice;
+    QElapsedTimer m_lockWait;
+    static int onBusy(void *self, int attempt);
 };
 
 // All of it stored or none: rolls back unless commit() was called.

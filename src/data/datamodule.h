@@ -8,6 +8,12 @@
 
 namespace lantira {
 
+// What a window says when a directory it needs is empty, as in a database fresh from `init`.
+inline const QString NoSectionsNotice =
+    QStringLiteral("Разделов пока нет. Их добавляет администратор: lantira-admin section add \"Название\".");
+inline const QString NoReportTypesNotice =
+    QStringLiteral("Типов отчетов пока нет. Их добавляет администратор: lantira-admin doctype add \"Название\".");
+
 // The one data module: the connection and the lists that several windows share.
 class DataModule final : public QObject
 {

@@ -44,6 +44,12 @@ bool isDone(Database &db, const QVariant &eventId)
     return !done.isNull() && !done.toString().isEmpty();
 }
 
+void ensureExists(Database &db, const QVariant &eventId)
+{
+    if (!db.scalar(QStringLiteral("SELECT id FROM proekti WHERE id=:p1"), {{QStringLiteral("p1"), eventId}}).isValid())
+        throw Refused(Gone);
+}
+
 void ensureOpen(Database &db, const QVariant &eventId)
 {
     if (isDone(db, eventId))

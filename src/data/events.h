@@ -18,6 +18,12 @@ inline const QString DoneRefusal = QStringLiteral("Мероприятие зав
 // Why a new event was not stored: an input it needs is missing.
 inline const QString Incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
 
+// The refusal when the event a command is about has been deleted (by another copy) meanwhile.
+inline const QString Gone = QStringLiteral("Мероприятие удалено (возможно, другим пользователем). Список обновлен.");
+
+// Throws Refused(Gone) when no event has this key now.
+void ensureExists(Database &db, const QVariant &eventId);
+
 // Whether the event has its completion date stored, read now from the database (another copy
 // may have stored it since a list was read). Call it inside the write's transaction.
 bool isDone(Database &db, const QVariant &eventId);

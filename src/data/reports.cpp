@@ -89,6 +89,8 @@ void setStatus(Database &db, const QVariant &reportId, ReportStatus status)
     const QVariant event = db.scalar(QStringLiteral("SELECT ispolniteli.id_proekti FROM otcet INNER JOIN ispolniteli "
                                                     "ON otcet.id_ispoln = ispolniteli.id WHERE otcet.id=:p1"),
                                      {{QStringLiteral("p1"), reportId}});
+    if (!event.isValid())
+        throw Refused(ReportGone);
     events::ensureOpen(db, event);
     db.exec(QStringLiteral("UPDATE otcet SET good=:p1 WHERE id=:p2"),
             {{QStringLiteral("p1"), int(status)}, {QStringLiteral("p2"), reportId}});
@@ -106,6 +108,18 @@ void remove(Database &db, const QVariant &reportId)
     tx.commit();
 }
 
+QSet<qint64> acceptedTasks(Database &db, const QVariant &userId)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT otcet.id_ispoln FROM otcet INNER JOIN ispolniteli "
+                                         "ON otcet.id_ispoln = ispolniteli.id "
+                                         "WHERE ispolniteli.id_users=:p1 AND otcet.good=:p2"),
+                          {{QStringLiteral("p1"), userId}, {QStringLiteral("p2"), int(ReportStatus::Accepted)}});
+    QSet<qint64> tasks;
+    while (q.next())
+        tasks.insert(q.value(0).toLongLong());
+    return tasks;
+}
+
 DataSet *newEventReportsList(Database &db, QObject *parent)
 {
     auto *list = new DataSet(
@@ -114,7 +128,9 @@ DataSet *newEventReportsList(Database &db, QObject *parent)
                        "FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt, otcet.opis as opis_1, "
                        "FORMAT(otcet.dat,'dd.MM.yyyy') as datt1, S_file_opis.file_opis as file_opis, otcet.ver as ver, "
                        "otcet.good as good, otcet.file_name as file_name, otcet.id_ispoln as id_ispoln, "
-                       "otcet.id_users as id_users, ispolniteli.id_users as \"ispolniteli.id_users\"\n"
+                       "otcet.id_users as id_users, ispolniteli.id_users as \"ispolniteli.id_users\", "
+                       "EXISTS(SELECT 1 FROM otcet AS verdict WHERE verdict.id_ispoln = ispolniteli.id "
+                       "AND verdict.good = :p2) as accepted\n"
                        "FROM S_file_opis INNER JOIN (otcet INNER JOIN ((ispolniteli INNER JOIN proekti ON "
                        "ispolniteli.id_proekti = proekti.id) INNER JOIN users ON ispolniteli.id_users = users.id) ON "
                        "otcet.id_ispoln = ispolniteli.id) ON S_file_opis.id = otcet.id_file_opis\n"
@@ -122,6 +138,8 @@ DataSet *newEventReportsList(Database &db, QObject *parent)
                        "order by otcet.id desc"),
         parent);
     list->setKeyField(QStringLiteral("id_3"));
+    // Whether the task has an accepted report: a task past its deadline without one is overdue.
+    list->setParam(QStringLiteral("p2"), int(ReportStatus::Accepted));
     list->setDateTextFields({QStringLiteral("datt"), QStringLiteral("datt1")});
     list->setDateTimeFields({});
     return list;

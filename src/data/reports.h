@@ -3,6 +3,7 @@
 #include "documents.h"
 #include "reportstatus.h"
 
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -32,6 +33,9 @@ inline const QString VersionNotANumber =
 // Why a report was not deleted: only a report returned for changes may go.
 inline const QString DeleteRefusal = QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый.");
 
+// Why a verdict was not stored: the report was deleted (by another copy) meanwhile.
+inline const QString ReportGone = QStringLiteral("Отчет удален (возможно, другим пользователем). Список обновлен.");
+
 // What the executor is told on clicking a report of each status.
 inline const QString AcceptedNotice = QStringLiteral("Работа принята!");
 inline const QString NotCheckedNotice = QStringLiteral("Работа не проверена!");
@@ -55,12 +59,16 @@ struct Submission
 qint64 attach(Database &db, const Submission &report, const Progress &progress = {});
 
 // Stores the supervisor's verdict on a report. Refused with events::DoneRefusal when the report's
-// event is done, read inside the write (another copy may have marked it done meanwhile).
+// event is done, read inside the write (another copy may have marked it done meanwhile), and with
+// ReportGone when the report is no longer there.
 void setStatus(Database &db, const QVariant &reportId, ReportStatus status);
 
 // Deletes a rejected report with its document. Refused with DeleteRefusal when the stored status
 // is not rejected (another copy may have judged it again meanwhile); one already gone is no error.
 void remove(Database &db, const QVariant &reportId);
+
+// The tasks of `userId` that have an accepted report: one past its deadline without is overdue.
+QSet<qint64> acceptedTasks(Database &db, const QVariant &userId);
 
 // The reports handed in for one event (p1: proekti.id), newest first, with their task, executor
 // and type, keyed by the report (id_3). Documents stay out of the list.

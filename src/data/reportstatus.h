@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QVariant>
 
 namespace lantira {
@@ -14,6 +15,20 @@ inline ReportStatus reportStatus(const QVariant &good)
     if (!ok || (value != int(ReportStatus::Accepted) && value != int(ReportStatus::Rejected)))
         return ReportStatus::New;
     return ReportStatus(value);
+}
+
+// The status in words, for those who cannot tell a row's colour.
+inline QString reportStatusName(ReportStatus status)
+{
+    switch (status) {
+    case ReportStatus::Accepted:
+        return QStringLiteral("Принят");
+    case ReportStatus::Rejected:
+        return QStringLiteral("Отклонён");
+    case ReportStatus::New:
+        break;
+    }
+    return QStringLiteral("Новый");
 }
 
 } // namespace lantira

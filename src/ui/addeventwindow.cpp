@@ -9,6 +9,7 @@
 #include "filedialogs.h"
 #include "guard.h"
 #include "imagelist.h"
+#include "liverefresh.h"
 #include "lookupcombobox.h"
 #include "staginglist.h"
 #include "windowparts.h"
@@ -37,6 +38,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_section->setObjectName(QStringLiteral("sDBLookupComboBox1"));
     m_section->setAccessibleName(QStringLiteral("Направление"));
     m_section->bind(dm.sections, QStringLiteral("tip_name"));
+    showWhenEmpty(m_section, dm.sections, NoSectionsNotice);
 
     m_name = new QPlainTextEdit(this);
     m_name->setObjectName(QStringLiteral("sMemo1"));
@@ -69,8 +71,9 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_supervisor->bind(dm.supervisors, QStringLiteral("fio"));
 
     m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid1"), 904, QStringLiteral("sPanel1"), false, QStringLiteral("sBitBtn4")});
-    m_staging->peopleGrid()->setFixedHeight(120);
-    m_staging->grid()->setFixedHeight(120);
+    // The lists grow with the window.
+    m_staging->peopleGrid()->setMinimumHeight(120);
+    m_staging->grid()->setMinimumHeight(120);
 
     m_openPanel = m_staging->openButton();
 
@@ -140,10 +143,9 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     layout->addLayout(form);
     layout->addSpacing(8);
     layout->addWidget(namedLabel(this, QStringLiteral("sLabel6"), QStringLiteral("Исполнитель(и)")));
-    layout->addWidget(m_staging->peopleGrid());
+    layout->addWidget(m_staging->peopleGrid(), 1);
     layout->addWidget(m_openPanel, 0, Qt::AlignHCenter);
-    layout->addWidget(m_staging->grid());
-    layout->addStretch();
+    layout->addWidget(m_staging->grid(), 1);
     layout->addLayout(buttons);
     m_staging->placePanel(this, QPoint(151, 244));
     // The add-task panel has the window's size.
@@ -170,6 +172,10 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    ListRefresher::install(this, {dm.sections, dm.supervisors, dm.people}, [this] {
+        return !m_name->toPlainText().isEmpty() || !m_orderFile->text().isEmpty() || !m_link->text().isEmpty() ||
+               m_staging->hasInput();
+    });
     connectCommand(m_chooseOrder, &QPushButton::clicked, this, [this] { chooseOrderFile(); });
     connectCommand(m_add, &QPushButton::clicked, this, [this] { addEvent(); });
     connectCommand(m_cancel, &QPushButton::clicked, this, [this] { discard(); });

@@ -75,12 +75,31 @@ public:
             return {};
         const GridColumn &c = m_grid->columns().at(index.column());
         switch (role) {
-        case Qt::DisplayRole:
-        case Qt::ToolTipRole: {
+        case Qt::DisplayRole: {
             if (!m_ds->hasField(c.field))
                 return {};
             const QVariant v = m_ds->value(index.row(), c.field);
             return m_ds->displayText(c.field, v);
+        }
+        case Qt::ToolTipRole: {
+            QStringList lines;
+            if (m_ds->hasField(c.field))
+                lines << m_ds->displayText(c.field, m_ds->value(index.row(), c.field));
+            lines << m_grid->cellNote(index.row(), c.field) << m_grid->rowState(index.row());
+            lines.removeAll(QString());
+            return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
+        }
+        case Qt::AccessibleDescriptionRole: {
+            QStringList notes{m_grid->cellNote(index.row(), c.field), m_grid->rowState(index.row())};
+            notes.removeAll(QString());
+            return notes.isEmpty() ? QVariant() : QVariant(notes.join(QStringLiteral(", ")));
+        }
+        case Qt::FontRole: {
+            if (m_grid->cellNote(index.row(), c.field).isEmpty())
+                return {};
+            QFont bold = m_grid->font();
+            bold.setBold(true);
+            return bold;
         }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(c.alignment);
@@ -89,6 +108,8 @@ public:
             return color.isValid() ? QVariant(color) : QVariant();
         }
         case Qt::ForegroundRole:
+            if (!m_grid->cellNote(index.row(), c.field).isEmpty())
+                return QColor(139, 0, 0);
             return m_grid->rowColor(index.row()).isValid() ? QVariant(QColor(Qt::black)) : QVariant();
         default:
             return {};
@@ -185,8 +206,17 @@ DataGrid::DataGrid(QWidget *parent)
             [this](const QModelIndex &i) { emit rowDoubleClicked(i.row()); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { emit titleClicked(section, fieldAt(section)); });
+    // A re-reading keeps the rows where they were on screen; the current row is then brought
+    // into view only when it is out of sight.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_scrollBeforeReset = {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        updateGeometries();
+        horizontalScrollBar()->setValue(m_scrollBeforeReset.x());
+        verticalScrollBar()->setValue(m_scrollBeforeReset.y());
         fitRows();
+        showSortIndicator();
         if (m_dataSet)
             followDataSet(m_dataSet->currentRow());
     });
@@ -230,17 +260,59 @@ void DataGrid::setDataSet(DataSet *ds)
         connect(ds, &DataSet::currentRowChanged, this, &DataGrid::followDataSet);
         followDataSet(ds->currentRow());
     }
+    showSortIndicator();
 }
 
 void DataGrid::setColumns(const QVector<GridColumn> &columns)
 {
-    m_columns = columns;
+    m_columns.clear();
+    for (const GridColumn &c : columns)
+        if (c.visible)
+            m_columns << c;
     m_model->columnsChanged();
-    for (int i = 0; i < m_columns.size(); ++i) {
+    for (int i = 0; i < m_columns.size(); ++i)
         setColumnWidth(i, m_columns[i].width);
-        setColumnHidden(i, !m_columns[i].visible);
-    }
+    showSortIndicator();
     scheduleFit();
+}
+
+void DataGrid::setRowState(RowState rowState)
+{
+    m_rowState = std::move(rowState);
+    viewport()->update();
+}
+
+QString DataGrid::rowState(int row) const
+{
+    return m_rowState && m_dataSet && row >= 0 && row < m_dataSet->recordCount() ? m_rowState(row) : QString();
+}
+
+void DataGrid::setCellNote(CellNote cellNote)
+{
+    m_cellNote = std::move(cellNote);
+    viewport()->update();
+}
+
+QString DataGrid::cellNote(int row, const QString &field) const
+{
+    return m_cellNote && m_dataSet && row >= 0 && row < m_dataSet->recordCount() ? m_cellNote(row, field) : QString();
+}
+
+void DataGrid::showSortIndicator()
+{
+    QHeaderView *header = horizontalHeader();
+    // "name DESC": the field, then the direction.
+    const QStringList sort = m_dataSet && header->sectionsClickable()
+                                 ? m_dataSet->sort().split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                 : QStringList();
+    int column = -1;
+    for (int i = 0; !sort.isEmpty() && i < m_columns.size(); ++i)
+        if (m_columns[i].field == sort.constFirst())
+            column = i;
+    header->setSortIndicatorShown(column >= 0);
+    header->setSortIndicator(column, sort.value(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
+                                         ? Qt::DescendingOrder
+                                         : Qt::AscendingOrder);
 }
 
 QString DataGrid::fieldAt(int column) const
@@ -270,6 +342,7 @@ void DataGrid::setTitleSort(bool on)
             if (m_dataSet && !field.isEmpty())
                 toggleTitleSort(*m_dataSet, field);
         });
+    showSortIndicator();
 }
 
 void DataGrid::setWrapRows(bool on)

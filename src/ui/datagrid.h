@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QTableView>
 #include <QVector>
 
@@ -32,6 +33,7 @@ public:
     void setDataSet(DataSet *dataSet);
     DataSet *dataSet() const { return m_dataSet; }
 
+    // Columns declared not visible are left out: a screen reader would read them as empty columns.
     void setColumns(const QVector<GridColumn> &columns);
     const QVector<GridColumn> &columns() const { return m_columns; }
     QString fieldAt(int column) const;
@@ -41,7 +43,20 @@ public:
     void setRowColor(RowColor rowColor);
     QColor rowColor(int row) const;
 
-    // Title clicks sort the data set through toggleTitleSort.
+    // A row's state in words (a report's status), for those who cannot tell its colour: it is
+    // added to every cell's tooltip and is the row's accessible description. Empty: none.
+    using RowState = std::function<QString(int row)>;
+    void setRowState(RowState rowState);
+    QString rowState(int row) const;
+
+    // A note on one cell ("Срок истёк"): a noted cell is bold and dark red, and the note is in its
+    // tooltip and accessible description. Empty: no note.
+    using CellNote = std::function<QString(int row, const QString &field)>;
+    void setCellNote(CellNote cellNote);
+    QString cellNote(int row, const QString &field) const;
+
+    // Title clicks sort the data set through toggleTitleSort; the sorted column's title shows
+    // the direction.
     void setTitleSort(bool on);
 
     // Long texts wrap and rows grow to fit them.
@@ -72,14 +87,18 @@ private:
     void fitTitles();
     void fitNow();
     void scheduleFit();
+    void showSortIndicator();
 
     DataSet *m_dataSet = nullptr;
     GridModel *m_model = nullptr;
     QVector<GridColumn> m_columns;
     RowColor m_rowColor;
+    RowState m_rowState;
+    CellNote m_cellNote;
     bool m_syncing = false;
     bool m_wrapRows = false;
     bool m_fitPending = false;
+    QPoint m_scrollBeforeReset;
     QMetaObject::Connection m_titleSort;
 };
 

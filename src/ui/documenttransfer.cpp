@@ -223,16 +223,16 @@ void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
     writeDocumentTo(parent, db, source, key, target, files::Links::Follow);
 }
 
-void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
+QString saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source)
 {
     if (!hasCurrentRow(parent, source))
-        return;
+        return {};
     const QVariant stored = source.dataSet->field(source.nameField);
     if (stored.isNull() || stored.toString().trimmed().isEmpty()) {
         Messages::info(parent,
                        QStringLiteral("У документа нет имени файла, поэтому его нельзя сохранить в рабочую папку. "
                                       "Ничего не записано."));
-        return;
+        return {};
     }
     // A stored name never leads outside the working folder.
     const QString name = documents::bareName(stored.toString()).trimmed();
@@ -240,7 +240,7 @@ void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSo
         Messages::info(parent,
                        QStringLiteral("Имя файла документа «%1» не подходит для сохранения. Ничего не записано.")
                            .arg(stored.toString()));
-        return;
+        return {};
     }
     const qint64 key = rowKey(source);
     const QString target = QDir::current().filePath(name);
@@ -250,8 +250,9 @@ void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSo
     files::ensureReplaceable(target, files::Links::Refuse);
     if (QFileInfo::exists(target) &&
         !Messages::question(parent, QStringLiteral("Файл «%1» уже есть в рабочей папке. Заменить его?").arg(name)))
-        return;
+        return {};
     writeDocumentTo(parent, db, source, key, target, files::Links::Refuse);
+    return QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
 }
 
 } // namespace lantira

@@ -32,7 +32,11 @@ void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
 // Writes the document under its stored (bare) name into the working folder; an existing
 // file is replaced only after the user says Yes. A symbolic link or anything else that is not a
 // regular file under that name is refused: the document never leaves the working folder.
-void saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
+// Returns the full path written; empty when nothing was written.
+QString saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
+
+// Where a download into the working folder went (%1: the full path), for the window's status bar.
+inline const QString SavedToWorkingFolder = QStringLiteral("Документ сохранён в рабочую папку: %1");
 
 // Writes the document into the program's private folder of opened copies and opens it with the
 // desktop's viewer for its type. The copy is read-only: changes belong in a new report.

@@ -1,13 +1,25 @@
 #include "guard.h"
 
+#include "data/database.h"
 #include "data/error.h"
 #include "messages.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QTimer>
 
 #include <new>
 
 namespace lantira {
+
+void showLockWaits(Database &db)
+{
+    db.setLockWaitNotice([] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Statements run inside a command: the first event after it ends the wait.
+        QTimer::singleShot(0, qApp, [] { QApplication::restoreOverrideCursor(); });
+    });
+}
 
 void runGuarded(QWidget *parent, const std::function<void()> &command)
 {

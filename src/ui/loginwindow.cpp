@@ -107,8 +107,9 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     layout->addLayout(fields);
     setFixedSize(363, 359);
 
-    setTabOrder(m_password, m_names);
-    setTabOrder(m_names, m_login);
+    // Top to bottom, left to right, as the window shows them.
+    setTabOrder(m_names, m_password);
+    setTabOrder(m_password, m_login);
     setTabOrder(m_login, m_leave);
 
     connectCommand(m_login, &QPushButton::clicked, this, [this] { checkPassword(); });

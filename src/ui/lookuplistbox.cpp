@@ -5,6 +5,7 @@
 
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QToolTip>
 
@@ -67,6 +68,51 @@ void LookupListBox::bind(DataSet *ds, const QString &listField, const QString &k
     m_list = new FieldListModel(ds, listField, this);
     setModel(m_list);
     delete previous;
+    clearSelection();
+    setCurrentIndex({});
+    // A re-reading keeps the chosen row highlighted, found again by its key, without choosing it anew.
+    connect(m_list, &QAbstractItemModel::modelReset, this, &LookupListBox::showChoice);
+}
+
+void LookupListBox::showChoice()
+{
+    if (!m_dataSet || m_key.isNull())
+        return;
+    for (int row = 0; row < m_dataSet->recordCount(); ++row) {
+        if (m_dataSet->value(row, m_keyField) == m_key) {
+            const QModelIndex index = m_list->index(row, 0);
+            setCurrentIndex(index);
+            selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+    }
+}
+
+void LookupListBox::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    const auto describe = [this] {
+        setAccessibleDescription(model() && model()->rowCount() == 0 ? m_emptyText : QString());
+        viewport()->update();
+    };
+    connect(m_list, &QAbstractItemModel::modelReset, this, describe);
+    describe();
+}
+
+void LookupListBox::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (m_emptyText.isEmpty() || (model() && model()->rowCount() > 0))
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     m_emptyText);
+}
+
+void LookupListBox::clearChoice()
+{
+    m_key = QVariant();
     clearSelection();
     setCurrentIndex({});
 }

@@ -12,6 +12,7 @@
 #include "guard.h"
 #include "imagelist.h"
 #include "listoutput.h"
+#include "liverefresh.h"
 #include "lookuplistbox.h"
 #include "messages.h"
 #include "projectcardwindow.h"
@@ -20,6 +21,7 @@
 #include "windowparts.h"
 #include "yourtaskswindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -35,6 +37,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QVBoxLayout>
 
@@ -67,6 +70,13 @@ protected:
         }
         painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text(),
                              QPalette::ButtonText);
+        // The caption is drawn here, so the style's focus frame is too: Tab must show where it is.
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect().adjusted(4, 4, -4, -4);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
     }
 };
 
@@ -124,6 +134,7 @@ MainWindow::MainWindow(DataModule &dm, const Session &session, QWidget *parent)
     setCentralWidget(central);
 
     buildStatusBar();
+    m_refresher = ListRefresher::install(this, {m_dm.events, m_dm.sections}, {}, false);
     buildMenus();
     // Set once the controls exist: under a skin's style sheet only then does it reach them.
     QFont f = font();
@@ -159,6 +170,7 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     row->addStretch();
     connectCommand(m_addButton, &QPushButton::clicked, this, [this] { addEvent(); });
     connectCommand(m_deleteButton, &QPushButton::clicked, this, [this] { deleteEvent(); });
+    m_deleteButton->setToolTip(QStringLiteral("Удалить мероприятие (Delete)"));
     connectCommand(m_tasksButton, &QPushButton::clicked, this, [this] { openYourTasks(); });
 }
 
@@ -176,6 +188,7 @@ void MainWindow::buildWorkArea()
     m_sections->setObjectName(QStringLiteral("sDBLookupListBox1"));
     m_sections->setAccessibleName(QStringLiteral("Разделы"));
     m_sections->bind(m_dm.sections, QStringLiteral("tip_name"));
+    m_sections->setEmptyText(NoSectionsNotice);
     m_sections->setMinimumWidth(280);
     m_sections->setMaximumWidth(600);
     QPalette white = m_sections->palette();
@@ -183,6 +196,20 @@ void MainWindow::buildWorkArea()
     white.setColor(QPalette::Text, Qt::black);
     m_sections->setPalette(white);
     connectCommand(m_sections, &LookupListBox::keyClicked, this, [this](const QVariant &key) { filterBySection(key); });
+    // The way back from a section to every event.
+    m_allSections = new QAction(AllSections, m_sections);
+    m_allSections->setObjectName(QStringLiteral("AllSections"));
+    m_allSections->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_allSections->setShortcutContext(Qt::WidgetShortcut);
+    m_sections->addAction(m_allSections);
+    m_sections->setContextMenuPolicy(Qt::CustomContextMenu);
+    connectCommand(m_allSections, &QAction::triggered, this, [this] { showAllSections(); });
+    m_sectionsMenu = new QMenu(this);
+    m_sectionsMenu->setObjectName(QStringLiteral("SectionsMenu"));
+    m_sectionsMenu->setAccessibleName(QStringLiteral("Команды разделов"));
+    m_sectionsMenu->addAction(m_allSections);
+    connect(m_sections, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_sectionsMenu->popup(m_sections->viewport()->mapToGlobal(pos)); });
 
     m_grid = new DataGrid(m_splitter);
     m_grid->setObjectName(QStringLiteral("sDBGrid1"));
@@ -230,8 +257,24 @@ void MainWindow::buildWorkArea()
     n9->setObjectName(QStringLiteral("N9"));
     n9->setVisible(false);
     n9->setEnabled(false);
+    // The popup's commands work from the keyboard too, their keys shown beside them.
+    n10->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    n10->setShortcutContext(Qt::WidgetShortcut);
+    m_grid->addAction(n10);
+    n11->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    // In this window only, not in the windows it opens over it.
+    n11->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_workArea->addAction(n11);
+    m_deleteAction = m_popup->addAction(QStringLiteral("Удалить мероприятие"));
+    m_deleteAction->setObjectName(QStringLiteral("DeleteEvent"));
+    m_deleteAction->setShortcut(QKeySequence(Qt::Key_Delete));
+    m_deleteAction->setShortcutContext(Qt::WidgetShortcut);
+    m_grid->addAction(m_deleteAction);
+    m_openCard = n10;
+    m_openTasks = n11;
     connectCommand(n10, &QAction::triggered, this, [this] { openProjectCard(); });
     connectCommand(n11, &QAction::triggered, this, [this] { openProjectTasks(); });
+    connectCommand(m_deleteAction, &QAction::triggered, this, [this] { deleteEvent(); });
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
 }
@@ -257,6 +300,14 @@ void MainWindow::buildMenus()
     bar->setAccessibleName(QStringLiteral("Главное меню"));
     QMenu *file = bar->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("N7"));
+    QAction *refresh = file->addAction(QStringLiteral("Обновить"));
+    refresh->setObjectName(QStringLiteral("Refresh"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    // Only in this window: the windows it opens have their own F5.
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    centralWidget()->addAction(refresh);
+    connectCommand(refresh, &QAction::triggered, this, [this] { m_refresher->refreshNow(); });
+    file->addSeparator();
     m_exportAction = file->addAction(QStringLiteral("Экспорт в CSV…"));
     m_exportAction->setObjectName(QStringLiteral("ExportCsv"));
     m_printAction = file->addAction(QStringLiteral("Печать…"));
@@ -303,7 +354,11 @@ void MainWindow::applyLayout(bool supervisor)
 
 void MainWindow::updateCommands()
 {
-    m_deleteButton->setEnabled(m_supervisor && m_dm.events->currentRow() >= 0);
+    const bool current = m_supervisor && m_dm.events->currentRow() >= 0;
+    m_deleteButton->setEnabled(current);
+    m_deleteAction->setEnabled(current);
+    m_openCard->setEnabled(current);
+    m_openTasks->setEnabled(current);
     // Only the supervisor's layout shows the events list.
     m_exportAction->setEnabled(m_supervisor);
     m_printAction->setEnabled(m_supervisor);
@@ -380,6 +435,25 @@ QString MainWindow::currentUrlText() const
     return url.isNull() ? QString() : url.toString();
 }
 
+void MainWindow::showAllSections()
+{
+    m_sections->clearChoice();
+    m_dm.events->setFiltered(false);
+    m_dm.events->setFilter(QString());
+}
+
+bool MainWindow::currentEventExists()
+{
+    try {
+        events::ensureExists(m_dm.db(), m_dm.events->field(QStringLiteral("id")));
+    } catch (const Refused &) {
+        // Another copy deleted it: the list shows what is stored now.
+        m_dm.events->refresh();
+        throw;
+    }
+    return true;
+}
+
 void MainWindow::filterBySection(const QVariant &sectionKey)
 {
     DataSet *events = m_dm.events;
@@ -416,6 +490,7 @@ void MainWindow::deleteEvent()
 {
     if (m_dm.events->currentRow() < 0)
         return;
+    currentEventExists();
     if (!Messages::question(this, DeleteEventQuestion))
         return;
     const QVariant id = m_dm.events->field(QStringLiteral("id"));
@@ -428,6 +503,7 @@ void MainWindow::openProjectCard()
 {
     if (m_dm.events->currentRow() < 0)
         return;
+    currentEventExists();
     m_windows.projectCardWindow->openForEvent(m_dm.events->field(QStringLiteral("id")), currentUrlText());
     m_windows.projectCardWindow->exec();
 }
@@ -436,6 +512,7 @@ void MainWindow::openProjectTasks()
 {
     if (m_dm.events->currentRow() < 0)
         return;
+    currentEventExists();
     m_windows.projectTasksWindow->openForEvent(m_dm.events->field(QStringLiteral("id")), currentUrlText());
     m_windows.projectTasksWindow->exec();
 }

@@ -16,6 +16,7 @@ namespace lantira {
 class AddEventWindow;
 class DataGrid;
 class DataModule;
+class ListRefresher;
 class LookupListBox;
 class ProjectCardWindow;
 class ProjectTasksWindow;
@@ -51,6 +52,7 @@ public:
     LookupListBox *sectionsList() const { return m_sections; }
     QSplitter *splitter() const { return m_splitter; }
     QMenu *eventsMenu() const { return m_popup; }
+    QMenu *sectionsMenu() const { return m_sectionsMenu; }
     QLabel *hintPanel() const { return m_hint; }
 
     // The width rules of the first events column, in pixels (negative results give 0).
@@ -59,6 +61,8 @@ public:
 
     // Asked before an event is deleted with its tasks and reports.
     static inline const QString DeleteEventQuestion = QStringLiteral("Вы уверены, что хотите удалить мероприятие?");
+    // The sections list's command that shows every event again.
+    static inline const QString AllSections = QStringLiteral("Все разделы");
 
     void addEvent();
     void deleteEvent();
@@ -71,6 +75,7 @@ public:
     // The events list as shown (section filter and sort): to a CSV file, or to print.
     void exportEvents();
     void printEvents();
+    void showAllSections();
 
     // The About box's texts.
     static QString aboutTitle();
@@ -91,6 +96,8 @@ private:
     void applyResizeRule();
     void applySplitterRule();
     QString currentUrlText() const;
+    // Refused when another copy deleted the current event; the list is re-read first.
+    bool currentEventExists();
 
     DataModule &m_dm;
     const Session &m_session;
@@ -108,6 +115,12 @@ private:
     QPushButton *m_deleteButton = nullptr;
     QPushButton *m_tasksButton = nullptr;
     QMenu *m_popup = nullptr;
+    QMenu *m_sectionsMenu = nullptr;
+    QAction *m_allSections = nullptr;
+    QAction *m_openCard = nullptr;
+    QAction *m_openTasks = nullptr;
+    QAction *m_deleteAction = nullptr;
+    ListRefresher *m_refresher = nullptr;
     QLabel *m_hint = nullptr;
     QAction *m_exportAction = nullptr;
     QAction *m_printAction = nullptr;

@@ -5,6 +5,7 @@
 #include "filedialogs.h"
 #include "windowparts.h"
 
+#include "data/assignments.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
 #include "data/error.h"
@@ -16,10 +17,12 @@
 #include "gridbehaviour.h"
 #include "guard.h"
 #include "listoutput.h"
+#include "liverefresh.h"
 #include "messages.h"
 #include "weblabel.h"
 
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -53,6 +56,7 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     QWidget *panel = buildEventPanel();
     layout->addWidget(panel);
     buildReportGrid();
+    layout->addLayout(buildVerdictButtons());
     layout->addWidget(m_grid, 1);
     m_statusBar = createStatusBar(this);
     layout->addWidget(m_statusBar);
@@ -62,12 +66,16 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     setControlsFont(this, 11);
     setControlsFont(panel, 16);
     setControlsFont(m_grid->horizontalHeader(), 13);
+    // The verdict buttons read as easily as the grid's titles.
+    setControlsFont(m_acceptButton, 13);
+    setControlsFont(m_rejectButton, 13);
     // Wide enough for its caption on one line.
     m_doneButton->setFixedSize(std::max(111, m_doneButton->sizeHint().width()), 55);
 
     m_saveDialog = createFileDialog(this, QStringLiteral("sSaveDialog1"));
     prepareSaveDialog(*m_saveDialog);
 
+    ListRefresher::install(this, {m_reports, m_dm.events});
     connect(m_reports, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
     connect(m_reports, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
@@ -118,6 +126,14 @@ void ProjectCardWindow::buildReportGrid()
     m_grid->setPalette(white);
     m_grid->setTitleSort(true);
     m_grid->setRowColor([this](int row) { return reportStatusColor(m_reports->value(row, QStringLiteral("good"))); });
+    m_grid->setRowState(
+        [this](int row) { return reportStatusName(reportStatus(m_reports->value(row, QStringLiteral("good")))); });
+    m_grid->setCellNote([this](int row, const QString &field) {
+        return field == QLatin1String("datt") && assignments::isOverdue(m_reports->value(row, field),
+                                                                         m_reports->value(row, QStringLiteral("accepted")))
+                   ? assignments::OverdueNote
+                   : QString();
+    });
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { downloadReport(); });
 
     m_popup = new QMenu(this);
@@ -148,6 +164,25 @@ void ProjectCardWindow::buildReportGrid()
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
 }
 
+QLayout *ProjectCardWindow::buildVerdictButtons()
+{
+    // The verdicts of the grid's menu, also as buttons: a report is judged without a right click.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 4, 0, 4);
+    m_acceptButton = new QPushButton(QStringLiteral("Принять"), this);
+    m_acceptButton->setObjectName(QStringLiteral("AcceptButton"));
+    m_acceptButton->setAccessibleName(QStringLiteral("Принять отчет"));
+    m_rejectButton = new QPushButton(QStringLiteral("Отклонить"), this);
+    m_rejectButton->setObjectName(QStringLiteral("RejectButton"));
+    m_rejectButton->setAccessibleName(QStringLiteral("Отклонить отчет"));
+    row->addWidget(m_acceptButton);
+    row->addWidget(m_rejectButton);
+    row->addStretch();
+    connectCommand(m_acceptButton, &QPushButton::clicked, this, [this] { setStatus(ReportStatus::Accepted); });
+    connectCommand(m_rejectButton, &QPushButton::clicked, this, [this] { setStatus(ReportStatus::Rejected); });
+    return row;
+}
+
 void ProjectCardWindow::openForEvent(const QVariant &eventId, const QString &url)
 {
     m_eventId = eventId;
@@ -169,6 +204,9 @@ void ProjectCardWindow::updateCommands()
 {
     m_deleteAction->setEnabled(m_reports->currentRow() >= 0);
     m_openAction->setEnabled(m_reports->currentRow() >= 0);
+    // As the menu's verdicts: for the current report; a done event is refused with its reason.
+    m_acceptButton->setEnabled(m_reports->currentRow() >= 0);
+    m_rejectButton->setEnabled(m_reports->currentRow() >= 0);
     m_doneButton->setEnabled(!m_eventId.isNull() && m_dm.events->currentRow() >= 0 && !eventDone());
 }
 
@@ -181,8 +219,10 @@ void ProjectCardWindow::setStatus(ReportStatus status)
     try {
         reports::setStatus(m_dm.db(), m_reports->field(QStringLiteral("id_3")), status);
     } catch (const Refused &) {
-        // Another copy marked the event done since the card showed it: show it done.
+        // Another copy marked the event done or deleted the report since the card showed it:
+        // show what is stored now.
         m_dm.events->refreshRows({m_eventId});
+        m_reports->refresh();
         throw;
     }
     m_reports->refresh();

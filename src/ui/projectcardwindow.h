@@ -7,6 +7,7 @@
 
 class QAction;
 class QFileDialog;
+class QLayout;
 class QMenu;
 class QPushButton;
 class QStatusBar;
@@ -56,6 +57,7 @@ protected:
 private:
     QWidget *buildEventPanel();
     void buildReportGrid();
+    QLayout *buildVerdictButtons();
     bool eventDone() const;
     void updateCommands();
 
@@ -67,6 +69,8 @@ private:
     DataLabel *m_doneDate = nullptr;
     WebLabel *m_link = nullptr;
     QPushButton *m_doneButton = nullptr;
+    QPushButton *m_acceptButton = nullptr;
+    QPushButton *m_rejectButton = nullptr;
     DataGrid *m_grid = nullptr;
     QMenu *m_popup = nullptr;
     QAction *m_deleteAction = nullptr;

@@ -11,6 +11,7 @@
 #include "filedialogs.h"
 #include "guard.h"
 #include "imagelist.h"
+#include "liverefresh.h"
 #include "staginglist.h"
 #include "weblabel.h"
 #include "windowparts.h"
@@ -124,8 +125,11 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     m_saveDialog->resize(760, 480);
     listFilesByNameOnly(*m_saveDialog);
 
+    ListRefresher::install(this, {m_assignments, dm.events}, [this] { return m_staging->hasInput(); });
     connectCommand(m_download, &QPushButton::clicked, this, [this] { downloadOrder(); });
     connectCommand(m_openOrder, &QPushButton::clicked, this, [this] { openOrder(); });
+    // As in the add-event window, a double click on a person opens the task panel.
+    connectCommand(m_staging->peopleGrid(), &DataGrid::rowDoubleClicked, this, [this] { m_staging->openPanel(); });
     connectCommand(m_add, &QPushButton::clicked, this, [this] { addTasks(); });
     connect(m_staging, &StagingList::entriesChanged, m_add, [this] { updateAddControls(); });
 }

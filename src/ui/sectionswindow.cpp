@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "datagrid.h"
 #include "imagelist.h"
+#include "liverefresh.h"
 #include "windowparts.h"
 
 #include <QPushButton>
@@ -29,6 +30,7 @@ SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
     setBoldTitles(m_grid);
     m_grid->setMinimumHeight(120);
     layout->addWidget(m_grid, 1);
+    ListRefresher::install(this, {dm.sections});
 
     // Listed with the window but not offered: hidden, disabled, no command.
     m_add = new QPushButton(ImageList::icon(ImageList::Add), QStringLiteral("Добавить"), this);

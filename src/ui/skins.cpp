@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPalette>
+#include <QSettings>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -114,6 +115,32 @@ void apply(const QString &name)
     qApp->setStyleSheet(s.styleSheet);
 }
 
+namespace {
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("lantira"),
+                     QStringLiteral("lantira"));
+}
+
+const QString SkinKey = QStringLiteral("skin");
+
+} // namespace
+
+void choose(const QString &name)
+{
+    if (!names().contains(name))
+        return;
+    apply(name);
+    userSettings().setValue(SkinKey, name);
+}
+
+QString remembered()
+{
+    const QString kept = userSettings().value(SkinKey).toString();
+    return names().contains(kept) ? kept : names().constFirst();
+}
+
 QMenu *createMenu(QWidget *parent)
 {
     auto *menu = new QMenu(QStringLiteral("Доступные скины"), parent);
@@ -125,7 +152,7 @@ QMenu *createMenu(QWidget *parent)
         action->setCheckable(true);
         action->setChecked(name == current());
         group->addAction(action);
-        connectCommand(action, &QAction::triggered, menu, [name] { apply(name); });
+        connectCommand(action, &QAction::triggered, menu, [name] { choose(name); });
     }
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
         for (QAction *a : menu->actions())

@@ -16,6 +16,11 @@ QStringList names();
 QString current();
 // Applies a skin to every window of the program for the rest of the run.
 void apply(const QString &name);
+// Applies a skin and keeps it as the user's choice for the next runs: what the skin menu does.
+void choose(const QString &name);
+// The skin this user chose last (kept per user between runs); the first skin when none is kept
+// or the kept one is unknown.
+QString remembered();
 // The "Доступные скины" submenu: one radio item per skin, the active one checked.
 QMenu *createMenu(QWidget *parent);
 

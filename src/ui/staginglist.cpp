@@ -179,6 +179,8 @@ void StagingList::addEntry()
         Messages::info(m_window, QStringLiteral("Укажите срок исполнения в календаре."));
         return;
     }
+    if (assignments::isPast(m_deadline->text()) && !Messages::question(m_window, assignments::PastDeadlineQuestion))
+        return;
     DataSet *people = m_dm.people;
     const QVariant id = people->field(QStringLiteral("id"));
     if (people->currentRow() < 0 || id.isNull()) {
@@ -285,6 +287,11 @@ bool StagingList::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool StagingList::hasInput() const
+{
+    return !m_entries.isEmpty() || (m_panel->isVisible() && !m_task->text().isEmpty());
 }
 
 } // namespace lantira

@@ -95,6 +95,8 @@ public:
     QVector<qint64> write(qint64 eventId);
     // Empties the list: stagedTaskCount is 1 again and the grid shows no entry.
     void clear();
+    // Whether anything is staged or being typed in the open panel.
+    bool hasInput() const;
 
 signals:
     void entriesChanged(int count);

@@ -1,8 +1,10 @@
 #include "windowparts.h"
 
+#include "data/dataset.h"
 #include "datalabel.h"
 #include "imagelist.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -94,6 +96,18 @@ void clearDefaultButtons(QWidget *window)
     for (QPushButton *button : window->findChildren<QPushButton *>())
         if (button->window() == window)
             button->setAutoDefault(false);
+}
+
+void showWhenEmpty(QComboBox *box, DataSet *list, const QString &text)
+{
+    const auto show = [box, list, text] {
+        const bool empty = list->isEmpty();
+        box->setPlaceholderText(empty ? text : QString());
+        box->setAccessibleDescription(empty ? text : QString());
+        box->setToolTip(empty ? text : QString());
+    };
+    QObject::connect(list, &QAbstractItemModel::modelReset, box, show);
+    show();
 }
 
 } // namespace lantira

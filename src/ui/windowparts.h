@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <Qt>
 
+class QComboBox;
 class QPushButton;
 class QStatusBar;
 class QTableView;
@@ -49,6 +50,10 @@ QWidget *orderButtons(QWidget *parent, QPushButton *download, QPushButton *open)
 
 // The grid's column titles in bold, in the titles' own size.
 void setBoldTitles(QTableView *grid);
+
+// While `list` has no rows, `box` shows `text` in place of a choice and tells it to screen
+// readers: a directory left empty names who fills it.
+void showWhenEmpty(QComboBox *box, DataSet *list, const QString &text);
 
 // No button of `window` is its default, so Enter in a grid or a box presses none of them.
 // Called once the buttons exist.

@@ -4,6 +4,7 @@
 #include "filedialogs.h"
 #include "windowparts.h"
 
+#include "data/assignments.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
@@ -17,6 +18,7 @@
 #include "documenttransfer.h"
 #include "gridbehaviour.h"
 #include "guard.h"
+#include "liverefresh.h"
 #include "lookupcombobox.h"
 #include "messages.h"
 
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace lantira {
@@ -71,6 +74,9 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     buildReportsGrid();
     layout->addWidget(m_reports);
     layout->addWidget(buildReportPanel());
+    // Says where a download into the working folder went.
+    m_statusBar = createStatusBar(this);
+    outer->addWidget(m_statusBar);
 
     // Sizes go on every control once all exist: the window's 13 pixels first, then the parts
     // that use others.
@@ -88,13 +94,15 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
 
-    resize(1063 + 10, 698 + 10);
+    resize(1063 + 10, 698 + 10 + m_statusBar->height());
     // Enter in a grid or a box must not download or attach.
     clearDefaultButtons(this);
     // The highlighted task, the event box, the listed reports and the task a report goes to are
     // always one task: the reports follow the current task however it moves (click, keyboard,
     // re-reading), and each re-reading of the tasks before a showing keeps the listed task current.
     connect(dm.myTasks, &DataSet::opened, this, &YourTasksWindow::followListedTask);
+    ListRefresher::install(this, {dm.myTasks, m_reportList, dm.documentTypes},
+                           [this] { return !m_memo->toPlainText().isEmpty() || !m_chosenFile.isEmpty(); });
     connect(dm.myTasks, &DataSet::currentRowChanged, this,
             [this] { runGuarded(this, [this] { followCurrentTask(); }); });
     followCurrentTask();
@@ -107,11 +115,28 @@ void YourTasksWindow::buildTasksGrid()
     m_tasks->setAccessibleName(QStringLiteral("Ваши задачи"));
     m_tasks->setDataSet(m_dm.myTasks);
     m_tasks->setColumns({
-        {QStringLiteral("name"), QStringLiteral("Наименование проекта"), 341, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("opis"), QStringLiteral("Задача"), 304, Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("name"), QStringLiteral("Наименование проекта"), 261, Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("opis"), QStringLiteral("Задача"), 254, Qt::AlignLeft | Qt::AlignVCenter},
         {QStringLiteral("dat"), QStringLiteral("Срок исполнения"), 152, Qt::AlignCenter},
         {QStringLiteral("dat_isp_plan"), QStringLiteral("Дата окончания проекта"), 224, Qt::AlignCenter},
+        // Whether the task's event is done, by its completion date.
+        {QStringLiteral("dat_isp_fact"), QStringLiteral("Мероприятие выполнено"), 130, Qt::AlignCenter},
     });
+    m_tasks->setRowState([this](int row) {
+        return m_dm.myTasks->value(row, QStringLiteral("dat_isp_fact")).toString().isEmpty() ? QString()
+                                                                                             : DoneState;
+    });
+    m_tasks->setCellNote([this](int row, const QString &field) {
+        if (field != QLatin1String("dat"))
+            return QString();
+        const bool accepted = m_acceptedTasks.contains(m_dm.myTasks->value(row, QStringLiteral("idd")).toLongLong());
+        return assignments::isOverdue(m_dm.myTasks->value(row, field), accepted) ? assignments::OverdueNote
+                                                                                 : QString();
+    });
+    // Which tasks have an accepted report is read with the tasks, for the overdue mark.
+    connect(m_dm.myTasks, &QAbstractItemModel::modelReset, this,
+            [this] { runGuarded(this, [this] { readAcceptedTasks(); }); });
+    readAcceptedTasks();
     setBoldTitles(m_tasks);
     m_tasks->setMinimumHeight(248);
     m_tasks->setTitleSort(true);
@@ -185,6 +210,8 @@ void YourTasksWindow::buildReportsGrid()
     m_reports->setTitleSort(true);
     m_reports->setRowColor(
         [this](int row) { return reportStatusColor(m_reportList->value(row, QStringLiteral("good"))); });
+    m_reports->setRowState(
+        [this](int row) { return reportStatusName(reportStatus(m_reportList->value(row, QStringLiteral("good")))); });
     connectCommand(m_reports, &DataGrid::cellClicked, this, [this] { clickReport(); });
 
     m_reportMenu = new QMenu(this);
@@ -251,6 +278,7 @@ QWidget *YourTasksWindow::buildReportPanel()
     white.setColor(QPalette::Button, Qt::white);
     m_type->setPalette(white);
     m_type->setMinimumWidth(320);
+    showWhenEmpty(m_type, m_dm.documentTypes, NoReportTypesNotice);
     typeLabel->setBuddy(m_type);
     grid->addWidget(m_type, 2, 1, Qt::AlignLeft);
 
@@ -258,6 +286,9 @@ QWidget *YourTasksWindow::buildReportPanel()
     m_attach->setObjectName(QStringLiteral("sBitBtn6"));
     m_attach->setAccessibleName(QStringLiteral("Прикрепить отчет"));
     m_attach->setMinimumWidth(105);
+    // F2 anywhere in the window; a disabled button ignores it.
+    m_attach->setShortcut(QKeySequence(Qt::Key_F2));
+    m_attach->setToolTip(QStringLiteral("Прикрепить отчет (F2)"));
     m_attach->setFixedHeight(121);
     grid->addWidget(m_attach, 0, 3, 3, 1, Qt::AlignRight | Qt::AlignTop);
     grid->setColumnStretch(2, 1);
@@ -267,6 +298,13 @@ QWidget *YourTasksWindow::buildReportPanel()
     connectCommand(pick, &QPushButton::clicked, this, [this] { pickFile(); });
     connectCommand(m_attach, &QPushButton::clicked, this, [this] { attachReport(); });
     return m_panel;
+}
+
+void YourTasksWindow::readAcceptedTasks()
+{
+    m_acceptedTasks = m_dm.myTasks->isOpen()
+                          ? reports::acceptedTasks(m_dm.db(), m_dm.myTasks->param(QStringLiteral("p1")))
+                          : QSet<qint64>();
 }
 
 QVariant YourTasksWindow::currentTask() const
@@ -357,8 +395,9 @@ void YourTasksWindow::attachReport()
     const reports::Submission report{listedTask(), m_session.userId, m_type->key(), m_memo->toPlainText(), m_chosenFile};
     try {
         reports::attach(m_dm.db(), report, loadProgress(this, m_chosenFile));
-    } catch (const Refused &) {
-        // Show what the refusal is about: the task's newest reports, or its event now done.
+    } catch (const Error &) {
+        // Show what the refusal is about: the task's newest reports, its event now done, or the
+        // task gone.
         m_dm.myTasks->refresh();
         m_reportList->refresh();
         setPanelOpen(m_panelOpen);
@@ -395,8 +434,10 @@ void YourTasksWindow::followListedTask()
 
 void YourTasksWindow::downloadOrder()
 {
-    saveDocumentToWorkingFolder(
+    const QString saved = saveDocumentToWorkingFolder(
         this, m_dm.db(), {m_dm.myTasks, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+    if (!saved.isEmpty())
+        m_statusBar->showMessage(SavedToWorkingFolder.arg(saved));
 }
 
 void YourTasksWindow::openOrder()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
 #include <QVariant>
 
 class QFileDialog;
@@ -8,6 +9,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QStatusBar;
 
 namespace lantira {
 
@@ -38,12 +40,19 @@ public:
     void openReport();
 
     DataSet *reports() const { return m_reportList; }
+    DataGrid *tasksGrid() const { return m_tasks; }
+    DataGrid *reportsGrid() const { return m_reports; }
+    QStatusBar *statusBar() const { return m_statusBar; }
+
+    // The state of a task whose event is done, in its row's tooltip.
+    static inline const QString DoneState = QStringLiteral("Мероприятие выполнено");
 
 private:
     void buildTasksGrid();
     QWidget *buildEventBox();
     void buildReportsGrid();
     QWidget *buildReportPanel();
+    void readAcceptedTasks();
     QVariant currentTask() const;
     QVariant listedTask() const;
     bool shownEventDone() const;
@@ -70,9 +79,12 @@ private:
     QPushButton *m_attach = nullptr;
     LookupComboBox *m_type = nullptr;
     QFileDialog *m_openDialog = nullptr;
+    QStatusBar *m_statusBar = nullptr;
     QString m_chosenFile;
     // Whether the panel's commands allow a report now; the panel shows it unless the event is done.
     bool m_panelOpen = false;
+    // The listed tasks that have an accepted report.
+    QSet<qint64> m_acceptedTasks;
 };
 
 } // namespace lantira
