@@ -28,8 +28,7 @@ private slots:
                                     << assignments::EventGone << qint64(0);
         // The second insert fails: the first one is not kept.
         QTest::newRow("a refusing trigger")
-            << QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Зал' BEGIN "
-                              "SELECT RAISE(ABORT, 'задание отклонено'); END")
+            << QStringLiteral("refuse Зал")
             << QString() << QStringLiteral("задание отклонено") << qint64(0);
     }
     void add()
@@ -45,7 +44,9 @@ private slots:
         // This copy's connection; the workspace's own one stands for the other copy.
         Database db(ws.databasePath());
         QVERIFY(!events::isDone(db, event));
-        if (!otherCopy.isEmpty())
+        if (otherCopy == QStringLiteral("refuse Зал"))
+            ws.refuseTasks(QStringLiteral("Зал"), QStringLiteral("задание отклонено"));
+        else if (!otherCopy.isEmpty())
             ws.db().exec(otherCopy, otherCopy.contains(QLatin1String(":e")) ? QVariantMap{{QStringLiteral("e"), event}}
                                                                             : QVariantMap{});
 

@@ -98,7 +98,7 @@ void EventsTest::addStoresTheEventItsOrderAndItsTasks()
     QCOMPARE(e.value(0).toLongLong(), id);
     QCOMPARE(e.value(1).toLongLong(), f.section);
     QCOMPARE(e.value(2).toString(), QStringLiteral("Конференция\nмолодых учёных"));
-    QCOMPARE(e.value(3).toString(), QStringLiteral("2026-03-15 00:00:00"));
+    QCOMPARE(e.value(3).toDateTime(), QDateTime(QDate(2026, 3, 15), QTime(0, 0)));
     QCOMPARE(e.value(4).toString(), QStringLiteral("https://example.org/conf"));
     QCOMPARE(e.value(5).toLongLong(), f.boss);
     QCOMPARE(e.value(6).toString(), dates::todayText());
@@ -193,8 +193,7 @@ void EventsTest::addIsAllOrNothing()
     QFETCH(QString, reason);
     Fixture f;
     if (failure == QLatin1String("trigger"))
-        f.ws.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Сбой' "
-                                      "BEGIN SELECT RAISE(ABORT, 'задание отклонено'); END"));
+        f.ws.refuseTasks(QStringLiteral("Сбой"), QStringLiteral("задание отклонено"));
     else
         QVERIFY(QFile::remove(f.order));
     const QString result = outcomeOf([&] { events::add(f.copy, f.event(), f.tasks(QStringLiteral("Сбой"))); });
@@ -209,6 +208,8 @@ void EventsTest::addIsAllOrNothing()
 // to our event, not to the newest one.
 void EventsTest::tasksJoinTheirOwnEvent()
 {
+    if (test::Workspace::onServer())
+        QSKIP("the other copy is played by a trigger of the embedded engine");
     Fixture f;
     f.ws.db().exec(QStringLiteral(
         "CREATE TRIGGER other_copy AFTER INSERT ON proekti WHEN NEW.name = 'Конференция' BEGIN "

@@ -123,6 +123,8 @@ void ReportsTest::versionFollowsTheTasksReports_data()
 
 void ReportsTest::versionFollowsTheTasksReports()
 {
+    if (QByteArray(QTest::currentDataTag()) == "a version that is not a number" && test::Workspace::onServer())
+        QSKIP("the server keeps a number column to numbers");
     QFETCH(QVariantList, existing);
     QFETCH(QString, outcome);
     QFETCH(int, version);

@@ -87,6 +87,11 @@ Error translate(const ServerAddress &address, const QSqlError &error)
                         .arg(address.label()));
     if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001"))
         return says(QStringLiteral("База данных занята другой копией программы. Повторите действие позже."));
+    // A rule kept in the database itself (a trigger) speaks its own words.
+    if (state == QLatin1String("P0001")) {
+        const QString own = text.section(QLatin1Char('\n'), 0, 0).remove(QRegularExpression(QStringLiteral("^ERROR:\\s*"))).remove(QRegularExpression(QStringLiteral("\\s*\\(P0001\\)$"))).trimmed();
+        return says(QStringLiteral("База данных отклонила запись: %1. Ничего не записано.").arg(own));
+    }
     if (state == QLatin1String("23514")) {
         if (const auto m = matched("constraint \"\\w+_(\\w+)_check\""); m.hasMatch())
             return says(QStringLiteral("Значение поля «%1» длиннее допустимого. Ничего не записано.").arg(m.captured(1)));

@@ -145,6 +145,22 @@ QByteArray Workspace::readDocument(DocumentSlot slot, qint64 rowId)
     return out.data();
 }
 
+void Workspace::refuseTasks(const QString &task, const QString &message)
+{
+    // Texts of the tests' own: quoted here, as a trigger's body takes no bound values.
+    const auto quoted = [](QString text) { return QStringLiteral("'%1'").arg(text.replace(QLatin1Char('\''), QLatin1String("''"))); };
+    if (m_db->engine() == Engine::PostgreSQL) {
+        m_db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                  "IF new.opis = %1 THEN RAISE EXCEPTION %2; END IF; RETURN new; END $$")
+                       .arg(quoted(task), quoted(message)));
+        m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli FOR EACH ROW EXECUTE FUNCTION refuse()"));
+        return;
+    }
+    m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = %1 BEGIN "
+                              "SELECT RAISE(ABORT, %2); END")
+                   .arg(quoted(task), quoted(message)));
+}
+
 QString Workspace::writeFile(const QString &name, const QByteArray &bytes) const
 {
     const QString p = filePath(name);

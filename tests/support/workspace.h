@@ -59,6 +59,10 @@ public:
                      qint64 docType = 1, const QString &date = QStringLiteral("20.02.2026"),
                      const QString &description = QStringLiteral("Отчёт"));
 
+    // Makes the database itself refuse, with `message`, every new task whose text is `task`: a
+    // failure in the middle of a write.
+    void refuseTasks(const QString &task, const QString &message);
+
     // The bytes of a stored document, as the database holds them now.
     QByteArray readDocument(DocumentSlot slot, qint64 rowId);
 
