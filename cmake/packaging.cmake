@@ -56,10 +56,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Libraries the programs link come from dpkg-shlibdeps; what Qt loads at run time is named here:
-# the SQLite driver of Qt SQL. Translations of Qt's own dialogs and the desktop's opener of
+# the SQLite and PostgreSQL drivers of Qt SQL (the latter brings the PostgreSQL client library). Translations of Qt's own dialogs and the desktop's opener of
 # documents (xdg-open) are welcome, not required.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-dejavu-core, xdg-utils")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)
