@@ -645,7 +645,8 @@ QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
     q.setForwardOnly(true);
     // The server's driver prepares every statement it is given to prepare, and SET, BEGIN and
     // the schema's statements cannot be prepared there: one without values goes as it is.
-    if (m_engine == Engine::PostgreSQL && params.isEmpty()) {
+    static const QRegularExpression placeholder(QStringLiteral("(?<!:):[A-Za-z_]|\\?"));
+    if (m_engine == Engine::PostgreSQL && params.isEmpty() && !statement.contains(placeholder)) {
         if (!q.exec(statementFor(statement)))
             throw failure(q.lastError());
         return q;
