@@ -220,10 +220,8 @@ void EventsTest::tasksJoinTheirOwnEvent()
                  .scalar(QStringLiteral("SELECT name FROM proekti WHERE id=:e"), {{QStringLiteral("e"), id}})
                  .toString(),
              QStringLiteral("Конференция"));
-    QCOMPARE(f.ws.db()
-                 .scalar(QStringLiteral("SELECT group_concat(DISTINCT proekti.name) FROM ispolniteli "
-                                        "JOIN proekti ON proekti.id = ispolniteli.id_proekti"))
-                 .toString(),
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT DISTINCT proekti.name FROM ispolniteli "
+                                        "JOIN proekti ON proekti.id = ispolniteli.id_proekti")),
              QStringLiteral("Конференция"));
 }
 
@@ -259,16 +257,16 @@ void EventsTest::removeTakesTheEventsTasksAndReportsOnly()
         events::remove(f.ws.db(), doomed);
 
     QCOMPARE(outcomeOf([&] { events::remove(f.copy, doomed); }), QString());
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM proekti")).toString(),
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM proekti ORDER BY id")),
              QString::number(kept));
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM ispolniteli")).toString(),
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM ispolniteli ORDER BY id")),
              QString::number(keptTask));
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet")).toString(),
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM otcet ORDER BY id")),
              QString::number(keptReport));
     // The documents go with their rows.
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(DISTINCT owner) FROM proekti_prikaz")).toString(),
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM proekti_prikaz ORDER BY owner")),
              QString::number(kept));
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(DISTINCT owner) FROM otcet_file1")).toString(),
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM otcet_file1 ORDER BY owner")),
              QString::number(keptReport));
     QVERIFY(!f.copy.inTransaction());
 }

@@ -209,11 +209,7 @@ void ReportsTest::anotherCopyAttachedMeanwhile()
     f.ws.addReport(f.task, f.me, 2, 1);
     QCOMPARE(attachOutcome(f.ws.db(), f.submission(QStringLiteral("С другого компьютера"))), QString());
     QCOMPARE(attachOutcome(f.copy, f.submission()), refused(reports::NewestAwaitsReview));
-    QCOMPARE(f.ws.db()
-                 .scalar(QStringLiteral("SELECT group_concat(ver) FROM (SELECT ver FROM otcet WHERE id_ispoln=:t "
-                                        "ORDER BY id)"),
-                         {{QStringLiteral("t"), f.task}})
-                 .toString(),
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT ver FROM otcet WHERE id_ispoln=:t ORDER BY id"), {{QStringLiteral("t"), f.task}}),
              QStringLiteral("1,2"));
     // Once that version is rejected too, this copy's report follows it.
     f.ws.db().exec(QStringLiteral("UPDATE otcet SET good=2 WHERE id_ispoln=:t"), {{QStringLiteral("t"), f.task}});

@@ -79,6 +79,7 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
         schema::create(db);
         if (fill)
             fill(db);
+        db.keysFollowRows();
         tx.commit();
         return;
     }

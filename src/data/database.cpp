@@ -777,6 +777,19 @@ void Database::streamValue(const QString &table, const QString &column, qint64 r
     sqlite3_blob_close(blob);
 }
 
+void Database::keysFollowRows()
+{
+    if (m_engine != Engine::PostgreSQL)
+        return;
+    QStringList keyed;
+    for (const schema::Table &t : schema::tables())
+        for (const schema::Column &c : t.columns)
+            if (c.kind == schema::Kind::Key)
+                keyed << QLatin1String(t.name).toString().toLower();
+    for (const QString &statement : postgres::resetKeyStatements(keyed))
+        exec(statement);
+}
+
 QStringList Database::integrityProblems(bool quick)
 {
     QStringList problems;

@@ -84,6 +84,10 @@ public:
     void streamValue(const QString &table, const QString &column, qint64 rowId, qint64 piece,
                      const std::function<void(const QByteArray &)> &sink);
 
+    // After rows were written with their keys given (an import, a copy), new rows get keys above
+    // them. The embedded engine does so by itself.
+    void keysFollowRows();
+
     // What the engine finds wrong with the stored data; empty when sound. Quick skips the slower
     // checks where the engine has them.
     QStringList integrityProblems(bool quick);

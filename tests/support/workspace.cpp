@@ -6,6 +6,7 @@
 #include "data/schema.h"
 
 #include <QBuffer>
+#include <QSqlQuery>
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QFile>
@@ -143,6 +144,15 @@ QByteArray Workspace::readDocument(DocumentSlot slot, qint64 rowId)
     out.open(QIODevice::WriteOnly);
     documents::read(*m_db, slot, rowId, out);
     return out.data();
+}
+
+QString Workspace::joined(const QString &statement, const QVariantMap &params)
+{
+    QStringList values;
+    QSqlQuery q = m_db->exec(statement, params);
+    while (q.next())
+        values << q.value(0).toString();
+    return values.join(QLatin1Char(','));
 }
 
 void Workspace::refuseTasks(const QString &task, const QString &message)

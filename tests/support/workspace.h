@@ -59,6 +59,10 @@ public:
                      qint64 docType = 1, const QString &date = QStringLiteral("20.02.2026"),
                      const QString &description = QStringLiteral("Отчёт"));
 
+    // The first column of every row of `statement`, joined with commas: a result to compare at a
+    // glance, without an engine's own aggregate.
+    QString joined(const QString &statement, const QVariantMap &params = {});
+
     // Makes the database itself refuse, with `message`, every new task whose text is `task`: a
     // failure in the middle of a write.
     void refuseTasks(const QString &task, const QString &message);
