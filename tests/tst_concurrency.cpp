@@ -246,7 +246,9 @@ void ConcurrencyTest::killedWriterLeavesAllOrNothing()
 
         Database &db = shared.ws.db();
         QCOMPARE(db.integrityProblems(true), QStringList());
-        // Every event of a killed writer is whole: all three assignments and the whole order.
+        // Every event of a killed writer is whole: all three assignments and the whole order. Read
+        // in one snapshot: the other copy may delete an event, with its assignments, meanwhile.
+        Transaction snapshot(db, Transaction::Reading);
         QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM proekti WHERE name LIKE :p"),
                               {{QStringLiteral("p"), QStringLiteral("w%1-%").arg(worker)}});
         QList<qint64> ids;
@@ -256,6 +258,8 @@ void ConcurrencyTest::killedWriterLeavesAllOrNothing()
             QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti = :e"), {{QStringLiteral("e"), id}}), 3);
             QCOMPARE(documents::size(db, DocumentSlot::EventOrder, id), OrderBytes);
         }
+        q = QSqlQuery();
+        snapshot.commit();
         whole += int(ids.size());
         // And this copy can write right after.
         QVERIFY(shared.ws.addEvent(1, QStringLiteral("после сбоя %1").arg(i), 1) > 0);
