@@ -103,12 +103,12 @@ struct Shared
         ws.addDocType(QStringLiteral("Отчёт"));
     }
 
-    std::unique_ptr<QProcess> start(const QString &mode, int worker, qint64 count, quint32 seed)
+    std::unique_ptr<QProcess> start(const QString &mode, int worker, qint64 count, quint32 randomBase)
     {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(workerPath(), {mode, ws.databasePath(), QString::number(worker), QString::number(count), logPath(worker),
-                                QString::number(seed)});
+                                QString::number(randomBase)});
         return p;
     }
 
@@ -144,12 +144,12 @@ void ConcurrencyTest::eightCopiesLoseNothing()
     constexpr int Writers = 8;
     constexpr int Operations = 200;
     std::vector<std::unique_ptr<QProcess>> workers;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u", seed);
+    const quint32 randomBase = QRandomGenerator::global()->generate();
+    qInfo("random base %u (repeat a run with it)", randomBase);
     for (int w = 1; w <= Writers; ++w)
-        workers.push_back(shared.start(QStringLiteral("mixed"), w, Operations, seed + quint32(w)));
+        workers.push_back(shared.start(QStringLiteral("mixed"), w, Operations, randomBase + quint32(w)));
     for (int r = 1; r <= 2; ++r)
-        workers.push_back(shared.start(QStringLiteral("reader"), Writers + r, Operations / 2, seed + quint32(Writers + r)));
+        workers.push_back(shared.start(QStringLiteral("reader"), Writers + r, Operations / 2, randomBase + quint32(Writers + r)));
     for (const auto &p : workers) {
         QVERIFY2(p->waitForFinished(15 * 60 * 1000), "a copy did not finish");
         QCOMPARE(p->exitStatus(), QProcess::NormalExit);
@@ -232,13 +232,13 @@ void ConcurrencyTest::killedWriterLeavesAllOrNothing()
     constexpr qint64 OrderBytes = 24 << 20;
     constexpr int Kills = 20;
     // Another copy works on meanwhile, and must never notice.
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u", seed);
-    const auto other = shared.start(QStringLiteral("mixed"), 1, 1'000'000, seed);
+    const quint32 randomBase = QRandomGenerator::global()->generate();
+    qInfo("random base %u (repeat a run with it)", randomBase);
+    const auto other = shared.start(QStringLiteral("mixed"), 1, 1'000'000, randomBase);
     int whole = 0;
     for (int i = 0; i < Kills; ++i) {
         const int worker = 100 + i;
-        const auto writer = shared.start(QStringLiteral("crash"), worker, OrderBytes, seed + quint32(worker));
+        const auto writer = shared.start(QStringLiteral("crash"), worker, OrderBytes, randomBase + quint32(worker));
         QVERIFY(writer->waitForStarted());
         QTest::qWait(50 + int(QRandomGenerator::global()->bounded(1500u)));
         writer->kill();

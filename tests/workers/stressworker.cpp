@@ -1,9 +1,9 @@
 // One copy of the program at work, for the concurrency and crash tests: it runs the program's
 // operations through the data layer on a shared database and logs every acknowledged write.
 //
-//   lantira_stress_worker mixed  DB WORKER OPERATIONS LOG SEED
-//   lantira_stress_worker reader DB WORKER OPERATIONS LOG SEED
-//   lantira_stress_worker crash  DB WORKER ORDER_BYTES LOG SEED   (adds events until killed)
+//   lantira_stress_worker mixed  DB WORKER OPERATIONS LOG RANDOM_BASE
+//   lantira_stress_worker reader DB WORKER OPERATIONS LOG RANDOM_BASE
+//   lantira_stress_worker crash  DB WORKER ORDER_BYTES LOG RANDOM_BASE   (adds events until killed)
 //
 // Log lines, tab-separated, each flushed as soon as the write is acknowledged:
 //   E  event  name  user1,user2,user3      an event with its three assignments
@@ -38,8 +38,8 @@ namespace {
 class Worker
 {
 public:
-    Worker(const QString &db, int id, const QString &log, quint32 seed)
-        : m_dm(db, nullptr, DataModule::EventsList::OnDemand), m_id(id), m_log(log), m_random(seed)
+    Worker(const QString &db, int id, const QString &log, quint32 randomBase)
+        : m_dm(db, nullptr, DataModule::EventsList::OnDemand), m_id(id), m_log(log), m_random(randomBase)
     {
         if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             throw Error(QStringLiteral("log not writable"));
@@ -206,7 +206,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 7) {
-        std::fprintf(stderr, "usage: lantira_stress_worker mixed|reader|crash DB WORKER COUNT LOG SEED\n");
+        std::fprintf(stderr, "usage: lantira_stress_worker mixed|reader|crash DB WORKER COUNT LOG RANDOM_BASE\n");
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
