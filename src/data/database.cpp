@@ -307,9 +307,9 @@ Error Database::failure(int code) const
 Error Database::failure(const QSqlError &error) const
 {
     if (m_engine == Engine::PostgreSQL) {
-        if (postgres::isConnectionLost(error) || !m_db.isOpen())
+        if (postgres::isConnectionLost(error) || postgres::isBroken(m_db))
             m_lost = true;
-        return postgres::translate(postgres::parse(m_path), error);
+        return postgres::translate(postgres::parse(m_path), error, m_lost);
     }
     sqlite3 *h = m_db.isOpen() ? handle() : nullptr;
     return translate(fileLabel(m_path), resultCode(error, h), engineText(error), h ? sqlite3_system_errno(h) : 0);
@@ -456,9 +456,7 @@ void Database::openServer(OpenMode mode)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
     try {
         postgres::connect(m_db, address);
-        // A writer waits for another copy's lock as long as on the embedded engine, then is told.
-        exec(QStringLiteral("SET lock_timeout = '15s'"));
-        exec(QStringLiteral("SET client_min_messages = warning"));
+        startServerSession();
         const bool identified = scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
                                                       "table_schema = current_schema() AND table_name = 'lantira_schema'"))
                                     .toInt()
@@ -496,8 +494,19 @@ void Database::reconnectIfLost()
         return;
     m_lost = false;
     m_db.close();
+    if (m_listening) {
+        m_listening = false;
+        ++m_changesByOthers;
+    }
     postgres::connect(m_db, postgres::parse(m_path));
+    startServerSession();
+}
+
+void Database::startServerSession()
+{
+    // A writer waits for another copy's lock as long as on the embedded engine, then is told.
     exec(QStringLiteral("SET lock_timeout = '15s'"));
+    exec(QStringLiteral("SET client_min_messages = warning"));
 }
 
 QString Database::statementFor(const QString &statement) const
@@ -857,9 +866,17 @@ int Database::onBusy(void *self, int attempt)
 
 qint64 Database::changesByOthers()
 {
-    // No change counter on the server yet: its lists are re-read with F5.
-    if (m_engine == Engine::PostgreSQL)
-        return 0;
+    if (m_engine == Engine::PostgreSQL) {
+        reconnectIfLost();
+        // Listening starts with the first question: only a connection that watches hears.
+        if (!m_listening) {
+            exec(postgres::listenStatement());
+            m_listening = true;
+        }
+        if (!postgres::takeNotifications(m_db, m_changesByOthers))
+            m_lost = true;
+        return m_changesByOthers;
+    }
     // SQLite counts the commits of other connections per connection.
     return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
@@ -881,9 +898,11 @@ void Database::begin(Access access)
             }
         }
         m_rollbackOnly = false;
+        m_writing = access == Access::Writing;
     } else if (m_depth == 0) {
         exec(access == Access::Writing ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         m_rollbackOnly = false;
+        m_writing = access == Access::Writing;
     }
     ++m_depth;
 }
@@ -896,8 +915,11 @@ void Database::commit()
         rollback();
         throw Error(QStringLiteral("Транзакция отменена из-за ошибки; ничего не записано."));
     }
-    if (m_depth == 1)
+    if (m_depth == 1) {
+        if (m_writing && m_engine == Engine::PostgreSQL)
+            exec(postgres::notifyStatement());
         exec(QStringLiteral("COMMIT"));
+    }
     --m_depth;
 }
 
@@ -908,6 +930,9 @@ void Database::rollback()
     if (m_depth == 1) {
         m_depth = 0;
         m_rollbackOnly = false;
+        // A server that lost the connection has dropped the transaction with it.
+        if (m_lost)
+            return;
         exec(QStringLiteral("ROLLBACK"));
         return;
     }

@@ -127,6 +127,7 @@ private:
     void registerFunctions();
 
     void openServer(OpenMode mode);
+    void startServerSession();
     void reconnectIfLost();
     QString statementFor(const QString &statement) const;
 
@@ -137,6 +138,11 @@ private:
     QSqlDatabase m_db;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    bool m_writing = false;
+    // The server's notifications of others' commits, counted since this connection listens;
+    // a new connection counts once more, as changes may have been missed meanwhile.
+    bool m_listening = false;
+    qint64 m_changesByOthers = 0;
     std::function<void()> m_lockWaitNotice;
     QElapsedTimer m_lockWait;
     static int onBusy(void *self, int attempt);

@@ -2,9 +2,12 @@
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <libpq-fe.h>
 
 namespace lantira::postgres {
 
@@ -67,7 +70,24 @@ bool isConnectionLost(const QSqlError &error)
         || error.nativeErrorCode().startsWith(QLatin1String("57P"));
 }
 
-Error translate(const ServerAddress &address, const QSqlError &error)
+namespace {
+PGconn *connectionOf(const QSqlDatabase &db)
+{
+    // The driver hands out its libpq connection under the name of the structure behind PGconn.
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+} // namespace
+
+bool isBroken(const QSqlDatabase &db)
+{
+    PGconn *connection = connectionOf(db);
+    return !db.isOpen() || !connection || PQstatus(connection) != CONNECTION_OK;
+}
+
+Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
 {
     const QString state = error.nativeErrorCode();
     QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -81,7 +101,7 @@ Error translate(const ServerAddress &address, const QSqlError &error)
                         .arg(address.label(), address.user));
     if (state == QLatin1String("3D000") || (text.contains(QLatin1String("does not exist")) && text.contains(QLatin1String("database"))))
         return says(QStringLiteral("На сервере нет базы данных %1.").arg(address.label()));
-    if (isConnectionLost(error))
+    if (lost || isConnectionLost(error))
         return says(QStringLiteral("Нет связи с сервером базы данных %1. Проверьте сеть и что сервер запущен, "
                                    "и повторите действие.")
                         .arg(address.label()));
@@ -167,6 +187,36 @@ QString versionStatement(int version)
 QString writeLockStatement(int application)
 {
     return QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(application);
+}
+
+namespace {
+const QString ChangesChannel = QStringLiteral("lantira_changes");
+}
+
+QString listenStatement()
+{
+    return QStringLiteral("LISTEN %1").arg(ChangesChannel);
+}
+
+QString notifyStatement()
+{
+    return QStringLiteral("NOTIFY %1").arg(ChangesChannel);
+}
+
+bool takeNotifications(QSqlDatabase &db, qint64 &fromOthers)
+{
+    // Read here rather than through the driver's signal, so they are counted without waiting
+    // for the event loop.
+    PGconn *connection = connectionOf(db);
+    if (!connection || PQstatus(connection) != CONNECTION_OK || PQconsumeInput(connection) == 0)
+        return false;
+    const int self = PQbackendPID(connection);
+    while (PGnotify *notice = PQnotifies(connection)) {
+        if (notice->be_pid != self)
+            ++fromOthers;
+        PQfreemem(notice);
+    }
+    return true;
 }
 
 QStringList resetKeyStatements(const QStringList &tables)

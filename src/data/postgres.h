@@ -35,8 +35,11 @@ ServerAddress parse(const QString &location);
 void connect(QSqlDatabase &db, const ServerAddress &address);
 
 // One translation of the server's and the driver's failures into what a user can act on.
-Error translate(const ServerAddress &address, const QSqlError &error);
+// `lost` tells that the connection itself is gone, whatever the failed statement reported.
+Error translate(const ServerAddress &address, const QSqlError &error, bool lost = false);
 bool isConnectionLost(const QSqlError &error);
+// Whether libpq holds `db`'s connection as broken (the server ended it, the network failed).
+bool isBroken(const QSqlDatabase &db);
 
 // The program's statements as PostgreSQL reads them: the Russian order and FORMAT have their own
 // names there.
@@ -58,6 +61,15 @@ QString versionStatement(int version);
 // The statements that put an advisory lock around a writing transaction: writers take turns,
 // as on the embedded engine, so every check made inside a write still holds at its commit.
 QString writeLockStatement(int application);
+
+// Other connections learn of a committed write through a notification on one channel: a writing
+// transaction sends it just before its commit, and the server delivers it only if the commit
+// succeeds.
+QString listenStatement();
+QString notifyStatement();
+// Takes the notifications that reached `db`'s connection and counts those sent by other
+// connections. False when the connection is gone.
+bool takeNotifications(QSqlDatabase &db, qint64 &fromOthers);
 
 // After rows were copied in with their keys, the key generators continue above them.
 QStringList resetKeyStatements(const QStringList &tables);

@@ -1,0 +1,206 @@
+// The connection to the database as the engines differ in it: other copies' commits noticed,
+// a server that fails at start-up, a connection lost during the run.
+#include "app/program.h"
+#include "data/events.h"
+#include "data/postgres.h"
+#include "support/messagelog.h"
+#include "support/workspace.h"
+#include "ui/loginwindow.h"
+#include "ui/messages.h"
+
+#include <QScopeGuard>
+#include <QTest>
+#include <QUrl>
+
+using namespace lantira;
+
+namespace {
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class EnvironmentValue final
+{
+public:
+    EnvironmentValue(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    Q_DISABLE_COPY_MOVE(EnvironmentValue)
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+void addSection(Database &db, const QString &name)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES (:n)"), {{QStringLiteral("n"), name}});
+    tx.commit();
+}
+
+} // namespace
+
+class ServerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void changesByOthersCountOnlyOtherConnectionsCommits();
+    void serverFailuresAtStartEndWithCodeOne_data();
+    void serverFailuresAtStartEndWithCodeOne();
+    void lostConnectionFailsOneCommandAndTheNextReconnects();
+};
+
+void ServerTest::changesByOthersCountOnlyOtherConnectionsCommits()
+{
+    test::Workspace ws;
+    Database watcher(ws.databasePath());
+    Database other(ws.databasePath());
+    const qint64 start = watcher.changesByOthers();
+
+    // The watcher's own commit and another's rolled-back write are not news.
+    addSection(watcher, QStringLiteral("Свой раздел"));
+    {
+        Transaction tx(other);
+        other.exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES ('Отменённый')"));
+    }
+    // The server delivers notices on its own time: give a wrong one the chance to arrive.
+    QTest::qWait(500);
+    QCOMPARE(watcher.changesByOthers(), start);
+
+    addSection(other, QStringLiteral("Чужой раздел"));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.changesByOthers() != start, 5000);
+    const qint64 seen = watcher.changesByOthers();
+    QTest::qWait(300);
+    QCOMPARE(watcher.changesByOthers(), seen);
+
+    if (!ws.onServer())
+        return;
+    // Commits made while the connection was gone cannot be heard: a new connection counts as news.
+    const QVariant pid = watcher.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    ws.db().exec(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}});
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.changesByOthers() != seen, 5000);
+    const qint64 afterReconnect = watcher.changesByOthers();
+    addSection(other, QStringLiteral("После переподключения"));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.changesByOthers() != afterReconnect, 5000);
+}
+
+void ServerTest::serverFailuresAtStartEndWithCodeOne_data()
+{
+    QTest::addColumn<QString>("arrange");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("nothing listens") << "port" << QStringLiteral("Нет связи с сервером");
+    QTest::newRow("no such database") << "database" << QStringLiteral("нет базы данных");
+    QTest::newRow("wrong password") << "password" << QStringLiteral("неверный пароль");
+    QTest::newRow("empty database") << "empty" << QStringLiteral("пуста");
+    QTest::newRow("another program's database") << "foreign" << QStringLiteral("не является базой данных программы");
+}
+
+void ServerTest::serverFailuresAtStartEndWithCodeOne()
+{
+    if (!test::Workspace::onServer())
+        QSKIP("runs against the test server (LANTIRA_TEST_DATABASE)");
+    QFETCH(QString, arrange);
+    QFETCH(QString, says);
+    test::Workspace ws;
+    QUrl url(ws.databasePath());
+    std::optional<EnvironmentValue> passwordFile;
+    std::optional<EnvironmentValue> password;
+    const QByteArray secret = "Секретный-пароль-7431";
+    if (arrange == QLatin1String("port")) {
+        // Nothing listens on the port reserved for a service long gone.
+        url.setPort(1);
+    } else if (arrange == QLatin1String("database")) {
+        url.setPath(QStringLiteral("/lantira_nowhere"));
+    } else if (arrange == QLatin1String("password")) {
+        passwordFile.emplace("PGPASSFILE", QByteArray("/nonexistent/pgpass"));
+        password.emplace("PGPASSWORD", secret);
+    } else {
+        const QString name = QStringLiteral("lantira_other_%1").arg(QCoreApplication::applicationPid());
+        postgres::createDatabase(ws.databasePath(), name);
+        url.setPath(QLatin1Char('/') + name);
+        if (arrange == QLatin1String("foreign")) {
+            Database other(url.toString(), Database::OpenMode::CreateNew);
+            other.exec(QStringLiteral("CREATE TABLE invoices (id INTEGER)"));
+        }
+    }
+    const QString location = url.toString();
+    const auto dropOther = qScopeGuard([&] {
+        if (arrange == QLatin1String("empty") || arrange == QLatin1String("foreign"))
+            postgres::dropDatabase(ws.databasePath(), url.path().mid(1));
+    });
+    const EnvironmentValue database("LANTIRA_DATABASE", location.toUtf8());
+    test::MessageLog log;
+    bool loginShown = false;
+    Program program;
+    program.setOnLoginShown([&](LoginWindow &w) {
+        loginShown = true;
+        w.reject();
+    });
+    QCOMPARE(program.run(), 1);
+    QVERIFY(!loginShown);
+    QCOMPARE(log.shown.size(), 1);
+    const Messages::Shown &shown = log.shown.first();
+    QCOMPARE(shown.kind, Messages::Kind::StartupError);
+    QCOMPARE(shown.caption, QStringLiteral("Application Error"));
+    QVERIFY2(shown.text.contains(says), qPrintable(shown.text));
+    // The server and the database are named, so that the user knows where to look.
+    const postgres::ServerAddress address = postgres::parse(location);
+    QVERIFY2(shown.text.contains(address.label()), qPrintable(shown.text));
+    for (const QString &text : {shown.text, shown.detail})
+        QVERIFY2(!text.contains(QString::fromUtf8(secret)), qPrintable(text));
+}
+
+void ServerTest::lostConnectionFailsOneCommandAndTheNextReconnects()
+{
+    if (!test::Workspace::onServer())
+        QSKIP("a file has no connection to lose");
+    test::Workspace ws;
+    const test::SectionPeople people = ws.addSectionPeople(QStringLiteral("Петров П.П."), {QStringLiteral("Иванов И.И.")}, QStringLiteral("Учёба"));
+    Database copy(ws.databasePath());
+    const QString order = ws.writeFile(QStringLiteral("order.pdf"), QByteArray(300000, 'x'));
+    events::NewEvent event{people.section, QStringLiteral("Семинар"), QStringLiteral("01.03.2099"), QStringLiteral("https://example.org/"), people.boss, order};
+    const QVector<assignments::NewAssignment> tasks{{people.executors.first(), QStringLiteral("Доклад"), QStringLiteral("20.02.2099")}};
+
+    // The server ends the copy's connection in the middle of its write: the write fails with the
+    // usual message and leaves nothing.
+    const QVariant pid = copy.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    bool cut = false;
+    const auto progress = [&](qint64, qint64) {
+        if (!cut) {
+            cut = true;
+            ws.db().exec(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}});
+        }
+        return true;
+    };
+    try {
+        events::add(copy, event, tasks, progress);
+        QFAIL("the write went through a connection that was ended");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Нет связи с сервером")), qPrintable(e.message()));
+    }
+    QVERIFY(cut);
+    QCOMPARE(ws.joined(QStringLiteral("SELECT count(*) FROM proekti")), QStringLiteral("0"));
+    QCOMPARE(ws.joined(QStringLiteral("SELECT count(*) FROM ispolniteli")), QStringLiteral("0"));
+    QCOMPARE(ws.joined(QStringLiteral("SELECT count(*) FROM proekti_prikaz")), QStringLiteral("0"));
+
+    // The next command connects again and works.
+    const qint64 id = events::add(copy, event, tasks);
+    QCOMPARE(ws.joined(QStringLiteral("SELECT name FROM proekti WHERE id = :i"), {{QStringLiteral("i"), id}}), QStringLiteral("Семинар"));
+    QCOMPARE(ws.joined(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti = :i"), {{QStringLiteral("i"), id}}), QStringLiteral("1"));
+    QVERIFY(copy.scalar(QStringLiteral("SELECT pg_backend_pid()")) != pid);
+}
+
+QTEST_MAIN(ServerTest)
+#include "tst_server.moc"
