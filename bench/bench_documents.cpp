@@ -1,11 +1,15 @@
 // Storing a large document into the database and saving it back out, side by side with `cp`
 // and with `cp` followed by `sync` of the copied file, on the same disk and in the same run.
 // Usage: bench_documents <size: 512MiB | 954MB | bytes> [repetitions = 5] [folder = current]
+// With LANTIRA_BENCH_SERVER set to a postgresql:// address of a maintenance database, each run
+// stores into a fresh database on that server instead of a res.dat in the folder; run the server
+// on the folder's disk so that `cp` is measured on the same disk.
 // Prints each figure, then rows of a Markdown table (lines starting with "|").
 #include "data/command.h"
 #include "data/database.h"
 #include "data/documents.h"
 #include "data/files.h"
+#include "data/postgres.h"
 #include "data/schema.h"
 #include "support/memory.h"
 
@@ -15,11 +19,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace lantira;
@@ -94,7 +100,15 @@ Run once(const QString &dir, const QString &source, qint64 bytes)
     Run r{};
     const QString copy = dir + QStringLiteral("/copy.bin");
     const QString synced = dir + QStringLiteral("/copy-synced.bin");
-    const QString dbPath = dir + QStringLiteral("/res.dat");
+    const QString server = qEnvironmentVariable("LANTIRA_BENCH_SERVER");
+    const QString serverDatabase = QStringLiteral("lantira_bench_%1").arg(QCoreApplication::applicationPid());
+    if (!server.isEmpty())
+        postgres::createDatabase(server, serverDatabase);
+    const auto dropServerDatabase = qScopeGuard([&] {
+        if (!server.isEmpty())
+            postgres::dropDatabase(server, serverDatabase);
+    });
+    const QString dbPath = server.isEmpty() ? dir + QStringLiteral("/res.dat") : postgres::withDatabase(server, serverDatabase);
     const QString saved = dir + QStringLiteral("/saved.bin");
 
     settle();
@@ -115,7 +129,8 @@ Run once(const QString &dir, const QString &source, qint64 bytes)
         Database created(dbPath, Database::OpenMode::CreateNew);
         schema::create(created);
     }
-    Database db(dbPath);
+    std::optional<Database> opened(std::in_place, dbPath);
+    Database &db = *opened;
     settle();
     test::resetPeak();
     qint64 before = test::peakKiB();
@@ -149,6 +164,7 @@ Run once(const QString &dir, const QString &source, qint64 bytes)
     if (QFileInfo(saved).size() != bytes)
         throw Error(QStringLiteral("saved size differs"));
     QFile::remove(saved);
+    opened.reset();
     return r;
 }
 
@@ -200,7 +216,7 @@ int main(int argc, char **argv)
             std::printf("| %s, %s | %.3f s | cp + sync %.3f s (cp %.3f s) | %.2f (%.1f × cp) | ≤ 2 × cp + sync, ≤ 64 MiB | %.1f MiB | %s |\n",
                         what, size.constData(), value, cpSync, cp, ratio, value / cp, peakMiB, met ? "met" : "missed");
         };
-        std::printf("medians of %d runs\n", repetitions);
+        std::printf("medians of %d runs%s\n", repetitions, qEnvironmentVariableIsEmpty("LANTIRA_BENCH_SERVER") ? "" : ", on a PostgreSQL server");
         row("store a document", store, storeMiB);
         row("save a document", save, saveMiB);
     } catch (const Error &e) {
