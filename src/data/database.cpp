@@ -831,6 +831,32 @@ QSqlQuery Database::prepare(const QString &statement)
     return q;
 }
 
+void Database::execBytes(const QString &statement, const QVariantList &values,
+                         const std::function<void(QByteArrayView)> &row)
+{
+    reconnectIfLost();
+    if (m_engine == Engine::PostgreSQL) {
+        QString numbered = statementFor(statement);
+        int n = 0;
+        for (qsizetype at = numbered.indexOf(QLatin1Char('?')); at >= 0; at = numbered.indexOf(QLatin1Char('?'), at))
+            numbered.replace(at, 1, QStringLiteral("$%1").arg(++n));
+        if (const QSqlError error = postgres::execBinary(m_db, numbered, values, row); error.isValid())
+            throw failure(error);
+        return;
+    }
+    QSqlQuery q = prepare(statement);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bindValue(int(i), values.at(i));
+    run(q);
+    if (row) {
+        while (q.next()) {
+            const QByteArray value = q.value(0).toByteArray();
+            row(QByteArrayView(value));
+        }
+        checkDone(q);
+    }
+}
+
 void Database::run(QSqlQuery &query)
 {
     if (!query.exec())

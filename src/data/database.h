@@ -84,6 +84,12 @@ public:
     void streamValue(const QString &table, const QString &column, qint64 rowId, qint64 piece,
                      const std::function<void(const QByteArray &)> &sink);
 
+    // Runs a statement with positional values ("?") through the engine's fastest path for large
+    // values: a QByteArray is bound as bytes, never converted or escaped on the way. `row`, when
+    // given, receives the first column of each result row in turn, none of them kept.
+    void execBytes(const QString &statement, const QVariantList &values,
+                   const std::function<void(QByteArrayView)> &row = {});
+
     // After rows were written with their keys given (an import, a copy), new rows get keys above
     // them. The embedded engine does so by itself.
     void keysFollowRows();

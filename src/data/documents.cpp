@@ -63,17 +63,14 @@ void read(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &out, const P
     const qint64 total = std::max<qint64>(0, size(db, slot, rowId));
     qint64 done = 0;
     if (total > 0) {
-        QSqlQuery parts = db.exec(QStringLiteral("SELECT bytes FROM %1 WHERE owner = :id ORDER BY part").arg(c.store),
-                                  {{QStringLiteral("id"), rowId}});
-        while (parts.next()) {
-            const QByteArray piece = parts.value(0).toByteArray();
-            if (out.write(piece.constData(), piece.size()) != piece.size())
-                throw Error(out.errorString().isEmpty() ? QStringLiteral("Файл не записан.") : out.errorString());
-            done += piece.size();
-            if (progress && !progress(done, total))
-                throw Cancelled();
-        }
-        db.checkDone(parts);
+        db.execBytes(QStringLiteral("SELECT bytes FROM %1 WHERE owner = ? ORDER BY part").arg(c.store), {rowId},
+                     [&](QByteArrayView piece) {
+                         if (out.write(piece.data(), piece.size()) != piece.size())
+                             throw Error(out.errorString().isEmpty() ? QStringLiteral("Файл не записан.") : out.errorString());
+                         done += piece.size();
+                         if (progress && !progress(done, total))
+                             throw Cancelled();
+                     });
     }
     if (done != total)
         throw Error(QStringLiteral("Документ прочитан не полностью (%1 из %2 байт).").arg(done).arg(total));
@@ -94,7 +91,7 @@ void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 
         throw Error(QStringLiteral("Строка %1 таблицы %2 не найдена.").arg(rowId).arg(c.table));
     db.exec(QStringLiteral("DELETE FROM %1 WHERE owner = :id").arg(c.store), {{QStringLiteral("id"), rowId}});
     // Each part is written once, straight from the file: no placeholder of the whole size first.
-    QSqlQuery insert = db.prepare(QStringLiteral("INSERT INTO %1 (owner, part, bytes) VALUES (?, ?, ?)").arg(c.store));
+    const QString insert = QStringLiteral("INSERT INTO %1 (owner, part, bytes) VALUES (?, ?, ?)").arg(c.store);
     QByteArray buffer(qsizetype(std::min(ChunkSize, std::max<qint64>(total, 0))), Qt::Uninitialized);
     qint64 done = 0;
     int part = 0;
@@ -106,10 +103,7 @@ void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 
                 throw Error(QStringLiteral("Файл изменился или не читается во время загрузки; ничего не записано."));
             got += std::max<qint64>(n, 0);
         }
-        insert.bindValue(0, rowId);
-        insert.bindValue(1, part++);
-        insert.bindValue(2, want > 0 ? QByteArray::fromRawData(buffer.constData(), qsizetype(want)) : QByteArray(""));
-        db.run(insert);
+        db.execBytes(insert, {rowId, part++, want > 0 ? QByteArray::fromRawData(buffer.constData(), qsizetype(want)) : QByteArray("")});
         done += want;
         if (progress && !progress(done, total))
             throw Cancelled();

@@ -9,6 +9,8 @@
 
 #include <libpq-fe.h>
 
+#include <vector>
+
 namespace lantira::postgres {
 
 bool isServerLocation(const QString &location)
@@ -217,6 +219,55 @@ bool takeNotifications(QSqlDatabase &db, qint64 &fromOthers)
         PQfreemem(notice);
     }
     return true;
+}
+
+QSqlError execBinary(QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                     const std::function<void(QByteArrayView)> &row)
+{
+    PGconn *connection = connectionOf(db);
+    if (!connection)
+        return QSqlError(QStringLiteral("QPSQL"), QStringLiteral("no connection"), QSqlError::ConnectionError);
+    const auto failed = [connection](PGresult *result) {
+        const QString code = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+        const QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(connection));
+        return QSqlError(QStringLiteral("QPSQL"), text.trimmed(), QSqlError::StatementError, code);
+    };
+    QList<QByteArray> texts;
+    std::vector<const char *> data;
+    std::vector<int> lengths, formats;
+    texts.reserve(values.size());
+    for (const QVariant &v : values) {
+        const bool binary = v.typeId() == QMetaType::QByteArray;
+        texts << (binary ? v.toByteArray() : v.toString().toUtf8());
+        data.push_back(v.isNull() ? nullptr : texts.last().constData());
+        lengths.push_back(int(texts.last().size()));
+        formats.push_back(binary ? 1 : 0);
+    }
+    const QByteArray text = statement.toUtf8();
+    if (!PQsendQueryParams(connection, text.constData(), int(data.size()), nullptr, data.data(), lengths.data(),
+                           formats.data(), 1))
+        return failed(nullptr);
+    // One row at a time, so a document's parts never sit in memory together.
+    if (row)
+        PQsetSingleRowMode(connection);
+    QSqlError error;
+    while (PGresult *result = PQgetResult(connection)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE && !error.isValid() && row) {
+            try {
+                row(QByteArrayView(PQgetvalue(result, 0, 0), PQgetlength(result, 0, 0)));
+            } catch (...) {
+                PQclear(result);
+                while (PGresult *rest = PQgetResult(connection))
+                    PQclear(rest);
+                throw;
+            }
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_SINGLE_TUPLE && !error.isValid()) {
+            error = failed(result);
+        }
+        PQclear(result);
+    }
+    return error;
 }
 
 QStringList resetKeyStatements(const QStringList &tables)

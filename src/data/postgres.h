@@ -5,6 +5,9 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+#include <functional>
 
 class QSqlDatabase;
 
@@ -70,6 +73,13 @@ QString notifyStatement();
 // Takes the notifications that reached `db`'s connection and counts those sent by other
 // connections. False when the connection is gone.
 bool takeNotifications(QSqlDatabase &db, qint64 &fromOthers);
+
+// Runs `statement` (placeholders $1, $2, …) on `db`'s connection through libpq: a QByteArray value
+// goes as binary, any other as text, and the first column of each result row is handed to `row`
+// as binary, one row at a time. Bytes are neither escaped nor converted on the way, as the driver
+// would. Returns the failure, or an invalid QSqlError.
+QSqlError execBinary(QSqlDatabase &db, const QString &statement, const QVariantList &values,
+                     const std::function<void(QByteArrayView)> &row = {});
 
 // After rows were copied in with their keys, the key generators continue above them.
 QStringList resetKeyStatements(const QStringList &tables);
