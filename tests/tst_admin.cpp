@@ -184,7 +184,8 @@ void AdminTest::helpListsEveryCommand()
     QCOMPARE(r.exitCode, 0);
     for (const char *command :
          {"--database", "init", "demo [--password", "user add --fio", "--supervisor", "--inactive", "user passwd",
-          "user list", "section add", "section list", "doctype add", "doctype list", "check", "import-jet"})
+          "user list", "section add", "section list", "doctype add", "doctype list", "check", "import-jet",
+          "copy --from"})
         QVERIFY2(r.out.contains(QLatin1String(command)), command);
     QVERIFY(folderEntries(dir.path()).isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "catalogs.h"
 #include "check.h"
+#include "copy.h"
 #include "demo.h"
 #include "jetimport.h"
 #include "newdatabase.h"
@@ -16,6 +17,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -281,27 +283,115 @@ int demoCommand(const QString &path, const QStringList &words, Console &console)
     return Success;
 }
 
+// The progress of a step per table on standard error: live on a terminal (at most five times a
+// second), otherwise one line when the table is done.
+class TableProgress
+{
+public:
+    explicit TableProgress(Console &console) : m_console(console) { m_shown.start(); }
+
+    void show(const QString &table, const QString &text, bool last)
+    {
+        if (last && table == m_finished)
+            return;
+        if (m_console.errorIsTerminal) {
+            if (last || m_shown.elapsed() > 200) {
+                m_console.err << QStringLiteral("\r%1: %2").arg(table, text) << (last ? "\n" : "") << std::flush;
+                m_shown.restart();
+            }
+        } else if (last) {
+            m_console.err << QStringLiteral("%1: %2\n").arg(table, text) << std::flush;
+        }
+        if (last)
+            m_finished = table;
+    }
+
+    void showRows(const QString &table, qint64 done, qint64 total)
+    {
+        show(table, QStringLiteral("%1 из %2 строк").arg(done).arg(total), done >= total);
+    }
+
+private:
+    Console &m_console;
+    QElapsedTimer m_shown;
+    QString m_finished;
+};
+
 int importCommand(const QString &path, const QStringList &words, Console &console)
 {
     const Arguments a = parse(words);
     expectPositional(a, 1, QStringLiteral("import-jet СТАРЫЙ_ФАЙЛ [--database НОВЫЙ_ФАЙЛ]"));
-    QElapsedTimer shown;
-    shown.start();
-    const auto progress = [&](const QString &table, qint64 done, qint64 total) {
-        const bool last = done >= total;
-        if (console.errorIsTerminal) {
-            if (last || shown.elapsed() > 200) {
-                console.err << QStringLiteral("\r%1: %2 из %3 строк").arg(table).arg(done).arg(total)
-                            << (last ? "\n" : "") << std::flush;
-                shown.restart();
-            }
-        } else if (last) {
-            console.err << QStringLiteral("%1: %2 из %3 строк\n").arg(table).arg(done).arg(total) << std::flush;
-        }
-    };
+    TableProgress shown(console);
+    const auto progress = [&](const QString &table, qint64 done, qint64 total) { shown.showRows(table, done, total); };
     removeStaleParts(path, console);
     const JetImportReport report = importJet(a.positional.at(0), path, progress);
     console.out << formatReport(report);
+    return Success;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+// Ctrl+C and a polite kill stop the copy between two rows, so its transaction is rolled back and
+// a file it created is removed; the previous handlers come back afterwards.
+class InterruptGuard
+{
+public:
+    InterruptGuard()
+    {
+        interrupted = 0;
+        struct sigaction action = {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_int);
+        sigaction(SIGTERM, &action, &m_term);
+    }
+    ~InterruptGuard()
+    {
+        sigaction(SIGINT, &m_int, nullptr);
+        sigaction(SIGTERM, &m_term, nullptr);
+    }
+    Q_DISABLE_COPY_MOVE(InterruptGuard)
+
+private:
+    struct sigaction m_int = {};
+    struct sigaction m_term = {};
+};
+
+// "1.5 из 200.0 МиБ"; small amounts in bytes.
+QString amountOf(qint64 done, qint64 total)
+{
+    if (total < (1 << 20))
+        return QStringLiteral("%1 из %2 байт").arg(done).arg(total);
+    const auto mib = [](qint64 bytes) { return QString::number(double(bytes) / double(1 << 20), 'f', 1); };
+    return QStringLiteral("%1 из %2 МиБ").arg(mib(done), mib(total));
+}
+
+int copyCommand(const QStringList &words, Console &console)
+{
+    const QString form = QStringLiteral("copy --from ОТКУДА --to КУДА");
+    const Arguments a = parse(words, {QStringLiteral("--from"), QStringLiteral("--to")});
+    expectPositional(a, 0, form);
+    const QString from = a.values.value(QStringLiteral("--from"));
+    const QString to = a.values.value(QStringLiteral("--to"));
+    if (from.isEmpty() || to.isEmpty())
+        throw UsageError(QStringLiteral("Команде copy нужны обе базы данных: lantira-admin %1").arg(form));
+    const InterruptGuard guard;
+    TableProgress shown(console);
+    const auto progress = [&](const QString &table, CopyMeasure measure, qint64 done, qint64 total) {
+        if (measure == CopyMeasure::Rows)
+            shown.showRows(table, done, total);
+        else
+            shown.show(table, QStringLiteral("%1 документов").arg(amountOf(done, total)), done >= total);
+        return interrupted == 0;
+    };
+    removeStaleParts(to, console);
+    const CopyReport report = copyDatabase(from, to, progress);
+    console.out << formatCopyReport(from, to, report);
     return Success;
 }
 
@@ -366,6 +456,11 @@ QString usage()
         "                                файл сохраняется рядом (ФАЙЛ.vВЕРСИЯ.bak)\n"
         "  import-jet СТАРЫЙ_ФАЙЛ        перенести данные из базы Microsoft Jet прежней программы\n"
         "                                в новую базу ФАЙЛ\n"
+        "  copy --from ОТКУДА --to КУДА  скопировать всю базу данных со всеми ключами и документами\n"
+        "                                (например, из файла на сервер PostgreSQL или обратно) одной\n"
+        "                                транзакцией; ОТКУДА и КУДА — путь к файлу или адрес\n"
+        "                                postgresql://…; КУДА — файл, которого ещё нет, или пустая база\n"
+        "                                (без строк), иначе ничего не записывается; --database не нужен\n"
         "\n"
         "Пароль для user add и user passwd читается первой строкой стандартного ввода (пробелы\n"
         "сохраняются); пустая строка означает «без пароля».\n"
@@ -421,6 +516,8 @@ int run(const QStringList &arguments, Console &console)
             return upgradeCommand(path, words, console);
         if (command == QLatin1String("import-jet"))
             return importCommand(path, words, console);
+        if (command == QLatin1String("copy"))
+            return copyCommand(words, console);
         throw UsageError(QStringLiteral("Неизвестная команда «%1».").arg(command));
     } catch (const UsageError &e) {
         console.err << QStringLiteral("lantira-admin: %1\nСписок команд: lantira-admin --help\n").arg(e.message());

@@ -464,6 +464,10 @@ void Database::openServer(OpenMode mode)
         const int tables = scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
                                                  "current_schema()"))
                                .toInt();
+        if (mode == OpenMode::ExistingOrBlank && tables == 0) {
+            m_blank = true;
+            return;
+        }
         if (mode == OpenMode::CreateNew) {
             if (tables > 0)
                 throw Error(QStringLiteral("База данных %1 уже содержит таблицы; она не будет изменена. Для новой базы "

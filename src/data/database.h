@@ -37,7 +37,9 @@ class Database final
 {
 public:
     // ForUpgrade is ExistingOnly that also takes a schema older than this build's (see schema::upgrade).
-    enum class OpenMode { ExistingOnly, CreateNew, ForUpgrade };
+    // ExistingOrBlank is ExistingOnly that also takes a server database without any table yet
+    // (blank() tells), for a command that fills a database whole.
+    enum class OpenMode { ExistingOnly, CreateNew, ForUpgrade, ExistingOrBlank };
 
     // Opens `path`. ExistingOnly never creates a file and checks that it is a database of
     // this program with a schema version this build knows, that can be written; CreateNew refuses
@@ -49,6 +51,8 @@ public:
 
     QSqlDatabase &sql() { return m_db; }
     Engine engine() const { return m_engine; }
+    // Opened with ExistingOrBlank on a server database that has no table yet: no schema at all.
+    bool blank() const { return m_blank; }
     // The key of the row the query has just inserted into a table with an `id` key.
     QVariant insertedKey(const QSqlQuery &query);
     sqlite3 *handle() const;
@@ -141,6 +145,7 @@ private:
     QString m_path;
     QString m_connectionName;
     mutable bool m_lost = false;
+    bool m_blank = false;
     QSqlDatabase m_db;
     int m_depth = 0;
     bool m_rollbackOnly = false;

@@ -1,0 +1,408 @@
+// lantira-admin copy: a whole database from one file or server database into another, keys and
+// documents included, all or nothing. Without a test server it copies between files; with one
+// (LANTIRA_TEST_DATABASE) also to the server and back.
+#include "admin/copy.h"
+#include "data/database.h"
+#include "data/dates.h"
+#include "data/documents.h"
+#include "data/events.h"
+#include "data/postgres.h"
+#include "data/reportstatus.h"
+#include "data/schema.h"
+#include "support/admintool.h"
+#include "support/workspace.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <csignal>
+
+using namespace lantira;
+using namespace lantira::admin;
+
+using test::AdminRun;
+using test::folderEntries;
+using test::runAdmin;
+using test::Workspace;
+
+namespace {
+
+// A document of more than two parts, its last one short.
+const qint64 LargeOrderSize = 5 * documents::ChunkSize / 2 + 3;
+// The keys the sample is written with: gaps, as deletions leave them.
+constexpr qint64 LargeEventKey = 41;
+constexpr qint64 LastTaskKey = 17;
+
+QByteArray randomBytes(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(QRandomGenerator::global()->generate());
+    return bytes;
+}
+
+void storeDocument(Database &db, DocumentSlot slot, qint64 row, const QByteArray &bytes)
+{
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    documents::write(db, slot, row, in, bytes.size());
+}
+
+// A database file holding every kind of value: Cyrillic texts, NULLs beside empty texts, a
+// document of several parts, an empty one and a missing one, keys with gaps.
+void writeSample(const QString &path, qint64 orderSize = LargeOrderSize)
+{
+    Database db(path, Database::OpenMode::CreateNew);
+    schema::create(db);
+    Transaction tx(db);
+    db.exec(QStringLiteral("INSERT INTO S_razdel (id, tip_name) VALUES (3, 'Наука'), (7, 'Культура и «искусство»')"));
+    db.exec(QStringLiteral("INSERT INTO s_file_opis (id, file_opis) VALUES (2, 'Протокол')"));
+    db.exec(QStringLiteral("INSERT INTO users (id, fio, mon, pror, pass) VALUES "
+                           "(5, 'Ёлкина Юлия Эдуардовна', 1, 1, '$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA'), "
+                           "(9, 'O''Brien Пётр', NULL, NULL, NULL), (12, '', 0, 0, '')"));
+    db.exec(QStringLiteral("INSERT INTO proekti (id, id_tip, name, dat_isp_plan, prikaz_file, url, id_prorektor, "
+                           "dat_isp_fact, dat, progr_opis) VALUES "
+                           "(%1, 3, 'Съезд, день 1', '2026-03-01 00:00:00', 'Приказ №1.pdf', 'https://пример.рф/', 5, "
+                           "NULL, '01.02.2026', NULL), "
+                           "(%2, 7, 'Пустой приказ', '2026-12-31 00:00:00', 'пусто.txt', NULL, 5, '10.01.2026', "
+                           "'02.01.2026', NULL), "
+                           "(%3, NULL, 'Без приказа', NULL, NULL, '', NULL, NULL, NULL, :binary)")
+                .arg(LargeEventKey)
+                .arg(LargeEventKey + 2)
+                .arg(LargeEventKey + 5),
+            {{QStringLiteral("binary"), QByteArray("\x00\x01\xfe", 3)}});
+    storeDocument(db, DocumentSlot::EventOrder, LargeEventKey, randomBytes(orderSize));
+    storeDocument(db, DocumentSlot::EventOrder, LargeEventKey + 2, QByteArray(""));
+    db.exec(QStringLiteral("INSERT INTO ispolniteli (id, id_proekti, id_users, opis, dat) VALUES "
+                           "(11, %1, 9, 'Задача 1', '15.02.2026'), (14, %1, 12, '', NULL), (%2, %3, 9, 'Задача 2', "
+                           "'20.02.2026')")
+                .arg(LargeEventKey)
+                .arg(LastTaskKey)
+                .arg(LargeEventKey + 2));
+    db.exec(QStringLiteral("INSERT INTO otcet (id, id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver, good, "
+                           "id_proekti) VALUES (21, 11, 9, '20.02.2026', 2, :opis, 'отчёт.odt', NULL, :accepted, %1), "
+                           "(22, 11, 9, '21.02.2026', NULL, NULL, NULL, 2, :rejected, NULL)")
+                .arg(LargeEventKey),
+            {{QStringLiteral("opis"), QStringLiteral("Строка 1\nСтрока 2")},
+             {QStringLiteral("accepted"), int(ReportStatus::Accepted)},
+             {QStringLiteral("rejected"), int(ReportStatus::Rejected)}});
+    storeDocument(db, DocumentSlot::ReportFile, 21, QByteArray("abc"));
+    tx.commit();
+}
+
+// Every table of a database, row by row, its values told apart by kind: NULL is not an empty text,
+// a server's date-time reads as the text the file stores, bytes by size and digest.
+QStringList contents(const QString &location)
+{
+    Database db(location);
+    const auto shown = [](const QSqlQuery &q, int i) {
+        if (q.isNull(i))
+            return QStringLiteral("NULL");
+        const QVariant v = q.value(i);
+        if (v.typeId() == QMetaType::QDateTime)
+            return QLatin1Char('\'') + v.toDateTime().toString(dates::StorageFormat) + QLatin1Char('\'');
+        if (v.typeId() == QMetaType::QByteArray)
+            return QStringLiteral("bytes(%1 %2)")
+                .arg(v.toByteArray().size())
+                .arg(QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Sha1).toHex()));
+        return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+    };
+    QStringList rows;
+    const auto read = [&](const QString &table, const QString &columns, const QString &order) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columns, table, order));
+        const int n = int(columns.count(QLatin1Char(',')) + 1);
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < n; ++i)
+                values << shown(q, i);
+            rows << table + QLatin1Char(' ') + values.join(QLatin1Char('|'));
+        }
+        db.checkDone(q);
+    };
+    for (const schema::Table &t : schema::tables()) {
+        QStringList columns;
+        for (const schema::Column &c : t.columns)
+            columns << QLatin1String(c.name);
+        read(QLatin1String(t.name), columns.join(QStringLiteral(", ")), QStringLiteral("id"));
+        if (t.documents)
+            read(documentColumns(*t.documents).store, QStringLiteral("owner, part, bytes"), QStringLiteral("owner, part"));
+    }
+    return rows;
+}
+
+qint64 rowsIn(const QString &location)
+{
+    Database db(location);
+    qint64 n = 0;
+    for (const schema::Table &t : schema::tables()) {
+        n += db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.name))).toLongLong();
+        if (t.documents)
+            n += db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(documentColumns(*t.documents).store)).toLongLong();
+    }
+    return n;
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+// Databases on the test server without any table, dropped at the end.
+class BlankServerDatabases
+{
+public:
+    ~BlankServerDatabases()
+    {
+        for (const QString &name : std::as_const(m_names)) {
+            try {
+                postgres::dropDatabase(Workspace::testServer(), name);
+            } catch (...) {
+            }
+        }
+    }
+    QString make()
+    {
+        const QString name = QStringLiteral("lantira_copy_%1_%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QRandomGenerator::global()->generate());
+        postgres::createDatabase(Workspace::testServer(), name);
+        m_names << name;
+        return postgres::withDatabase(Workspace::testServer(), name);
+    }
+
+private:
+    QStringList m_names;
+};
+
+AdminRun copy(const Workspace &ws, const QString &from, const QString &to)
+{
+    return runAdmin(ws.path(), {QStringLiteral("copy"), QStringLiteral("--from"), from, QStringLiteral("--to"), to});
+}
+
+} // namespace
+
+class CopyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void copiesEveryRowKeyAndDocument_data();
+    void copiesEveryRowKeyAndDocument();
+    void refusesWithoutWritingAnything_data();
+    void refusesWithoutWritingAnything();
+    void aFailureInTheMiddleLeavesNothing_data();
+    void aFailureInTheMiddleLeavesNothing();
+};
+
+void CopyTest::copiesEveryRowKeyAndDocument_data()
+{
+    QTest::addColumn<QStringList>("hops");
+    QTest::newRow("into a new file") << QStringList{QStringLiteral("new file")};
+    QTest::newRow("into an empty database, then a new file")
+        << QStringList{QStringLiteral("empty database"), QStringLiteral("new file")};
+    if (Workspace::onServer())
+        QTest::newRow("into a server database without tables, then a new file")
+            << QStringList{QStringLiteral("blank server"), QStringLiteral("new file")};
+}
+
+void CopyTest::copiesEveryRowKeyAndDocument()
+{
+    QFETCH(QStringList, hops);
+    Workspace ws;
+    BlankServerDatabases blank;
+    const QString source = ws.filePath(QStringLiteral("source.dat"));
+    writeSample(source);
+    const QStringList original = contents(source);
+    QVERIFY(original.size() > 15);
+
+    QStringList targets;
+    QString from = source;
+    for (const QString &hop : hops) {
+        const QString to = hop == QLatin1String("new file") ? ws.filePath(QStringLiteral("copy-%1.dat").arg(targets.size()))
+                         : hop == QLatin1String("blank server") ? blank.make()
+                                                                 : ws.databasePath();
+        const AdminRun r = copy(ws, from, to);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(contents(to), original);
+        // Progress per table on standard error, the counts on standard output.
+        QVERIFY2(r.err.contains(QStringLiteral("ispolniteli: 3 из 3 строк")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("proekti_prikaz: 2.5 из 2.5 МиБ документов")), qPrintable(r.err));
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("proekti +: 3\\n"))), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Документов: 3, всего %1 байт.").arg(LargeOrderSize + 3)), qPrintable(r.out));
+
+        const AdminRun check = runAdmin(ws.path(), {QStringLiteral("--database"), to, QStringLiteral("check")});
+        QVERIFY2(check.exitCode == 0 && check.out.contains(QStringLiteral("Итог: файл в порядке.")),
+                 qPrintable(check.out + check.err));
+        targets << to;
+        from = to;
+    }
+
+    // New rows continue above the copied keys in every copy.
+    const QString order = ws.writeFile(QStringLiteral("order.pdf"), "%PDF");
+    for (const QString &target : std::as_const(targets)) {
+        Database db(target);
+        const qint64 event = events::add(db,
+                                         {.section = 3,
+                                          .name = QStringLiteral("После копии"),
+                                          .plan = QStringLiteral("01.06.2026"),
+                                          .url = QStringLiteral("https://example.org/"),
+                                          .supervisor = 5,
+                                          .orderFile = order},
+                                         {{9, QStringLiteral("Новая задача"), QStringLiteral("01.05.2026")}});
+        QVERIFY2(event > LargeEventKey + 5, qPrintable(QString::number(event)));
+        const qint64 task = db.scalar(QStringLiteral("SELECT id FROM ispolniteli WHERE id_proekti = :e"),
+                                      {{QStringLiteral("e"), event}})
+                                .toLongLong();
+        QVERIFY2(task > LastTaskKey, qPrintable(QString::number(task)));
+    }
+}
+
+void CopyTest::refusesWithoutWritingAnything_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    // %1: the database the refusal names.
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("namesSource");
+    // The workspace's database: a file, or a database on the test server.
+    QTest::newRow("target holds a row") << "sample" << "database with a row"
+                                        << TargetHoldsData.arg(QStringLiteral("%1"), QStringLiteral("S_razdel")) << false;
+    QTest::newRow("target is no database of the program")
+        << "sample" << "other file" << QStringLiteral("«target.dat» не является базой данных программы «Лантира»")
+        << false;
+    QTest::newRow("source of an older schema") << "older" << "new file" << databaseTexts::UpgradeCommand << true;
+    QTest::newRow("source holds a column the program does not know")
+        << "extra column" << "new file"
+        << UnknownSourceColumns.arg(QStringLiteral("%1"), QStringLiteral("users.telefon")) << true;
+}
+
+void CopyTest::refusesWithoutWritingAnything()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
+    QFETCH(bool, namesSource);
+    Workspace ws;
+    const QString from = ws.filePath(QStringLiteral("source.dat"));
+    writeSample(from, 10);
+    if (source != QLatin1String("sample")) {
+        Database db(from);
+        db.exec(source == QLatin1String("older") ? QStringLiteral("PRAGMA user_version = %1").arg(schema::Version - 1)
+                                                 : QStringLiteral("ALTER TABLE users ADD COLUMN telefon TEXT"));
+    }
+    QString to = ws.filePath(QStringLiteral("target.dat"));
+    if (target == QLatin1String("database with a row")) {
+        to = ws.databasePath();
+        ws.addSection(QStringLiteral("Уже есть"));
+    } else if (target == QLatin1String("other file")) {
+        ws.writeFile(QStringLiteral("target.dat"), "не база данных");
+    }
+    const bool open = target == QLatin1String("database with a row");
+    const QStringList before = open ? contents(to) : QStringList();
+    // Read only when closed: another descriptor of an open database would drop its locks.
+    const QByteArray bytes = open ? QByteArray() : digest(to);
+    const QStringList files = folderEntries(ws.path());
+
+    const AdminRun r = copy(ws, from, to);
+    QCOMPARE(r.exitCode, 1);
+    const QString expected = refusal.contains(QLatin1String("%1")) ? refusal.arg(namesSource ? from : to) : refusal;
+    QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("ничего не записано")) || r.err.contains(NothingCopied.arg(to)), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(folderEntries(ws.path()), files);
+    if (open)
+        QCOMPARE(contents(to), before);
+    else
+        QCOMPARE(digest(to), bytes);
+}
+
+void CopyTest::aFailureInTheMiddleLeavesNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("interrupt");
+    QTest::addColumn<QString>("message");
+    // The workspace's empty database refuses the last task, after the tables before it and the
+    // order's parts were written.
+    QTest::newRow("the target refuses a row") << "empty database" << false << QStringLiteral("Проверка отказа");
+    QTest::newRow("Ctrl+C while copying into a new file") << "new file" << true << CopyInterrupted;
+    if (Workspace::onServer())
+        QTest::newRow("Ctrl+C while copying into a server database without tables")
+            << "blank server" << true << CopyInterrupted;
+}
+
+void CopyTest::aFailureInTheMiddleLeavesNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, interrupt);
+    QFETCH(QString, message);
+    Workspace ws;
+    BlankServerDatabases blank;
+    const QString from = ws.filePath(QStringLiteral("source.dat"));
+    // Large enough that the copy is still running when the first table is reported.
+    writeSample(from, interrupt ? 48 * documents::ChunkSize : LargeOrderSize);
+    QString to = ws.filePath(QStringLiteral("target.dat"));
+    if (target == QLatin1String("empty database")) {
+        to = ws.databasePath();
+        ws.refuseTasks(QStringLiteral("Задача 2"), message);
+    } else if (target == QLatin1String("blank server")) {
+        to = blank.make();
+    }
+    const QStringList files = folderEntries(ws.path());
+
+    AdminRun r;
+    if (interrupt) {
+        QProcess p;
+        p.setWorkingDirectory(ws.path());
+        p.start(test::adminToolPath(), {QStringLiteral("copy"), QStringLiteral("--from"), from, QStringLiteral("--to"), to});
+        QVERIFY(p.waitForStarted());
+        // Stopped once the first table is through: the order's parts are still to come.
+        QByteArray err;
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains("S_razdel:") && p.state() == QProcess::Running && waited.elapsed() < 60000) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        QVERIFY2(err.contains("S_razdel:"), err.constData());
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(60000));
+        r = {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+             QString::fromUtf8(err + p.readAllStandardError())};
+    } else {
+        r = copy(ws, from, to);
+    }
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(message) && r.err.contains(NothingCopied.arg(to)), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    // No file appeared or was left behind, and a database that was there holds no row.
+    QCOMPARE(folderEntries(ws.path()), files);
+    if (target == QLatin1String("empty database"))
+        QCOMPARE(rowsIn(to), 0);
+    if (target == QLatin1String("blank server")) {
+        // Still without tables: opening it for work says so.
+        try {
+            Database db(to);
+            QFAIL("the blank database got tables");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("пуста")), qPrintable(e.message()));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(CopyTest)
+#include "tst_copy.moc"
