@@ -47,10 +47,10 @@ std::vector<CopiedTable> copiedTables()
 }
 
 // Rows read per statement: memory stays bounded whatever the engine's driver keeps of a result.
-// Parts are up to 1 MiB each.
-int batchOf(const CopiedTable &t)
+// Of parts only the keys are listed, so their batches are as long.
+int batchOf(const CopiedTable &)
 {
-    return t.parts ? 4 : 500;
+    return 500;
 }
 
 // A source column the target would not have is refused rather than silently left behind.
@@ -108,6 +108,10 @@ public:
     {
         const QString columns = t.columns.join(QStringLiteral(", "));
         const QString order = t.key.join(QStringLiteral(", "));
+        // Of a parts table only the keys are listed in batches; each part's bytes come on their own.
+        const QStringList selected = t.parts ? t.key : t.columns;
+        const QString selectedColumns = selected.join(QStringLiteral(", "));
+        const QString partStatement = QStringLiteral("SELECT bytes FROM %1 WHERE owner = ? AND part = ?").arg(t.name);
         QStringList markers;
         for (qsizetype i = 0; i < t.key.size(); ++i)
             markers << QStringLiteral("?");
@@ -115,15 +119,16 @@ public:
             ? QStringLiteral("%1 > ?").arg(order)
             : QStringLiteral("(%1) > (%2)").arg(order, markers.join(QStringLiteral(", ")));
         QSqlQuery first = m_source.prepare(
-            QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4").arg(columns, t.name, order).arg(batchOf(t)));
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4").arg(selectedColumns, t.name, order).arg(batchOf(t)));
         QSqlQuery next = m_source.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT %5")
-                                              .arg(columns, t.name, after, order)
+                                              .arg(selectedColumns, t.name, after, order)
                                               .arg(batchOf(t)));
         QStringList values;
         for (qsizetype i = 0; i < t.columns.size(); ++i)
             values << QStringLiteral("?");
-        QSqlQuery insert = target.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, columns, values.join(QStringLiteral(", "))));
+        const QString insertStatement =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, columns, values.join(QStringLiteral(", ")));
+        QSqlQuery insert = target.prepare(insertStatement);
 
         const CopyMeasure measure = t.parts ? CopyMeasure::Bytes : CopyMeasure::Rows;
         const qint64 total = t.parts ? bytes : rows;
@@ -138,33 +143,47 @@ public:
             for (qsizetype i = 0; i < last.size(); ++i)
                 batch.bindValue(int(i), last.at(i));
             m_source.run(batch);
-            int read = 0;
+            // A batch is read whole before its rows are written: a part's bytes are fetched by a
+            // statement of their own, which the connection runs only once the batch is done.
+            QList<QVariantList> rowsRead;
             while (batch.next()) {
-                ++read;
-                last.clear();
-                for (qsizetype i = 0; i < t.key.size(); ++i)
-                    last << batch.value(int(i));
-                for (qsizetype i = 0; i < t.columns.size(); ++i)
-                    insert.bindValue(int(i), carried(batch, int(i)));
+                QVariantList row;
+                for (qsizetype i = 0; i < selected.size(); ++i)
+                    row << carried(batch, int(i));
+                rowsRead << row;
+            }
+            m_source.checkDone(batch);
+            for (QVariantList row : rowsRead) {
+                last = row.mid(0, t.key.size());
                 try {
-                    target.run(insert);
+                    // Document parts go by the engine's path for bytes, one part in memory at a time.
+                    if (t.parts) {
+                        QByteArray bytes("");
+                        m_source.execBytes(partStatement, last, [&](QByteArrayView v) {
+                            // An empty part stays an empty value, never NULL.
+                            bytes = QByteArray(v.isNull() ? "" : v.data(), v.size());
+                        });
+                        copiedBytes += bytes.size();
+                        row << bytes;
+                        target.execBytes(insertStatement, row);
+                    } else {
+                        for (qsizetype i = 0; i < row.size(); ++i)
+                            insert.bindValue(int(i), row.at(i));
+                        target.run(insert);
+                    }
                 } catch (const Error &e) {
                     throw Error(QStringLiteral("Таблица %1, строка с ключом %2: %3")
                                     .arg(t.name, keyText(last), e.message()),
                                 e.detail());
                 }
                 ++copiedRows;
-                if (t.parts) {
-                    copiedBytes += batch.value(2).toByteArray().size();
-                    if (last.at(0) != owner) {
-                        ++m_report.documents;
-                        owner = last.at(0);
-                    }
+                if (t.parts && last.at(0) != owner) {
+                    ++m_report.documents;
+                    owner = last.at(0);
                 }
                 tell(t.name, measure, t.parts ? copiedBytes : copiedRows, total);
             }
-            m_source.checkDone(batch);
-            if (read < batchOf(t))
+            if (rowsRead.size() < batchOf(t))
                 break;
         }
         m_report.tables.append({t.name, copiedRows, t.parts ? copiedBytes : -1});

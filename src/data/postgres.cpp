@@ -244,6 +244,10 @@ QSqlError execBinary(QSqlDatabase &db, const QString &statement, const QVariantL
         formats.push_back(binary ? 1 : 0);
     }
     const QByteArray text = statement.toUtf8();
+    // What the driver left unread of an earlier statement is dropped first, as the driver itself
+    // does before each statement.
+    while (PGresult *left = PQgetResult(connection))
+        PQclear(left);
     if (!PQsendQueryParams(connection, text.constData(), int(data.size()), nullptr, data.data(), lengths.data(),
                            formats.data(), 1))
         return failed(nullptr);
