@@ -41,6 +41,8 @@ const qint64 LargeOrderSize = 5 * documents::ChunkSize / 2 + 3;
 // The keys the sample is written with: gaps, as deletions leave them.
 constexpr qint64 LargeEventKey = 41;
 constexpr qint64 LastTaskKey = 17;
+// A task the source gave out and deleted: its key is never given again.
+constexpr qint64 DeletedTaskKey = 30;
 
 QByteArray randomBytes(qint64 size)
 {
@@ -89,6 +91,10 @@ void writeSample(const QString &path, qint64 orderSize = LargeOrderSize)
                 .arg(LargeEventKey)
                 .arg(LastTaskKey)
                 .arg(LargeEventKey + 2));
+    db.exec(QStringLiteral("INSERT INTO ispolniteli (id, id_proekti, id_users, opis) VALUES (%1, %2, 9, 'Удалённая')")
+                .arg(DeletedTaskKey)
+                .arg(LargeEventKey));
+    db.exec(QStringLiteral("DELETE FROM ispolniteli WHERE id = %1").arg(DeletedTaskKey));
     db.exec(QStringLiteral("INSERT INTO otcet (id, id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver, good, "
                            "id_proekti) VALUES (21, 11, 9, '20.02.2026', 2, :opis, 'отчёт.odt', NULL, :accepted, %1), "
                            "(22, 11, 9, '21.02.2026', NULL, NULL, NULL, 2, :rejected, NULL)")
@@ -252,7 +258,7 @@ void CopyTest::copiesEveryRowKeyAndDocument()
         from = to;
     }
 
-    // New rows continue above the copied keys in every copy.
+    // New rows continue above every key the source gave out in every copy.
     const QString order = ws.writeFile(QStringLiteral("order.pdf"), "%PDF");
     for (const QString &target : std::as_const(targets)) {
         Database db(target);
@@ -268,7 +274,7 @@ void CopyTest::copiesEveryRowKeyAndDocument()
         const qint64 task = db.scalar(QStringLiteral("SELECT id FROM ispolniteli WHERE id_proekti = :e"),
                                       {{QStringLiteral("e"), event}})
                                 .toLongLong();
-        QVERIFY2(task > LastTaskKey, qPrintable(QString::number(task)));
+        QVERIFY2(task > DeletedTaskKey, qPrintable(QString::number(task)));
     }
 }
 

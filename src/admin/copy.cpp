@@ -231,9 +231,13 @@ CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress 
 
     CopyReport report;
     Copier copier(source, report, progress);
+    // Keys are never reused: new rows continue above every key the source gave out, its deleted
+    // rows' included.
+    const QMap<QString, qint64> given = source.keysGiven();
     const auto fill = [&](Database &target) {
         for (size_t i = 0; i < tables.size(); ++i)
             copier.copy(target, tables[i], sizes[i].first, sizes[i].second);
+        target.keysFollowRows(given);
     };
     if (!Database::isServerLocation(to) && !QFileInfo::exists(to)) {
         buildNewDatabase(to, fill);
@@ -245,8 +249,6 @@ CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress 
         else
             ensureEmpty(target, to, tables);
         fill(target);
-        // Keys are never reused: new rows continue above the copied ones.
-        target.keysFollowRows();
         tx.commit();
     }
     view.commit();

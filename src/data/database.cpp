@@ -790,17 +790,58 @@ void Database::streamValue(const QString &table, const QString &column, qint64 r
     sqlite3_blob_close(blob);
 }
 
-void Database::keysFollowRows()
+namespace {
+QStringList keyedTables()
 {
-    if (m_engine != Engine::PostgreSQL)
-        return;
     QStringList keyed;
     for (const schema::Table &t : schema::tables())
         for (const schema::Column &c : t.columns)
             if (c.kind == schema::Kind::Key)
-                keyed << QLatin1String(t.name).toString().toLower();
-    for (const QString &statement : postgres::resetKeyStatements(keyed))
-        exec(statement);
+                keyed << QLatin1String(t.name).toString();
+    return keyed;
+}
+} // namespace
+
+void Database::keysFollowRows(const QMap<QString, qint64> &given)
+{
+    if (m_engine == Engine::PostgreSQL) {
+        QStringList tables;
+        QMap<QString, qint64> lowered;
+        for (const QString &t : keyedTables()) {
+            tables << t.toLower();
+            lowered.insert(t.toLower(), given.value(t, 0));
+        }
+        for (const QString &statement : postgres::resetKeyStatements(tables, lowered))
+            exec(statement);
+        return;
+    }
+    // SQLite's AUTOINCREMENT follows the rows by itself; only keys given elsewhere are recorded.
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        const QVariantMap values{{QStringLiteral("t"), it.key()}, {QStringLiteral("v"), it.value()}};
+        exec(QStringLiteral("UPDATE sqlite_sequence SET seq = :v WHERE name = :t AND seq < :v"), values);
+        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT :t, :v WHERE NOT EXISTS "
+                            "(SELECT 1 FROM sqlite_sequence WHERE name = :t)"),
+             values);
+    }
+}
+
+QMap<QString, qint64> Database::keysGiven()
+{
+    QMap<QString, qint64> given;
+    for (const QString &t : keyedTables()) {
+        qint64 highest = scalar(QStringLiteral("SELECT max(id) FROM %1").arg(t)).toLongLong();
+        if (m_engine == Engine::PostgreSQL) {
+            const QString sequence = scalar(postgres::sequenceStatement(), {{QStringLiteral("t"), t.toLower()}}).toString();
+            if (!sequence.isEmpty())
+                highest = std::max(highest, scalar(postgres::givenKeyStatement(sequence)).toLongLong());
+        } else {
+            highest = std::max(highest, scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = :t"),
+                                               {{QStringLiteral("t"), t}})
+                                            .toLongLong());
+        }
+        given.insert(t, highest);
+    }
+    return given;
 }
 
 QStringList Database::integrityProblems(bool quick)

@@ -4,6 +4,7 @@
 #include "error.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -96,7 +97,11 @@ public:
 
     // After rows were written with their keys given (an import, a copy), new rows get keys above
     // them. The embedded engine does so by itself.
-    void keysFollowRows();
+    // `given` holds keys another database gave out (keysGiven), deleted rows' included: new keys
+    // go above those too, so a moved database never gives a key twice.
+    void keysFollowRows(const QMap<QString, qint64> &given = {});
+    // The highest key each table with a generated key has given out, by the table's declared name.
+    QMap<QString, qint64> keysGiven();
 
     // What the engine finds wrong with the stored data; empty when sound. Quick skips the slower
     // checks where the engine has them.

@@ -274,13 +274,25 @@ QSqlError execBinary(QSqlDatabase &db, const QString &statement, const QVariantL
     return error;
 }
 
-QStringList resetKeyStatements(const QStringList &tables)
+QStringList resetKeyStatements(const QStringList &tables, const QMap<QString, qint64> &given)
 {
     QStringList all;
     for (const QString &t : tables)
-        all << QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), coalesce((SELECT max(id) FROM %1), 0) + 1, false)")
-                   .arg(t);
+        all << QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), greatest(coalesce((SELECT max(id) FROM %1), 0), %2) + 1, false)")
+                   .arg(t)
+                   .arg(given.value(t, 0));
     return all;
+}
+
+QString givenKeyStatement(const QString &sequence)
+{
+    // A generator set to continue at n has given n - 1.
+    return QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %1").arg(sequence);
+}
+
+QString sequenceStatement()
+{
+    return QStringLiteral("SELECT pg_get_serial_sequence(:t, 'id')");
 }
 
 namespace {

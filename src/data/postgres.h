@@ -2,6 +2,7 @@
 
 #include "error.h"
 
+#include <QMap>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
@@ -81,8 +82,12 @@ bool takeNotifications(QSqlDatabase &db, qint64 &fromOthers);
 QSqlError execBinary(QSqlDatabase &db, const QString &statement, const QVariantList &values,
                      const std::function<void(QByteArrayView)> &row = {});
 
-// After rows were copied in with their keys, the key generators continue above them.
-QStringList resetKeyStatements(const QStringList &tables);
+// After rows were copied in with their keys, the key generators continue above them and above
+// the keys `given` elsewhere (a table's name in lower case → the highest key it gave out).
+QStringList resetKeyStatements(const QStringList &tables, const QMap<QString, qint64> &given = {});
+// The name of a table's key generator (the table bound as :t), and the highest key it gave out.
+QString sequenceStatement();
+QString givenKeyStatement(const QString &sequence);
 
 // Creates or drops a whole database on the server of `maintenance` (an address of a database the
 // user may connect to, such as "postgres"); for setting up and for tests.
