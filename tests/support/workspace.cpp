@@ -1,11 +1,13 @@
 #include "workspace.h"
 
 #include "data/documents.h"
+#include "data/location.h"
 #include "data/passwords.h"
 #include "data/postgres.h"
 #include "data/schema.h"
 
 #include <QBuffer>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -27,6 +29,9 @@ Workspace::Workspace() : m_previousDir(QDir::currentPath())
         m_serverDatabase = QStringLiteral("lantira_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate());
         postgres::createDatabase(server, m_serverDatabase);
         m_location = postgres::withDatabase(server, m_serverDatabase);
+        // The program finds it as a workstation does: through the settings file in its folder.
+        QSettings settings(filePath(SettingsFileName), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("database/url"), m_location);
     } else {
         m_location = filePath(QStringLiteral("res.dat"));
     }
