@@ -93,8 +93,7 @@ Error translate(const QString &name, int code, const QString &text, int systemEr
         if (code == SQLITE_CONSTRAINT_TRIGGER && !text.isEmpty())
             return says(QStringLiteral("База данных отклонила запись: %1. Ничего не записано.").arg(text));
         if (const auto m = matched("CHECK constraint failed: length\\((\\w+)\\) <= (\\d+)"); m.hasMatch())
-            return says(QStringLiteral("Значение поля «%1» длиннее допустимых %2 символов. Ничего не записано.")
-                            .arg(m.captured(1), m.captured(2)));
+            return says(schema::WiderThanColumn.arg(m.captured(1), m.captured(2)));
         if (const auto m = matched("NOT NULL constraint failed: ([\\w.]+)"); m.hasMatch())
             return says(QStringLiteral("Поле «%1» должно быть заполнено. Ничего не записано.").arg(m.captured(1)));
         if (const auto m = matched("UNIQUE constraint failed: ([\\w., ]+)"); m.hasMatch())

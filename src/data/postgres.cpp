@@ -1,5 +1,7 @@
 #include "postgres.h"
 
+#include "schema.h"
+
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -93,8 +95,18 @@ Error translate(const ServerAddress &address, const QSqlError &error)
         return says(QStringLiteral("База данных отклонила запись: %1. Ничего не записано.").arg(own));
     }
     if (state == QLatin1String("23514")) {
-        if (const auto m = matched("constraint \"\\w+_(\\w+)_check\""); m.hasMatch())
-            return says(QStringLiteral("Значение поля «%1» длиннее допустимого. Ничего не записано.").arg(m.captured(1)));
+        // The server names a column's check "<table>_<column>_check"; column names hold "_" too.
+        if (const auto m = matched("relation \"(\\w+)\" violates check constraint \"(\\w+)_check\""); m.hasMatch()) {
+            const QString table = m.captured(1);
+            for (const schema::Table &t : schema::tables()) {
+                if (table != QLatin1String(t.name))
+                    continue;
+                for (const schema::Column &c : t.columns) {
+                    if (c.width > 0 && m.captured(2) == table + QLatin1Char('_') + QLatin1String(c.name))
+                        return says(schema::WiderThanColumn.arg(QLatin1String(c.name)).arg(c.width));
+                }
+            }
+        }
         return says(QStringLiteral("Значение не подходит по правилам базы данных. Ничего не записано."));
     }
     if (state == QLatin1String("23502"))
@@ -138,10 +150,20 @@ QStringList preludeStatements()
         QStringLiteral("CREATE TABLE lantira_schema (application INTEGER NOT NULL, version INTEGER NOT NULL)"),
         QStringLiteral("CREATE FUNCTION lantira_format(value TIMESTAMP, pattern TEXT) RETURNS TEXT IMMUTABLE "
                        "LANGUAGE sql AS $$ SELECT to_char(value, 'DD.MM.YYYY') $$"),
-        // Text dates stay as they are written; ISO ones are shown the Russian way.
+        // As dates::format: a real day written dd.MM.yyyy or yyyy-MM-dd (with a time after a blank
+        // or T), blanks around it ignored, is shown dd.MM.yyyy; anything else stays as stored.
+        // Checked by hand, as a failed cast would end the whole statement.
         QStringLiteral("CREATE FUNCTION lantira_format(value TEXT, pattern TEXT) RETURNS TEXT IMMUTABLE "
-                       "LANGUAGE sql AS $$ SELECT CASE WHEN value ~ '^\\d{4}-\\d{2}-\\d{2}' "
-                       "THEN to_char(substr(value, 1, 10)::date, 'DD.MM.YYYY') ELSE value END $$"),
+                       "LANGUAGE plpgsql AS $$ DECLARE t TEXT := regexp_replace(value, '^\\s+|\\s+$', '', 'g'); "
+                       "y INTEGER; m INTEGER; d INTEGER; BEGIN "
+                       "IF t ~ '^[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}$' THEN "
+                       "y := substr(t, 7, 4)::integer; m := substr(t, 4, 2)::integer; d := substr(t, 1, 2)::integer; "
+                       "ELSIF t ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}([ T]|$)' THEN "
+                       "y := substr(t, 1, 4)::integer; m := substr(t, 6, 2)::integer; d := substr(t, 9, 2)::integer; "
+                       "ELSE RETURN value; END IF; "
+                       "IF y < 1 OR m NOT BETWEEN 1 AND 12 OR d < 1 "
+                       "OR d > extract(day FROM make_date(y, m, 1) + interval '1 month - 1 day') THEN RETURN value; END IF; "
+                       "RETURN to_char(make_date(y, m, d), 'DD.MM.YYYY'); END $$"),
     };
 }
 
