@@ -1,5 +1,6 @@
 #include "postgres.h"
 
+#include "database.h"
 #include "schema.h"
 
 #include <QRegularExpression>
@@ -115,9 +116,17 @@ Error translate(const ServerAddress &address, const QSqlError &error)
         return says(QStringLiteral("Такое значение уже есть в базе данных. Ничего не записано."));
     if (state == QLatin1String("53100"))
         return says(QStringLiteral("На сервере базы данных %1 не хватает места на диске.").arg(address.label()));
-    if (state == QLatin1String("42P01"))
+    if (state == QLatin1String("42P01")) {
+        if (const auto m = matched("relation \"(\\w+)\" does not exist"); m.hasMatch())
+            return says(QStringLiteral("В базе данных %1 нет таблицы «%2»: база не подходит к этой версии программы.")
+                            .arg(address.label(), m.captured(1)));
         return says(QStringLiteral("В базе данных %1 нет нужной таблицы: база не подходит к этой версии программы.")
                         .arg(address.label()));
+    }
+    if (state == QLatin1String("25006"))
+        return says(QStringLiteral("В базу данных %1 %2: сервер открывает её только для чтения. Попросите "
+                                   "администратора сервера дать право записи.")
+                        .arg(address.label(), databaseTexts::NotWritable));
     if (state == QLatin1String("42703"))
         return says(QStringLiteral("В базе данных %1 нет нужного столбца: база не подходит к этой версии программы.")
                         .arg(address.label()));
