@@ -870,7 +870,12 @@ void Database::begin(Access access)
                                        : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
         if (access == Access::Writing) {
             try {
-                exec(postgres::writeLockStatement(schema::ApplicationId));
+                // Another copy is writing: tell the user, then wait (up to the session's lock_timeout).
+                if (!scalar(postgres::tryWriteLockStatement(schema::ApplicationId)).toBool()) {
+                    if (m_lockWaitNotice)
+                        m_lockWaitNotice();
+                    exec(postgres::writeLockStatement(schema::ApplicationId));
+                }
             } catch (...) {
                 try {
                     exec(QStringLiteral("ROLLBACK"));

@@ -200,6 +200,11 @@ QString writeLockStatement(int application)
     return QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(application);
 }
 
+QString tryWriteLockStatement(int application)
+{
+    return QStringLiteral("SELECT pg_try_advisory_xact_lock(%1)").arg(application);
+}
+
 QStringList resetKeyStatements(const QStringList &tables)
 {
     QStringList all;

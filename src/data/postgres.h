@@ -58,6 +58,8 @@ QString versionStatement(int version);
 // The statements that put an advisory lock around a writing transaction: writers take turns,
 // as on the embedded engine, so every check made inside a write still holds at its commit.
 QString writeLockStatement(int application);
+// Takes that lock only when it is free; one boolean, whether it did.
+QString tryWriteLockStatement(int application);
 
 // After rows were copied in with their keys, the key generators continue above them.
 QStringList resetKeyStatements(const QStringList &tables);
