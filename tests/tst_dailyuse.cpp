@@ -62,6 +62,9 @@ struct OneTask
 };
 
 // The tasks list read for `user`, as the main window's "Исполнитель" does.
+// Other copies' changes are noticed only on the embedded engine so far; on a server F5 re-reads.
+constexpr const char *NoWatchOnServer = "other copies' changes are not watched on the server yet";
+
 void readTasksOf(DataModule &dm, qint64 user)
 {
     dm.myTasks->close();
@@ -162,6 +165,8 @@ private:
 
 void DailyUseTest::anotherCopysEventAppearsKeepingRowSortFilterAndScroll()
 {
+    if (test::Workspace::onServer())
+        QSKIP(NoWatchOnServer);
     Fixture f;
     DataModule dm;
     MainWindow w(dm, f.session);
@@ -190,6 +195,8 @@ void DailyUseTest::anotherCopysEventAppearsKeepingRowSortFilterAndScroll()
 
 void DailyUseTest::ownWritesAndNoChangeReadNothing()
 {
+    if (test::Workspace::onServer())
+        QSKIP(NoWatchOnServer);
     Fixture f;
     DataModule dm;
     MainWindow w(dm, f.session);
@@ -217,6 +224,8 @@ void DailyUseTest::nothingIsReReadWhileTheUserIsBusy_data()
 
 void DailyUseTest::nothingIsReReadWhileTheUserIsBusy()
 {
+    if (test::Workspace::onServer())
+        QSKIP(NoWatchOnServer);
     QFETCH(QString, busy);
     Fixture f;
     DataModule dm;

@@ -176,6 +176,16 @@ void Workspace::refuseTasks(const QString &task, const QString &message)
                    .arg(quoted(task), quoted(message)));
 }
 
+void Workspace::acceptTasks()
+{
+    if (m_db->engine() == Engine::PostgreSQL) {
+        m_db->exec(QStringLiteral("DROP TRIGGER refuse ON ispolniteli"));
+        m_db->exec(QStringLiteral("DROP FUNCTION refuse()"));
+        return;
+    }
+    m_db->exec(QStringLiteral("DROP TRIGGER refuse"));
+}
+
 QString Workspace::writeFile(const QString &name, const QByteArray &bytes) const
 {
     const QString p = filePath(name);

@@ -67,6 +67,8 @@ public:
     // Makes the database itself refuse, with `message`, every new task whose text is `task`: a
     // failure in the middle of a write.
     void refuseTasks(const QString &task, const QString &message);
+    // Ends what refuseTasks began: new tasks are stored again.
+    void acceptTasks();
 
     // The bytes of a stored document, as the database holds them now.
     QByteArray readDocument(DocumentSlot slot, qint64 rowId);
