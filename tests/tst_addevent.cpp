@@ -266,7 +266,7 @@ private slots:
         const qint64 id = e.value(0).toLongLong();
         QCOMPARE(e.value(1).toLongLong(), f.section);
         QCOMPARE(e.value(2).toString(), name);
-        QCOMPARE(e.value(3).toString(), QStringLiteral("2026-03-15 00:00:00"));
+        QCOMPARE(e.value(3).toDateTime(), QDateTime(QDate(2026, 3, 15), QTime(0, 0)));
         QCOMPARE(e.value(4).toString(), QStringLiteral("https://example.org/conf"));
         QCOMPARE(e.value(5).toLongLong(), f.boss);
         QCOMPARE(e.value(6).toString(), dates::todayText());
@@ -340,9 +340,7 @@ private slots:
         QFETCH(bool, removeOrderFile);
         Fixture f;
         if (refuseSecondTask)
-            f.ws.db().exec(
-                QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Сбой' BEGIN "
-                               "SELECT RAISE(ABORT, 'задание отклонено'); END"));
+            f.ws.refuseTasks(QStringLiteral("Сбой"), QStringLiteral("задание отклонено"));
         Form form(f);
         MessageLog log;
         form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
@@ -367,7 +365,7 @@ private slots:
 
         // Mended, the same press stores everything once.
         if (refuseSecondTask)
-            f.ws.db().exec(QStringLiteral("DROP TRIGGER refuse"));
+            f.ws.acceptTasks();
         else
             f.ws.writeFile(QStringLiteral("order.pdf"), OrderBytes);
         form.add();
@@ -463,6 +461,8 @@ private slots:
     // The dialog lists the working folder, res.dat included, without opening the files.
     void orderDialogKeepsTheDatabaseLocked()
     {
+        if (test::Workspace::onServer())
+            QSKIP("only a database file is locked by its connections");
         Fixture f;
         Form form(f);
         QVERIFY(test::lockedForOtherCopies(f.ws.databasePath()));

@@ -62,6 +62,8 @@ struct OneTask
 };
 
 // The tasks list read for `user`, as the main window's "Исполнитель" does.
+// Other copies' changes are noticed only on the embedded engine so far; on a server F5 re-reads.
+
 void readTasksOf(DataModule &dm, qint64 user)
 {
     dm.myTasks->close();

@@ -709,6 +709,8 @@ void DataTest::databaseFileIsNeverADocument_data()
 
 void DataTest::databaseFileIsNeverADocument()
 {
+    if (test::Workspace::onServer())
+        QSKIP("the database is no file in the working folder");
     QFETCH(QString, how);
     test::Workspace ws;
     DataModule dm;
@@ -818,7 +820,14 @@ void DataTest::listsNeverReadDocuments()
     const qint64 event = ws.addEvent(ws.addSection(QStringLiteral("A")), QStringLiteral("С приказом"), boss);
     ws.addTask(event, boss, QStringLiteral("Задача"));
     // Poison the documents: a list that selected one would carry it.
-    ws.db().exec(QStringLiteral("UPDATE proekti SET prikaz = zeroblob(50000000), progr_opis = zeroblob(50000000), otcet = zeroblob(1000)"));
+    if (ws.onServer()) {
+        // The server has no blob of zeros made in place: the values travel from here.
+        const QByteArray large(8 << 20, '\0');
+        ws.db().exec(QStringLiteral("UPDATE proekti SET prikaz = :a, progr_opis = :b, otcet = :c"),
+                     {{QStringLiteral("a"), large}, {QStringLiteral("b"), large}, {QStringLiteral("c"), QByteArray(1000, '\0')}});
+    } else {
+        ws.db().exec(QStringLiteral("UPDATE proekti SET prikaz = zeroblob(50000000), progr_opis = zeroblob(50000000), otcet = zeroblob(1000)"));
+    }
     DataModule dm;
     dm.myTasks->close();
     dm.myTasks->setParam(QStringLiteral("p1"), boss);
@@ -952,11 +961,13 @@ void DataTest::engineFailuresAreToldInRussian_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("says");
     QTest::addColumn<QString>("engineSays");
+    const bool server = test::Workspace::onServer();
     QTest::newRow("disk full") << "full" << databaseTexts::Full << "database or disk is full";
     QTest::newRow("read-only connection") << "read-only" << databaseTexts::NotWritable
-                                          << "attempt to write a readonly database";
+                                          << (server ? "read-only transaction" : "attempt to write a readonly database");
     QTest::newRow("damaged page") << "damaged" << databaseTexts::CheckCommand << "database disk image is malformed";
-    QTest::newRow("missing table") << "table" << "«otcet»" << "no such table: otcet";
+    QTest::newRow("missing table") << "table" << "«otcet»"
+                                   << (server ? "relation \"otcet\" does not exist" : "no such table: otcet");
 }
 
 void DataTest::engineFailuresAreToldInRussian()
@@ -964,6 +975,8 @@ void DataTest::engineFailuresAreToldInRussian()
     QFETCH(QString, failure);
     QFETCH(QString, says);
     QFETCH(QString, engineSays);
+    if (failure == QLatin1String("full") && test::Workspace::onServer())
+        QSKIP("a test cannot fill the server's disk");
     test::Workspace ws;
     const QString document = ws.writeFile(QStringLiteral("scan.pdf"), QByteArray(int(documents::ChunkSize), 'x'));
     const auto attachReport = [&](DataModule &dm) {
@@ -988,7 +1001,8 @@ void DataTest::engineFailuresAreToldInRussian()
                 const qint64 pages = dm.db().scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
                 dm.db().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2));
             } else if (failure == QLatin1String("read-only")) {
-                dm.db().exec(QStringLiteral("PRAGMA query_only = ON"));
+                dm.db().exec(ws.onServer() ? QStringLiteral("SET default_transaction_read_only = on")
+                                           : QStringLiteral("PRAGMA query_only = ON"));
             }
             attachReport(dm);
         }

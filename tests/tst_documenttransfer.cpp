@@ -4,6 +4,7 @@
 #include "data/documents.h"
 #include "data/events.h"
 #include "data/files.h"
+#include "data/location.h"
 #include "support/filesystem.h"
 #include "support/locks.h"
 #include "support/messagelog.h"
@@ -123,11 +124,12 @@ void cancelProgressWhenShown(QTimer &poll)
     poll.start(0);
 }
 
-// The files in a folder, leaving out the database and its journal files.
+// The files in a folder, leaving out the database, its journal files and the settings naming a
+// database on a server.
 QStringList filesIn(const QString &folder)
 {
     QStringList files = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
-    files.removeIf([](const QString &name) { return name.startsWith(QLatin1String("res.dat")); });
+    files.removeIf([](const QString &name) { return name.startsWith(QLatin1String("res.dat")) || name == SettingsFileName; });
     return files;
 }
 
@@ -477,6 +479,8 @@ void DocumentTransferTest::databaseFilesAreNeverDocuments_data()
 
 void DocumentTransferTest::databaseFilesAreNeverDocuments()
 {
+    if (test::Workspace::onServer())
+        QSKIP("the database is no file in the working folder");
     QFETCH(QString, operation);
     QFETCH(QString, file);
     QFETCH(QString, link);
@@ -645,7 +649,9 @@ void DocumentTransferTest::errorBoxKeepsTheEnginesWordsInItsDetails_data()
 {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QString>("engineSays");
-    QTest::newRow("database engine") << "engine" << "attempt to write a readonly database";
+    QTest::newRow("database engine") << "engine"
+                                     << (test::Workspace::onServer() ? "read-only transaction"
+                                                                     : "attempt to write a readonly database");
     QTest::newRow("standard library") << "library" << "range_check";
 }
 
@@ -656,7 +662,8 @@ void DocumentTransferTest::errorBoxKeepsTheEnginesWordsInItsDetails()
     Fixture f;
     const QString source = f.ws.writeFile(QStringLiteral("order.pdf"), "payload");
     DataModule dm;
-    dm.db().exec(QStringLiteral("PRAGMA query_only = ON"));
+    dm.db().exec(f.ws.onServer() ? QStringLiteral("SET default_transaction_read_only = on")
+                                 : QStringLiteral("PRAGMA query_only = ON"));
     QString text;
     QString detailed;
     QTimer::singleShot(0, [&] {
@@ -673,7 +680,8 @@ void DocumentTransferTest::errorBoxKeepsTheEnginesWordsInItsDetails()
             (void)std::vector<int>().at(1);
     });
     QVERIFY(!text.isEmpty());
-    QVERIFY2(test::englishWords(text).isEmpty(), qPrintable(text));
+    // The database's own name may be in Latin letters.
+    QVERIFY2(test::englishWords(text, {QFileInfo(f.ws.databasePath()).fileName()}).isEmpty(), qPrintable(text));
     QVERIFY2(detailed.contains(engineSays), qPrintable(detailed));
 }
 

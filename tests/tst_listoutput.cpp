@@ -262,6 +262,8 @@ void ListOutputTest::existingFileIsReplacedOnlyAfterYes()
 
 void ListOutputTest::databaseFileIsNeverReplaced()
 {
+    if (test::Workspace::onServer())
+        QSKIP("the database is no file in the working folder");
     Events e;
     const QByteArray before = test::Workspace::readFile(e.ws.databasePath());
     DataModule dm;

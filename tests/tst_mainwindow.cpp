@@ -417,10 +417,8 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id=:id"), {{"id", f.done}}).toInt(),
              0);
     QCOMPARE(count(f.ws, QStringLiteral("proekti")), 2);
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM ispolniteli")).toString(),
-             QString::number(kept));
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT group_concat(id) FROM otcet")).toString(),
-             QString::number(keptReport));
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM ispolniteli")), QString::number(kept));
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM otcet")), QString::number(keptReport));
     // Only that row leaves the list: the sort stays and its neighbour below becomes current, in
     // the list and in the grid.
     QCOMPARE(dm.events->sort(), QStringLiteral("name DESC"));

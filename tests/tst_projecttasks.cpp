@@ -170,8 +170,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(qint64, stored);
         Fixture f;
-        f.ws.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = 'Сбой' BEGIN "
-                                      "SELECT RAISE(ABORT, 'задание отклонено'); END"));
+        f.ws.refuseTasks(QStringLiteral("Сбой"), QStringLiteral("задание отклонено"));
         Form form(f.event);
         MessageLog log;
         form.stage(0, QStringLiteral("Первое"), QDate(2099, 2, 10));

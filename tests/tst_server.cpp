@@ -90,7 +90,15 @@ void ServerTest::changesByOthersCountOnlyOtherConnectionsCommits()
     // Commits made while the connection was gone cannot be heard: a new connection counts as news.
     const QVariant pid = watcher.scalar(QStringLiteral("SELECT pg_backend_pid()"));
     ws.db().exec(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}});
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.changesByOthers() != seen, 5000);
+    // The question that finds the connection gone fails as any command would; the next one connects again.
+    const auto changesNow = [&] {
+        try {
+            return watcher.changesByOthers();
+        } catch (const Error &) {
+            return seen;
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(changesNow() != seen, 5000);
     const qint64 afterReconnect = watcher.changesByOthers();
     addSection(other, QStringLiteral("После переподключения"));
     QTRY_VERIFY_WITH_TIMEOUT(watcher.changesByOthers() != afterReconnect, 5000);

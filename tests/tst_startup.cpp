@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <optional>
 
@@ -133,8 +134,9 @@ void StartupTest::startupFailuresEndWithCodeOne_data()
     jet.replace(4, 15, "Standard Jet DB");
     QTest::newRow("old Jet file") << jet << true << QString() << false << QStringLiteral("lantira-admin import-jet");
     // A database of this program, changed so that it no longer serves.
-    QTest::newRow("unknown schema version") << QByteArray() << true << QStringLiteral("PRAGMA user_version = 99")
-                                            << false << QStringLiteral("99");
+    const QString newerVersion = test::Workspace::onServer() ? QStringLiteral("UPDATE lantira_schema SET version = 99")
+                                                             : QStringLiteral("PRAGMA user_version = 99");
+    QTest::newRow("unknown schema version") << QByteArray() << true << newerVersion << false << QStringLiteral("99");
     QTest::newRow("failing query at load") << QByteArray() << true << QStringLiteral("DROP TABLE s_file_opis")
                                            << false << QStringLiteral("DBfileO");
     // The reports table is read first by the windows created after the login window.
@@ -149,7 +151,11 @@ void StartupTest::startupFailuresEndWithCodeOne()
     QFETCH(QString, damage);
     QFETCH(bool, loginFirst);
     QFETCH(QString, says);
+    if (damage.isEmpty() && test::Workspace::onServer())
+        QSKIP("a server database is never a file in the working folder");
     test::Workspace ws;
+    // The message names the database: the file, or the database on the server.
+    const QString named = ws.onServer() ? QUrl(ws.databasePath()).path().mid(1) : QStringLiteral("res.dat");
     if (!damage.isEmpty()) {
         ws.db().exec(damage);
     } else {
@@ -169,9 +175,10 @@ void StartupTest::startupFailuresEndWithCodeOne()
     QCOMPARE(out.messages.first().kind, Messages::Kind::StartupError);
     QCOMPARE(out.messages.first().caption, QStringLiteral("Application Error"));
     QVERIFY2(out.messages.first().text.contains(says), qPrintable(out.messages.first().text));
-    QVERIFY2(out.messages.first().text.contains(QStringLiteral("res.dat")), qPrintable(out.messages.first().text));
+    QVERIFY2(out.messages.first().text.contains(named), qPrintable(out.messages.first().text));
     // The program never creates the file it did not find.
-    QCOMPARE(QFile::exists(ws.databasePath()), present);
+    if (!ws.onServer())
+        QCOMPARE(QFile::exists(ws.databasePath()), present);
 }
 
 void StartupTest::unusableDatabaseIsToldByItsCause_data()
@@ -331,7 +338,9 @@ void StartupTest::passwordCheck()
     }
     QCOMPARE(out.session.userId, me);
     QCOMPARE(out.session.supervisor, supervisor);
-    QVERIFY(out.databaseStillLocked);
+    // Only a database file is locked by its connections.
+    if (!test::Workspace::onServer())
+        QVERIFY(out.databaseStillLocked);
     QCOMPARE(out.supervisorLayout, supervisor);
     QCOMPARE(out.workAreaVisible, supervisor);
     QCOMPARE(out.addEnabled, supervisor);

@@ -125,6 +125,11 @@ class UpgradeTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        if (test::Workspace::onServer())
+            QSKIP("only a database file can hold the first schema");
+    }
     void upgradeKeepsEveryDocumentAndACopy();
     void failedUpgradeChangesNothing_data();
     void failedUpgradeChangesNothing();

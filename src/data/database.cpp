@@ -93,8 +93,7 @@ Error translate(const QString &name, int code, const QString &text, int systemEr
         if (code == SQLITE_CONSTRAINT_TRIGGER && !text.isEmpty())
             return says(QStringLiteral("База данных отклонила запись: %1. Ничего не записано.").arg(text));
         if (const auto m = matched("CHECK constraint failed: length\\((\\w+)\\) <= (\\d+)"); m.hasMatch())
-            return says(QStringLiteral("Значение поля «%1» длиннее допустимых %2 символов. Ничего не записано.")
-                            .arg(m.captured(1), m.captured(2)));
+            return says(schema::WiderThanColumn.arg(m.captured(1), m.captured(2)));
         if (const auto m = matched("NOT NULL constraint failed: ([\\w.]+)"); m.hasMatch())
             return says(QStringLiteral("Поле «%1» должно быть заполнено. Ничего не записано.").arg(m.captured(1)));
         if (const auto m = matched("UNIQUE constraint failed: ([\\w., ]+)"); m.hasMatch())
@@ -662,6 +661,7 @@ QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
     if (m_engine == Engine::PostgreSQL && params.isEmpty() && !statement.contains(placeholder)) {
         if (!q.exec(statementFor(statement)))
             throw failure(q.lastError());
+        noticeWriteOutsideTransaction(statement);
         return q;
     }
     if (!q.prepare(statementFor(statement)))
@@ -670,7 +670,18 @@ QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
         throw failure(q.lastError());
+    noticeWriteOutsideTransaction(statement);
     return q;
+}
+
+void Database::noticeWriteOutsideTransaction(const QString &statement)
+{
+    // A write committed by itself tells the other copies as a writing transaction does.
+    if (m_engine != Engine::PostgreSQL || m_depth > 0)
+        return;
+    static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (write.match(statement).hasMatch())
+        exec(postgres::notifyStatement());
 }
 
 void Database::copyTo(const QString &target, const std::function<bool(qint64, qint64)> &progress)
@@ -906,6 +917,7 @@ void Database::run(QSqlQuery &query)
 {
     if (!query.exec())
         throw failure(query.lastError());
+    noticeWriteOutsideTransaction(query.lastQuery());
 }
 
 void Database::checkDone(const QSqlQuery &query) const
@@ -944,6 +956,9 @@ qint64 Database::changesByOthers()
             exec(postgres::listenStatement());
             m_listening = true;
         }
+        // The server sends what it has to tell before it answers a statement, so after one round
+        // trip every commit made before this question has been heard.
+        exec(QStringLiteral("SELECT 1"));
         if (!postgres::takeNotifications(m_db, m_changesByOthers))
             m_lost = true;
         return m_changesByOthers;
@@ -959,7 +974,12 @@ void Database::begin(Access access)
                                        : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
         if (access == Access::Writing) {
             try {
-                exec(postgres::writeLockStatement(schema::ApplicationId));
+                // Another copy is writing: tell the user, then wait (up to the session's lock_timeout).
+                if (!scalar(postgres::tryWriteLockStatement(schema::ApplicationId)).toBool()) {
+                    if (m_lockWaitNotice)
+                        m_lockWaitNotice();
+                    exec(postgres::writeLockStatement(schema::ApplicationId));
+                }
             } catch (...) {
                 try {
                     exec(QStringLiteral("ROLLBACK"));

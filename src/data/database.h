@@ -143,6 +143,7 @@ private:
 
     void openServer(OpenMode mode);
     void startServerSession();
+    void noticeWriteOutsideTransaction(const QString &statement);
     void reconnectIfLost();
     QString statementFor(const QString &statement) const;
 

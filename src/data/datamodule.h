@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "dataset.h"
+#include "location.h"
 
 #include <QObject>
 #include <memory>
@@ -24,8 +25,9 @@ public:
     // executor's session never shows it, and it is the one list that grows with the years).
     enum class EventsList { AtStart, OnDemand };
 
-    // Opens `path` (never creating it) and the shared lists, in order; throws Error on failure.
-    explicit DataModule(const QString &path = QStringLiteral("res.dat"), QObject *parent = nullptr,
+    // Opens `path` (never creating it; by default the database the working folder names) and the
+    // shared lists, in order; throws Error on failure.
+    explicit DataModule(const QString &path = databaseLocation(), QObject *parent = nullptr,
                         EventsList eventsList = EventsList::AtStart);
     ~DataModule() override;
     Q_DISABLE_COPY_MOVE(DataModule)

@@ -256,16 +256,18 @@ QString DataSet::displayText(const QString &field, const QVariant &value) const
 {
     if (value.isNull())
         return {};
+    // A server hands a date-time over as one: it reads as the embedded engine stores it.
+    const QString text = value.metaType().id() == QMetaType::QDateTime ? dates::toStorage(value.toDateTime()) : value.toString();
     if (m_dateTimeFields.contains(field)) {
-        const QDateTime dt = QDateTime::fromString(value.toString(), dates::StorageFormat);
+        const QDateTime dt = QDateTime::fromString(text, dates::StorageFormat);
         if (dt.isValid())
             return dt.time() == QTime(0, 0) ? dates::toText(dt.date())
                                               : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-        const QDate d = dates::parse(value.toString());
+        const QDate d = dates::parse(text);
         if (d.isValid())
             return dates::toText(d);
     }
-    return value.toString();
+    return text;
 }
 
 bool DataSet::locate(const QString &name, const QVariant &wanted)

@@ -1,5 +1,8 @@
 #include "postgres.h"
 
+#include "database.h"
+#include "schema.h"
+
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -115,8 +118,18 @@ Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
         return says(QStringLiteral("База данных отклонила запись: %1. Ничего не записано.").arg(own));
     }
     if (state == QLatin1String("23514")) {
-        if (const auto m = matched("constraint \"\\w+_(\\w+)_check\""); m.hasMatch())
-            return says(QStringLiteral("Значение поля «%1» длиннее допустимого. Ничего не записано.").arg(m.captured(1)));
+        // The server names a column's check "<table>_<column>_check"; column names hold "_" too.
+        if (const auto m = matched("relation \"(\\w+)\" violates check constraint \"(\\w+)_check\""); m.hasMatch()) {
+            const QString table = m.captured(1);
+            for (const schema::Table &t : schema::tables()) {
+                if (table != QLatin1String(t.name))
+                    continue;
+                for (const schema::Column &c : t.columns) {
+                    if (c.width > 0 && m.captured(2) == table + QLatin1Char('_') + QLatin1String(c.name))
+                        return says(schema::WiderThanColumn.arg(QLatin1String(c.name)).arg(c.width));
+                }
+            }
+        }
         return says(QStringLiteral("Значение не подходит по правилам базы данных. Ничего не записано."));
     }
     if (state == QLatin1String("23502"))
@@ -125,9 +138,17 @@ Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
         return says(QStringLiteral("Такое значение уже есть в базе данных. Ничего не записано."));
     if (state == QLatin1String("53100"))
         return says(QStringLiteral("На сервере базы данных %1 не хватает места на диске.").arg(address.label()));
-    if (state == QLatin1String("42P01"))
+    if (state == QLatin1String("42P01")) {
+        if (const auto m = matched("relation \"(\\w+)\" does not exist"); m.hasMatch())
+            return says(QStringLiteral("В базе данных %1 нет таблицы «%2»: база не подходит к этой версии программы.")
+                            .arg(address.label(), m.captured(1)));
         return says(QStringLiteral("В базе данных %1 нет нужной таблицы: база не подходит к этой версии программы.")
                         .arg(address.label()));
+    }
+    if (state == QLatin1String("25006"))
+        return says(QStringLiteral("В базу данных %1 %2: сервер открывает её только для чтения. Попросите "
+                                   "администратора сервера дать право записи.")
+                        .arg(address.label(), databaseTexts::NotWritable));
     if (state == QLatin1String("42703"))
         return says(QStringLiteral("В базе данных %1 нет нужного столбца: база не подходит к этой версии программы.")
                         .arg(address.label()));
@@ -160,10 +181,20 @@ QStringList preludeStatements()
         QStringLiteral("CREATE TABLE lantira_schema (application INTEGER NOT NULL, version INTEGER NOT NULL)"),
         QStringLiteral("CREATE FUNCTION lantira_format(value TIMESTAMP, pattern TEXT) RETURNS TEXT IMMUTABLE "
                        "LANGUAGE sql AS $$ SELECT to_char(value, 'DD.MM.YYYY') $$"),
-        // Text dates stay as they are written; ISO ones are shown the Russian way.
+        // As dates::format: a real day written dd.MM.yyyy or yyyy-MM-dd (with a time after a blank
+        // or T), blanks around it ignored, is shown dd.MM.yyyy; anything else stays as stored.
+        // Checked by hand, as a failed cast would end the whole statement.
         QStringLiteral("CREATE FUNCTION lantira_format(value TEXT, pattern TEXT) RETURNS TEXT IMMUTABLE "
-                       "LANGUAGE sql AS $$ SELECT CASE WHEN value ~ '^\\d{4}-\\d{2}-\\d{2}' "
-                       "THEN to_char(substr(value, 1, 10)::date, 'DD.MM.YYYY') ELSE value END $$"),
+                       "LANGUAGE plpgsql AS $$ DECLARE t TEXT := regexp_replace(value, '^\\s+|\\s+$', '', 'g'); "
+                       "y INTEGER; m INTEGER; d INTEGER; BEGIN "
+                       "IF t ~ '^[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}$' THEN "
+                       "y := substr(t, 7, 4)::integer; m := substr(t, 4, 2)::integer; d := substr(t, 1, 2)::integer; "
+                       "ELSIF t ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}([ T]|$)' THEN "
+                       "y := substr(t, 1, 4)::integer; m := substr(t, 6, 2)::integer; d := substr(t, 9, 2)::integer; "
+                       "ELSE RETURN value; END IF; "
+                       "IF y < 1 OR m NOT BETWEEN 1 AND 12 OR d < 1 "
+                       "OR d > extract(day FROM make_date(y, m, 1) + interval '1 month - 1 day') THEN RETURN value; END IF; "
+                       "RETURN to_char(make_date(y, m, d), 'DD.MM.YYYY'); END $$"),
     };
 }
 
@@ -272,6 +303,11 @@ QSqlError execBinary(QSqlDatabase &db, const QString &statement, const QVariantL
         PQclear(result);
     }
     return error;
+}
+
+QString tryWriteLockStatement(int application)
+{
+    return QStringLiteral("SELECT pg_try_advisory_xact_lock(%1)").arg(application);
 }
 
 QStringList resetKeyStatements(const QStringList &tables, const QMap<QString, qint64> &given)

@@ -65,6 +65,8 @@ QString versionStatement(int version);
 // The statements that put an advisory lock around a writing transaction: writers take turns,
 // as on the embedded engine, so every check made inside a write still holds at its commit.
 QString writeLockStatement(int application);
+// Takes that lock only when it is free; one boolean, whether it did.
+QString tryWriteLockStatement(int application);
 
 // Other connections learn of a committed write through a notification on one channel: a writing
 // transaction sends it just before its commit, and the server delivers it only if the commit

@@ -51,6 +51,10 @@ const Column &column(const QString &table, const QString &column);
 // The refusal shown for a value wider than its column; empty when the value fits.
 QString widthRefusal(const QString &table, const QString &column, const QString &value);
 
+// What the database's own width check says: the column's name and its width.
+inline const QString WiderThanColumn =
+    QStringLiteral("Значение поля «%1» длиннее допустимых %2 символов. Ничего не записано.");
+
 // Characters as the database counts them (code points), so a check here agrees with the column.
 qsizetype characterCount(const QString &text);
 

@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include "data/database.h"
+#include "data/location.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -99,7 +100,7 @@ SmallDisk::~SmallDisk()
 QStringList entriesBesidesDatabase(const QString &folder)
 {
     QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    entries.removeIf([](const QString &name) { return name.startsWith(QLatin1String("res.dat")); });
+    entries.removeIf([](const QString &name) { return name.startsWith(QLatin1String("res.dat")) || name == SettingsFileName; });
     entries.sort();
     return entries;
 }

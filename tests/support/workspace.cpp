@@ -1,11 +1,13 @@
 #include "workspace.h"
 
 #include "data/documents.h"
+#include "data/location.h"
 #include "data/passwords.h"
 #include "data/postgres.h"
 #include "data/schema.h"
 
 #include <QBuffer>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -27,6 +29,9 @@ Workspace::Workspace() : m_previousDir(QDir::currentPath())
         m_serverDatabase = QStringLiteral("lantira_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate());
         postgres::createDatabase(server, m_serverDatabase);
         m_location = postgres::withDatabase(server, m_serverDatabase);
+        // The program finds it as a workstation does: through the settings file in its folder.
+        QSettings settings(filePath(SettingsFileName), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("database/url"), m_location);
     } else {
         m_location = filePath(QStringLiteral("res.dat"));
     }
@@ -169,6 +174,16 @@ void Workspace::refuseTasks(const QString &task, const QString &message)
     m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = %1 BEGIN "
                               "SELECT RAISE(ABORT, %2); END")
                    .arg(quoted(task), quoted(message)));
+}
+
+void Workspace::acceptTasks()
+{
+    if (m_db->engine() == Engine::PostgreSQL) {
+        m_db->exec(QStringLiteral("DROP TRIGGER refuse ON ispolniteli"));
+        m_db->exec(QStringLiteral("DROP FUNCTION refuse()"));
+        return;
+    }
+    m_db->exec(QStringLiteral("DROP TRIGGER refuse"));
 }
 
 QString Workspace::writeFile(const QString &name, const QByteArray &bytes) const

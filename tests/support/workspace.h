@@ -23,8 +23,9 @@ struct SectionPeople
     qint64 section = 0;
 };
 
-// A temporary working folder holding a fresh, empty res.dat; the process works inside it
-// while the workspace lives (the program looks for res.dat in its working directory).
+// A temporary working folder holding a fresh, empty res.dat, or on a test server a lantira.ini
+// naming a fresh database there; the process works inside it while the workspace lives (the
+// program looks for its database from its working directory).
 class Workspace final
 {
 public:
@@ -66,6 +67,8 @@ public:
     // Makes the database itself refuse, with `message`, every new task whose text is `task`: a
     // failure in the middle of a write.
     void refuseTasks(const QString &task, const QString &message);
+    // Ends what refuseTasks began: new tasks are stored again.
+    void acceptTasks();
 
     // The bytes of a stored document, as the database holds them now.
     QByteArray readDocument(DocumentSlot slot, qint64 rowId);
