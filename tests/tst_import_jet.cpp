@@ -2,11 +2,14 @@
 #include "admin/newdatabase.h"
 #include "admin/textdates.h"
 #include "data/database.h"
+#include "data/dates.h"
 #include "data/datamodule.h"
 #include "data/documents.h"
 #include "data/passwords.h"
 #include "data/people.h"
+#include "data/postgres.h"
 #include "support/admintool.h"
+#include "support/workspace.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -144,6 +147,7 @@ class ImportJetTest : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void everyValueMatchesTheSource_data();
     void everyValueMatchesTheSource();
     void documentsMatchTheSource();
@@ -164,6 +168,9 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    // The converted database: res.dat in the folder, or a database of its own on the test server.
+    QString m_location;
+    QString m_serverDatabase;
     QString m_source;
     AdminRun m_run;
     std::unique_ptr<Database> m_db;
@@ -177,14 +184,32 @@ void ImportJetTest::initTestCase()
         QSKIP("mdb-export (mdbtools) is not installed.");
     m_source = m_dir.filePath(QStringLiteral("old.dat"));
     QVERIFY(QFile::copy(fixturePath(), m_source));
-    m_run = runAdmin(m_dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
-    QVERIFY2(m_run.exitCode == 0, qPrintable(m_run.err));
-    QCOMPARE(folderEntries(m_dir.path()), (QStringList{QStringLiteral("old.dat"), QStringLiteral("res.dat")}));
-    m_db = std::make_unique<Database>(m_dir.filePath(QStringLiteral("res.dat")));
+    if (test::Workspace::onServer()) {
+        // Into a server database with no tables yet, as a site moving to a server would.
+        m_serverDatabase = QStringLiteral("lantira_jet_%1").arg(QCoreApplication::applicationPid());
+        postgres::createDatabase(test::Workspace::testServer(), m_serverDatabase);
+        m_location = postgres::withDatabase(test::Workspace::testServer(), m_serverDatabase);
+        m_run = runAdmin(m_dir.path(), {QStringLiteral("--database"), m_location, QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+        QVERIFY2(m_run.exitCode == 0, qPrintable(m_run.err));
+        QCOMPARE(folderEntries(m_dir.path()), QStringList{QStringLiteral("old.dat")});
+    } else {
+        m_location = m_dir.filePath(QStringLiteral("res.dat"));
+        m_run = runAdmin(m_dir.path(), {QStringLiteral("import-jet"), QStringLiteral("old.dat")});
+        QVERIFY2(m_run.exitCode == 0, qPrintable(m_run.err));
+        QCOMPARE(folderEntries(m_dir.path()), (QStringList{QStringLiteral("old.dat"), QStringLiteral("res.dat")}));
+    }
+    m_db = std::make_unique<Database>(m_location);
     for (const QString &table : tables()) {
         m_exported.insert(table, mdbExport(m_source, table));
         QVERIFY2(!m_exported.value(table).rows.isEmpty(), qPrintable(table));
     }
+}
+
+void ImportJetTest::cleanupTestCase()
+{
+    m_db.reset();
+    if (!m_serverDatabase.isEmpty())
+        postgres::dropDatabase(test::Workspace::testServer(), m_serverDatabase);
 }
 
 void ImportJetTest::everyValueMatchesTheSource_data()
@@ -232,7 +257,11 @@ void ImportJetTest::everyValueMatchesTheSource()
                          qPrintable(where));
             } else {
                 QVERIFY2(!actual.isNull(), qPrintable(where));
-                QCOMPARE(actual.toString(), QString::fromUtf8(expected.text));
+                // A server hands a date-time over as one; it is compared in the form stored here.
+                const QString shown = actual.metaType().id() == QMetaType::QDateTime
+                    ? actual.toDateTime().toString(dates::StorageFormat)
+                    : actual.toString();
+                QCOMPARE(shown, QString::fromUtf8(expected.text));
             }
             ++compared;
         }
@@ -296,7 +325,9 @@ void ImportJetTest::noValueAndEmptyTextStayApart_data()
     QTest::newRow("event 2's order has zero bytes")
         << QStringLiteral("SELECT sum(length(bytes)) FROM proekti_prikaz WHERE owner = 2") << QVariant(0);
     QTest::newRow("a line break is kept")
-        << QStringLiteral("SELECT instr(name, char(10)) > 0 FROM proekti WHERE id = 3") << QVariant(1);
+        << (test::Workspace::onServer() ? QStringLiteral("SELECT CASE WHEN strpos(name, chr(10)) > 0 THEN 1 ELSE 0 END FROM proekti WHERE id = 3")
+                                        : QStringLiteral("SELECT instr(name, char(10)) > 0 FROM proekti WHERE id = 3"))
+        << QVariant(1);
     QTest::newRow("a 50-character name is whole")
         << QStringLiteral("SELECT length(name) FROM proekti WHERE id = 4") << QVariant(50);
 }
@@ -331,14 +362,14 @@ void ImportJetTest::oldPasswordsLogIn()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     // Through the login list the program shows and the check that its "Войти" runs.
-    DataModule module(m_dir.filePath(QStringLiteral("res.dat")));
+    DataModule module(m_location);
     QVERIFY(module.people->locate(QStringLiteral("id"), id));
     QCOMPARE(people::passwordMatches(module.db(), module.people->field(QStringLiteral("id")), typed), accepted);
 }
 
 void ImportJetTest::theProgramOpensTheConvertedDatabase()
 {
-    DataModule module(m_dir.filePath(QStringLiteral("res.dat")));
+    DataModule module(m_location);
     const Exported users = m_exported.value(QStringLiteral("users"));
     const Exported events = m_exported.value(QStringLiteral("proekti"));
     int loginable = 0;
@@ -376,15 +407,13 @@ void ImportJetTest::newRowsGetKeysAboveTheImportedOnes_data()
 void ImportJetTest::newRowsGetKeysAboveTheImportedOnes()
 {
     QFETCH(QString, table);
-    QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("res.dat"));
-    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("res.dat")), copy));
-    Database db(copy);
+    // Tried inside a transaction that is rolled back, so the other tests see the import as it was.
+    Database db(m_location);
+    Transaction tx(db);
     const qint64 highest = m_exported.value(table).rows.lastKey();
     // Even after the highest imported row is gone, its key is not given again.
     db.exec(QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(table), {{QStringLiteral("id"), highest}});
-    const qint64 fresh
-        = db.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)).lastInsertId().toLongLong();
+    const qint64 fresh = db.insertedKey(db.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table))).toLongLong();
     QVERIFY2(fresh > highest, qPrintable(QStringLiteral("%1 > %2").arg(fresh).arg(highest)));
 }
 
