@@ -6,6 +6,7 @@
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/passwords.h"
+#include "data/postgres.h"
 #include "data/schema.h"
 #include "support/admintool.h"
 #include "support/workspace.h"
@@ -14,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,8 @@ class AdminTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initAndDemoFillOnlyAnEmptyServerDatabase_data();
+    void initAndDemoFillOnlyAnEmptyServerDatabase();
     void initCreatesAnEmptyDatabaseAndNeverReplacesAFile();
     void wrongUsageExitsWithTwo_data();
     void wrongUsageExitsWithTwo();
@@ -684,6 +688,50 @@ void AdminTest::demoWithAGivenPassword()
     QSqlQuery q = db.exec(QStringLiteral("SELECT pass FROM users"));
     while (q.next())
         QVERIFY(passwords::matches(q.value(0), QStringLiteral("Секрет 1")));
+}
+
+void AdminTest::initAndDemoFillOnlyAnEmptyServerDatabase_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("people");
+    QTest::newRow("init") << QStringList{QStringLiteral("init")} << 0;
+    QTest::newRow("demo") << QStringList{QStringLiteral("demo"), QStringLiteral("--password"), QStringLiteral("Секрет 1")} << 6;
+}
+
+void AdminTest::initAndDemoFillOnlyAnEmptyServerDatabase()
+{
+    if (!test::Workspace::onServer())
+        QSKIP("runs against the test server (LANTIRA_TEST_DATABASE)");
+    QFETCH(QStringList, command);
+    QFETCH(int, people);
+    const QString name = QStringLiteral("lantira_admin_%1").arg(QCoreApplication::applicationPid());
+    postgres::createDatabase(test::Workspace::testServer(), name);
+    const auto drop = qScopeGuard([&] { postgres::dropDatabase(test::Workspace::testServer(), name); });
+    const QString location = postgres::withDatabase(test::Workspace::testServer(), name);
+    QTemporaryDir dir;
+    const QStringList arguments = QStringList{QStringLiteral("--database"), location} + command;
+
+    const AdminRun made = runAdmin(dir.path(), arguments);
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    // Nothing of the server database lands in the folder, and no password is asked for or shown.
+    QVERIFY(folderEntries(dir.path()).isEmpty());
+    {
+        Database db(location);
+        QCOMPARE(db.schemaVersion(), schema::Version);
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM users")), people);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT pass FROM users"));
+        while (q.next())
+            QVERIFY(passwords::matches(q.value(0), QStringLiteral("Секрет 1")));
+    }
+    const AdminRun check = runAdmin(dir.path(), {QStringLiteral("--database"), location, QStringLiteral("check")});
+    QVERIFY2(check.exitCode == 0 && check.out.contains(QStringLiteral("Итог: файл в порядке.")), qPrintable(check.out + check.err));
+
+    // A database that holds tables is never filled again.
+    const AdminRun again = runAdmin(dir.path(), arguments);
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("уже содержит таблицы")), qPrintable(again.err));
+    Database db(location);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM users")), people);
 }
 
 QTEST_GUILESS_MAIN(AdminTest)
