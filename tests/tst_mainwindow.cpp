@@ -343,6 +343,21 @@ void MainWindowTest::longNamesWrapAndRowsFitTheirColumn()
     w.resize(1400, w.height());
     QTRY_VERIFY(grid->rowHeight(0) < wrapped);
     QCOMPARE(grid->rowHeight(0), grid->rowHeight(1));
+
+    // A row re-read by key (an event just added, a name changed elsewhere) is measured as well.
+    w.resize(1014, w.height());
+    QTRY_COMPARE(grid->rowHeight(0), wrapped);
+    const qint64 added = f.ws.addEvent(f.sectionB, QStringLiteral("Научная конференция студентов и аспирантов"), f.boss,
+                                       QStringLiteral("2026-05-01 00:00:00"));
+    dm.events->refreshRows({added});
+    QCOMPARE(names(*dm.events).at(2), QStringLiteral("Научная конференция студентов и аспирантов"));
+    // Measured as soon as the events of the change are handled, not at the next scroll or resize.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(grid->rowHeight(2), wrapped);
+    f.ws.db().exec(QStringLiteral("UPDATE proekti SET name = 'Семинар' WHERE id = :i"), {{QStringLiteral("i"), added}});
+    dm.events->refreshRows({added});
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(grid->rowHeight(2), grid->rowHeight(1));
 }
 
 void MainWindowTest::rowsScrolledIntoViewWrapToo()

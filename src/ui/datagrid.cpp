@@ -220,8 +220,11 @@ DataGrid::DataGrid(QWidget *parent)
         if (m_dataSet)
             followDataSet(m_dataSet->currentRow());
     });
-    // A wrapped text needs another height once its column is wider or narrower.
+    // A wrapped text needs another height once its column is wider or narrower, and a row re-read
+    // by key (added or changed elsewhere) its own.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { scheduleFit(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { scheduleFit(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleFit(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scheduleFit(); });
     horizontalHeader()->installEventFilter(this);
 }
