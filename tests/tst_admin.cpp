@@ -24,19 +24,10 @@ using namespace lantira;
 
 using test::AdminRun;
 using test::folderEntries;
+using test::digest;
 using test::runAdmin;
 
 namespace {
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
-}
 
 qint64 count(Database &db, const QString &statement)
 {

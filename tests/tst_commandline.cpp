@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/error.h"
 #include "support/admintool.h"
+#include "support/environment.h"
 #include "support/messagelog.h"
 
 #include <QDir>
@@ -28,22 +29,12 @@ QString programPath()
 class Restore final
 {
 public:
-    explicit Restore(const char *variable) : m_variable(variable), m_value(qgetenv(variable)),
-        m_set(qEnvironmentVariableIsSet(variable)), m_dir(QDir::currentPath()) {}
-    ~Restore()
-    {
-        QDir::setCurrent(m_dir);
-        if (m_set)
-            qputenv(m_variable, m_value);
-        else
-            qunsetenv(m_variable);
-    }
+    explicit Restore(const char *variable) : m_variable(variable), m_dir(QDir::currentPath()) { }
+    ~Restore() { QDir::setCurrent(m_dir); }
     Q_DISABLE_COPY_MOVE(Restore)
 
 private:
-    const char *m_variable;
-    QByteArray m_value;
-    bool m_set;
+    test::EnvironmentValue m_variable;
     QString m_dir;
 };
 

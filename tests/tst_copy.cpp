@@ -12,7 +12,6 @@
 #include "support/admintool.h"
 #include "support/workspace.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -31,6 +30,7 @@ using namespace lantira::admin;
 
 using test::AdminRun;
 using test::folderEntries;
+using test::digest;
 using test::runAdmin;
 using test::Workspace;
 
@@ -50,14 +50,6 @@ QByteArray randomBytes(qint64 size)
     for (qint64 i = 0; i < size; ++i)
         bytes[i] = char(QRandomGenerator::global()->generate());
     return bytes;
-}
-
-void storeDocument(Database &db, DocumentSlot slot, qint64 row, const QByteArray &bytes)
-{
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    documents::write(db, slot, row, in, bytes.size());
 }
 
 // A database file holding every kind of value: Cyrillic texts, NULLs beside empty texts, a
@@ -83,8 +75,8 @@ void writeSample(const QString &path, qint64 orderSize = LargeOrderSize)
                 .arg(LargeEventKey + 2)
                 .arg(LargeEventKey + 5),
             {{QStringLiteral("binary"), QByteArray("\x00\x01\xfe", 3)}});
-    storeDocument(db, DocumentSlot::EventOrder, LargeEventKey, randomBytes(orderSize));
-    storeDocument(db, DocumentSlot::EventOrder, LargeEventKey + 2, QByteArray(""));
+    documents::write(db, DocumentSlot::EventOrder, LargeEventKey, randomBytes(orderSize));
+    documents::write(db, DocumentSlot::EventOrder, LargeEventKey + 2, QByteArray(""));
     db.exec(QStringLiteral("INSERT INTO ispolniteli (id, id_proekti, id_users, opis, dat) VALUES "
                            "(11, %1, 9, 'Задача 1', '15.02.2026'), (14, %1, 12, '', NULL), (%2, %3, 9, 'Задача 2', "
                            "'20.02.2026')")
@@ -102,7 +94,7 @@ void writeSample(const QString &path, qint64 orderSize = LargeOrderSize)
             {{QStringLiteral("opis"), QStringLiteral("Строка 1\nСтрока 2")},
              {QStringLiteral("accepted"), int(ReportStatus::Accepted)},
              {QStringLiteral("rejected"), int(ReportStatus::Rejected)}});
-    storeDocument(db, DocumentSlot::ReportFile, 21, QByteArray("abc"));
+    documents::write(db, DocumentSlot::ReportFile, 21, QByteArray("abc"));
     tx.commit();
 }
 
@@ -156,16 +148,6 @@ qint64 rowsIn(const QString &location)
             n += db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(documentColumns(*t.documents).store)).toLongLong();
     }
     return n;
-}
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
 }
 
 // Databases on the test server without any table, dropped at the end.

@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "data/events.h"
 #include "data/postgres.h"
+#include "support/environment.h"
 #include "support/messagelog.h"
 #include "support/workspace.h"
 #include "ui/loginwindow.h"
@@ -15,32 +16,6 @@
 using namespace lantira;
 
 namespace {
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class EnvironmentValue final
-{
-public:
-    EnvironmentValue(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvironmentValue()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    Q_DISABLE_COPY_MOVE(EnvironmentValue)
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 void addSection(Database &db, const QString &name)
 {
@@ -123,8 +98,8 @@ void ServerTest::serverFailuresAtStartEndWithCodeOne()
     QFETCH(QString, says);
     test::Workspace ws;
     QUrl url(ws.databasePath());
-    std::optional<EnvironmentValue> passwordFile;
-    std::optional<EnvironmentValue> password;
+    std::optional<test::EnvironmentValue> passwordFile;
+    std::optional<test::EnvironmentValue> password;
     const QByteArray secret = "Секретный-пароль-7431";
     if (arrange == QLatin1String("port")) {
         // Nothing listens on the port reserved for a service long gone.
@@ -148,7 +123,7 @@ void ServerTest::serverFailuresAtStartEndWithCodeOne()
         if (arrange == QLatin1String("empty") || arrange == QLatin1String("foreign"))
             postgres::dropDatabase(ws.databasePath(), url.path().mid(1));
     });
-    const EnvironmentValue database("LANTIRA_DATABASE", location.toUtf8());
+    const test::EnvironmentValue database("LANTIRA_DATABASE", location.toUtf8());
     test::MessageLog log;
     bool loginShown = false;
     Program program;

@@ -7,7 +7,6 @@
 #include "data/documents.h"
 #include "data/error.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 
@@ -46,14 +45,6 @@ QByteArray pdf(const QString &title)
     out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
         + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
-}
-
-void storeDocument(Database &db, DocumentSlot slot, qint64 id, const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    documents::write(db, slot, id, buffer, bytes.size());
 }
 
 QVariant noValue()
@@ -143,7 +134,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
                        {QStringLiteral("done"), done},
                        {QStringLiteral("dat"), day(e.planIn - 90)}}))
                   .toLongLong();
-        storeDocument(db, DocumentSlot::EventOrder, id, pdf(QStringLiteral("Order No %1").arg(number)));
+        documents::write(db, DocumentSlot::EventOrder, id, pdf(QStringLiteral("Order No %1").arg(number)));
         event.append(id);
     }
 
@@ -217,7 +208,7 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
                        {QStringLiteral("g"), r.good},
                        {QStringLiteral("e"), event.at(t.event)}}))
                   .toLongLong();
-        storeDocument(db, DocumentSlot::ReportFile, id,
+        documents::write(db, DocumentSlot::ReportFile, id,
                       pdf(QStringLiteral("Report %1, version %2").arg(task.at(r.task)).arg(r.ver)));
     }
     tx.commit();

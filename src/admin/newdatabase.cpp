@@ -68,6 +68,18 @@ void lockParts(QLockFile &lock, const QString &part)
                     .arg(QFileInfo(lockName(part)).fileName(), folder));
 }
 
+// The tables and what `fill` writes, in one transaction; rows written with their keys given
+// leave the key generators above them.
+void createAndFill(Database &db, const std::function<void(Database &)> &fill)
+{
+    Transaction tx(db);
+    schema::create(db);
+    if (fill)
+        fill(db);
+    db.keysFollowRows();
+    tx.commit();
+}
+
 } // namespace
 
 void buildNewDatabase(const QString &path, const std::function<void(Database &)> &fill)
@@ -75,12 +87,7 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
     if (Database::isServerLocation(path)) {
         // On a server the tables go into the empty database named, all in one transaction.
         Database db(path, Database::OpenMode::CreateNew);
-        Transaction tx(db);
-        schema::create(db);
-        if (fill)
-            fill(db);
-        db.keysFollowRows();
-        tx.commit();
+        createAndFill(db, fill);
         return;
     }
     if (QFileInfo::exists(path))
@@ -94,11 +101,7 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
     try {
         {
             Database db(part, Database::OpenMode::CreateNew);
-            Transaction tx(db);
-            schema::create(db);
-            if (fill)
-                fill(db);
-            tx.commit();
+            createAndFill(db, fill);
         }
         // Closing the last connection folds the write-ahead log into the file itself.
         if (QFileInfo::exists(part + QStringLiteral("-wal")))

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "error.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QSqlQuery>
 
@@ -113,6 +114,14 @@ void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 
     if (in.read(&more, 1) > 0)
         throw Error(QStringLiteral("Файл изменился во время загрузки; ничего не записано. Повторите загрузку."));
     tx.commit();
+}
+
+void write(Database &db, DocumentSlot slot, qint64 rowId, const QByteArray &bytes)
+{
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    write(db, slot, rowId, in, bytes.size());
 }
 
 QString bareName(const QString &path)

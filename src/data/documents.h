@@ -53,6 +53,9 @@ void read(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &out, const P
 void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 size,
            const Progress &progress = {});
 
+// Replaces the stored bytes with `bytes`, as write() does from a device.
+void write(Database &db, DocumentSlot slot, qint64 rowId, const QByteArray &bytes);
+
 // The text after the last "/", "\" or ":" of a path: the bare file name.
 QString bareName(const QString &path);
 

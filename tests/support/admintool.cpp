@@ -1,5 +1,8 @@
 #include "admintool.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <QDir>
 #include <QProcess>
 
@@ -35,6 +38,16 @@ AdminRun runAdmin(const QString &folder, const QStringList &arguments, const QBy
 QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
 }
 
 } // namespace lantira::test

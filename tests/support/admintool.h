@@ -23,4 +23,7 @@ AdminRun runAdmin(const QString &folder, const QStringList &arguments, const QBy
 // The names of the files in `folder`, hidden ones included, sorted by name.
 QStringList folderEntries(const QString &folder);
 
+// A file's SHA-256, to tell whether a command left it byte for byte as it was; empty when unreadable.
+QByteArray digest(const QString &path);
+
 } // namespace lantira::test

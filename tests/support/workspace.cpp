@@ -93,12 +93,8 @@ qint64 Workspace::addEvent(qint64 section, const QString &name, qint64 superviso
                                   {QStringLiteral("f"), orderName},
                                   {QStringLiteral("x"), doneText}}))
                           .toLongLong();
-    if (!order.isNull()) {
-        QBuffer buffer;
-        buffer.setData(order);
-        buffer.open(QIODevice::ReadOnly);
-        documents::write(*m_db, DocumentSlot::EventOrder, id, buffer, order.size());
-    }
+    if (!order.isNull())
+        documents::write(*m_db, DocumentSlot::EventOrder, id, order);
     return id;
 }
 
@@ -136,10 +132,7 @@ qint64 Workspace::addReport(qint64 task, qint64 user, const QVariant &good, cons
                                   {QStringLiteral("v"), ver},
                                   {QStringLiteral("g"), good}}))
                           .toLongLong();
-    QBuffer buffer;
-    buffer.setData(file);
-    buffer.open(QIODevice::ReadOnly);
-    documents::write(*m_db, DocumentSlot::ReportFile, id, buffer, file.size());
+    documents::write(*m_db, DocumentSlot::ReportFile, id, file);
     return id;
 }
 
