@@ -11,6 +11,7 @@
 #include "data/files.h"
 #include "data/postgres.h"
 #include "data/schema.h"
+#include "reference.h"
 #include "support/memory.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,9 @@
 #include <vector>
 
 using namespace lantira;
+
+using bench::median;
+using bench::seconds;
 
 namespace {
 
@@ -61,14 +65,6 @@ void run(const QString &program, const QStringList &args)
 // Leaves nothing dirty in the page cache, so one step's writes are not paid by the next.
 void settle() { run(QStringLiteral("sync"), {}); }
 
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void makeSource(const QString &path, qint64 bytes)
 {

@@ -1,10 +1,9 @@
 // Opening the shared lists of a database (what every login does before a window shows),
 // side by side with the sqlite3 shell running the same statements in the same run.
 // Usage: bench_open <database> [repetitions = 5]
-// The shell has neither the Russian collation nor FORMAT: its statements sort by the plain
-// collation and format dates with strftime, which costs the engine about the same.
 #include "data/datamodule.h"
 #include "data/dataset.h"
+#include "reference.h"
 #include "support/memory.h"
 
 #include <QCoreApplication>
@@ -19,52 +18,9 @@
 
 using namespace lantira;
 
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-QString shellScript(DataModule &dm)
-{
-    QString script = QStringLiteral(".output /dev/null\n");
-    const QList<DataSet *> lists{dm.people, dm.sections, dm.supervisors, dm.events, dm.myTasks, dm.documentTypes};
-    static const QRegularExpression format(QStringLiteral("FORMAT\\(([^,]+),'dd\\.MM\\.yyyy'\\)"));
-    for (DataSet *list : lists) {
-        if (!list->isOpen())
-            continue;
-        QString statement = list->statement();
-        statement.replace(QStringLiteral(" COLLATE RU"), QString());
-        statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
-        static const QRegularExpression param(QStringLiteral(":(p\\d+)"));
-        for (auto it = param.globalMatch(statement); it.hasNext();) {
-            const QString name = it.next().captured(1);
-            script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list->param(name).toString());
-        }
-        script += statement + QStringLiteral(";\n");
-    }
-    return script;
-}
-
-double shell(const QString &path, const QString &script)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path});
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 failed: %s\n", p.readAllStandardError().constData());
-        std::exit(1);
-    }
-    return t.nsecsElapsed() / 1e9;
-}
-
-} // namespace
+using bench::median;
+using bench::shell;
+using bench::shellScript;
 
 int main(int argc, char **argv)
 {

@@ -10,6 +10,7 @@
 #include "data/dataset.h"
 #include "data/events.h"
 #include "data/session.h"
+#include "reference.h"
 #include "support/memory.h"
 #include "support/messagelog.h"
 #include "ui/addeventwindow.h"
@@ -39,57 +40,22 @@
 
 using namespace lantira;
 
+using bench::median;
+using bench::seconds;
+using bench::shell;
+
 namespace {
 
 // The generated databases: supervisors have keys 1..10, executors follow.
 constexpr qint64 Supervisor = 1;
 constexpr qint64 Executor = 11;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
-
-// The statements of the lists open now, as the sqlite3 shell runs them (no RU collation, no FORMAT).
-QString shellScript(const DataModule &dm)
+// The start-up's statements in the shell: the lists open now, and the login's reading of the
+// chosen person's password by key.
+QString startupScript(const DataModule &dm)
 {
-    QString script = QStringLiteral(".output /dev/null\n");
-    static const QRegularExpression format(QStringLiteral("FORMAT\\(([^,]+),'dd\\.MM\\.yyyy'\\)"));
-    static const QRegularExpression param(QStringLiteral(":(p\\d+)"));
-    for (DataSet *list : {dm.people, dm.sections, dm.supervisors, dm.events, dm.myTasks, dm.documentTypes}) {
-        if (!list->isOpen())
-            continue;
-        QString statement = list->statement();
-        statement.replace(QStringLiteral(" COLLATE RU"), QString());
-        statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
-        for (auto it = param.globalMatch(statement); it.hasNext();) {
-            const QString name = it.next().captured(1);
-            script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list->param(name).toString());
-        }
-        script += statement + QStringLiteral(";\n");
-    }
-    // The login reads the chosen person's password by key.
-    script += QStringLiteral("select pass from users where id=1;\n");
-    return script;
-}
-
-double shell(const QString &path, const QString &script)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path});
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 failed: %s\n", p.readAllStandardError().constData());
-        std::exit(1);
-    }
-    return seconds(t);
+    return bench::shellScript(dm) + QStringLiteral("select pass from users where id=1;\n");
 }
 
 // The child: the whole program logs `person` in; once the main window is painted it prints
@@ -209,11 +175,11 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
             dm.myTasks->close();
             dm.myTasks->setParam(QStringLiteral("p1"), Executor);
             dm.myTasks->open();
-            executorScript = shellScript(dm);
+            executorScript = startupScript(dm);
         }
         {
             DataModule dm(path);
-            supervisorScript = shellScript(dm);
+            supervisorScript = startupScript(dm);
         }
         std::vector<double> programRuns, shellRuns, executorRuns, executorShellRuns;
         Startup supervisor;

@@ -1,0 +1,59 @@
+#include "reference.h"
+
+#include "data/datamodule.h"
+#include "data/dataset.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace lantira::bench {
+
+double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QString shellScript(const DataModule &dm)
+{
+    QString script = QStringLiteral(".output /dev/null\n");
+    static const QRegularExpression format(QStringLiteral("FORMAT\\(([^,]+),'dd\\.MM\\.yyyy'\\)"));
+    static const QRegularExpression param(QStringLiteral(":(p\\d+)"));
+    for (DataSet *list : {dm.people, dm.sections, dm.supervisors, dm.events, dm.myTasks, dm.documentTypes}) {
+        if (!list->isOpen())
+            continue;
+        QString statement = list->statement();
+        statement.replace(QStringLiteral(" COLLATE RU"), QString());
+        statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
+        for (auto it = param.globalMatch(statement); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list->param(name).toString());
+        }
+        script += statement + QStringLiteral(";\n");
+    }
+    return script;
+}
+
+double shell(const QString &path, const QString &script)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path});
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "sqlite3 failed: %s\n", p.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return seconds(t);
+}
+
+} // namespace lantira::bench
