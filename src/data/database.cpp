@@ -988,10 +988,10 @@ void Database::begin(Access access)
                 throw;
             }
         }
-        m_rollbackOnly = false;
-        m_writing = access == Access::Writing;
     } else if (m_depth == 0) {
         exec(access == Access::Writing ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    }
+    if (m_depth == 0) {
         m_rollbackOnly = false;
         m_writing = access == Access::Writing;
     }
