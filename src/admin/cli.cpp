@@ -432,10 +432,13 @@ int upgradeCommand(const QString &path, const QStringList &words, Console &conso
 QString usage()
 {
     return QStringLiteral(
-        "Использование: lantira-admin [--database ФАЙЛ] КОМАНДА [ПАРАМЕТРЫ]\n"
+        "Использование: lantira-admin [--database БАЗА] КОМАНДА [ПАРАМЕТРЫ]\n"
         "\n"
         "Создаёт, заполняет, проверяет и переносит базы данных программы «Лантира».\n"
-        "ФАЙЛ — база данных; по умолчанию res.dat в рабочей папке.\n"
+        "БАЗА — путь к файлу базы или адрес базы на сервере PostgreSQL\n"
+        "(postgresql://ИМЯ@СЕРВЕР:ПОРТ/БАЗА, без пароля: он берётся из ~/.pgpass или PGPASSFILE).\n"
+        "Без --database — как у программы: адрес из переменной LANTIRA_DATABASE, иначе из\n"
+        "lantira.ini в рабочей папке ([database] url=…), иначе файл res.dat в рабочей папке.\n"
         "\n"
         "Команды:\n"
         "  init                          создать пустую базу данных (существующий файл не заменяется)\n"
