@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 
@@ -33,7 +34,15 @@ using test::MessageLog;
 
 namespace {
 
-const QString Incomplete = events::Incomplete;
+// The refusal of missing inputs, naming them under it by their captions.
+QString missing(const QStringList &fields)
+{
+    return events::incompleteMessage(fields);
+}
+const QString Name = QStringLiteral("Наименование");
+const QString Plan = QStringLiteral("Срок исполнения по плану");
+const QString Order = QStringLiteral("Скан приказа/распоряжения");
+const QString Link = QStringLiteral("Ссылка на официальный сайт");
 const QByteArray OrderBytes("%PDF-1.4\n\x00\x01\xff приказ", 20);
 
 // The three people of the section and an order document on disk.
@@ -146,32 +155,26 @@ private slots:
         const QString file = QStringLiteral("order.pdf");
         const QString link = QStringLiteral("https://example.org/");
         const QString date = QStringLiteral("15.03.2026");
-        QTest::newRow("everything empty") << QString() << QString() << QString() << QString() << Incomplete;
-        QTest::newRow("no name") << QString() << file << link << date << Incomplete;
-        QTest::newRow("no order file") << name << QString() << link << date << Incomplete;
-        QTest::newRow("no link") << name << file << QString() << date << Incomplete;
-        QTest::newRow("date box emptied") << name << file << link << QString() << Incomplete;
-        QTest::newRow("partial date") << name << file << link << QStringLiteral("15.03.20") << Incomplete;
-        QTest::newRow("31.02.2020") << name << file << link << QStringLiteral("31.02.2020") << Incomplete;
-        QTest::newRow("name of 51 characters")
-            << QString(51, QChar(u'я')) << file << link << date
-            << QStringLiteral("Поле «Наименование» может содержать не более 50 символов, а введено 51. Сократите его; "
-                              "ничего не записано.");
-        QTest::newRow("link of 251 characters")
-            << name << file << QStringLiteral("https://example.org/") + QString(231, QChar(u'a')) << date
-            << QStringLiteral("Поле «Ссылка на официальный сайт» может содержать не более 250 символов, а введено 251. "
-                              "Сократите его; "
-                              "ничего не записано.");
+        QTest::newRow("everything empty") << QString() << QString() << QString() << QString()
+                                          << missing({Name, Plan, Order, Link});
+        QTest::newRow("no name") << QString() << file << link << date << missing({Name});
+        QTest::newRow("no order file") << name << QString() << link << date << missing({Order});
+        QTest::newRow("no link") << name << file << QString() << date << missing({Link});
+        QTest::newRow("no link, date box emptied") << name << file << QString() << QString() << missing({Plan, Link});
+        QTest::newRow("date box emptied") << name << file << link << QString() << missing({Plan});
+        QTest::newRow("partial date") << name << file << link << QStringLiteral("15.03.20") << missing({Plan});
+        QTest::newRow("31.02.2020") << name << file << link << QStringLiteral("31.02.2020") << missing({Plan});
         QTest::newRow("file name of 151 characters")
             << name << QString(147, QChar(u'f')) + QStringLiteral(".pdf") << link << date
             << QStringLiteral(
                    "Поле «Имя файла приказа/распоряжения» может содержать не более 150 символов, а введено 151. "
                    "Сократите его; ничего не записано.");
         // Blanks alone are no value.
-        QTest::newRow("name of spaces and line breaks") << QStringLiteral(" \n ") << file << link << date << Incomplete;
-        QTest::newRow("name of tabs") << QStringLiteral("\t\t") << file << link << date << Incomplete;
+        QTest::newRow("name of spaces and line breaks") << QStringLiteral(" \n ") << file << link << date
+                                                        << missing({Name});
+        QTest::newRow("name of tabs") << QStringLiteral("\t\t") << file << link << date << missing({Name});
         QTest::newRow("link of a tab and no-break spaces")
-            << name << file << QStringLiteral("\t\u00a0\u00a0") << date << Incomplete;
+            << name << file << QStringLiteral("\t\u00a0\u00a0") << date << missing({Link});
         QTest::newRow("name with blanks around words")
             << QStringLiteral("\tФорум\n") << file << link << date << QString();
         QTest::newRow("widest values fit")
@@ -214,6 +217,71 @@ private slots:
         QCOMPARE(form.staging()->stagedTaskCount(), 2);
     }
 
+    // The boxes with a width take no character past it, typed or pasted; of an insertion only
+    // what fits is kept, and the text around it stays. Widths count characters, not UTF-16 units.
+    void typingStopsAtTheColumnsWidth_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("after");
+        const QString ya(50, QChar(u'я'));
+        QTest::newRow("name typed past 50") << "sMemo1" << QString() << 0 << QString(51, QChar(u'я')) << false << ya;
+        QTest::newRow("name pasted in the middle")
+            << "sMemo1" << QString(47, QChar(u'а')) << 2 << QStringLiteral("БВГДЕ") << true
+            << QStringLiteral("ааБВГ") + QString(45, QChar(u'а'));
+        QTest::newRow("line breaks count") << "sMemo1" << QString(48, QChar(u'а')) << 48 << QStringLiteral("\nб\nв")
+                                           << true << QString(48, QChar(u'а')) + QStringLiteral("\nб");
+        QTest::newRow("link typed past 250")
+            << "sEdit2" << QString() << 0 << QString(251, QChar(u'a')) << false << QString(250, QChar(u'a'));
+        QTest::newRow("link pasted at its start") << "sEdit2" << QString(249, QChar(u'a')) << 0
+                                                  << QStringLiteral("https://") << true
+                                                  << QStringLiteral("h") + QString(249, QChar(u'a'));
+        QTest::newRow("characters beyond the basic plane")
+            << "sEdit2" << QString(248, QChar(u'a')) << 248 << QStringLiteral("😀😀😀") << true
+            << QString(248, QChar(u'a')) + QStringLiteral("😀😀");
+        QTest::newRow("task typed past 150")
+            << "sEdit3" << QString() << 0 << QString(152, QChar(u'ж')) << false << QString(150, QChar(u'ж'));
+    }
+    void typingStopsAtTheColumnsWidth()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(QString, after);
+        Fixture f;
+        Form form(f);
+        form.w.staging()->openPanel();
+        QWidget *target = form.w.findChild<QWidget *>(box);
+        QVERIFY(target);
+        target->setFocus();
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(target)) {
+            memo->setPlainText(before);
+            QTextCursor c = memo->textCursor();
+            c.setPosition(cursor);
+            memo->setTextCursor(c);
+            if (pasted)
+                memo->insertPlainText(typed);
+            else
+                test::typeText(memo, typed);
+            QCOMPARE(memo->toPlainText(), after);
+        } else {
+            auto *line = qobject_cast<QLineEdit *>(target);
+            QVERIFY(line);
+            line->setText(before);
+            line->setCursorPosition(cursor);
+            if (pasted)
+                line->insert(typed);
+            else
+                test::typeText(line, typed);
+            QCOMPARE(line->text(), after);
+        }
+    }
+
     // Opened while no section is picked in the main window: the event needs one before it is stored,
     // or it would vanish from the list under every section filter.
     void aSectionIsRequired()
@@ -231,14 +299,14 @@ private slots:
         auto *add = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
 
         QTest::mouseClick(add, Qt::LeftButton);
-        QCOMPARE(log.textsExcept(Messages::Kind::Error), QStringList{Incomplete});
+        QCOMPARE(log.textsExcept(Messages::Kind::Error), QStringList{missing({QStringLiteral("Направление")})});
         QCOMPARE(f.count(QStringLiteral("proekti")), 0);
         QVERIFY(w.isVisible());
         QCOMPARE(w.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->toPlainText(), QStringLiteral("Форум"));
 
         section->setCurrentIndex(section->findText(QStringLiteral("Наука")));
         QTest::mouseClick(add, Qt::LeftButton);
-        QCOMPARE(log.textsExcept(Messages::Kind::Error), QStringList{Incomplete});
+        QCOMPARE(log.textsExcept(Messages::Kind::Error), QStringList{missing({QStringLiteral("Направление")})});
         QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
         QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT id_tip FROM proekti")).toLongLong(), f.section);
         QVERIFY(!w.isVisible());

@@ -229,9 +229,9 @@ void CopyTest::copiesEveryRowKeyAndDocument()
         QCOMPARE(contents(to), original);
         // Progress per table on standard error, the counts on standard output.
         QVERIFY2(r.err.contains(QStringLiteral("ispolniteli: 3 из 3 строк")), qPrintable(r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("proekti_prikaz: 2.5 из 2.5 МиБ документов")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("proekti_prikaz: 2,5 МБ из 2,5 МБ документов")), qPrintable(r.err));
         QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("proekti +: 3\\n"))), qPrintable(r.out));
-        QVERIFY2(r.out.contains(QStringLiteral("Документов: 3, всего %1 байт.").arg(LargeOrderSize + 3)), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Документов: 3, всего 2,5 МБ.")), qPrintable(r.out));
 
         const AdminRun check = runAdmin(ws.path(), {QStringLiteral("--database"), to, QStringLiteral("check")});
         QVERIFY2(check.exitCode == 0 && check.out.contains(QStringLiteral("Итог: файл в порядке.")),

@@ -128,6 +128,8 @@ private slots:
     void engineFailuresAreToldInRussian();
     void pickedDocumentIsARegularFileReadToItsEnd_data();
     void pickedDocumentIsARegularFileReadToItsEnd();
+    void sizesReadAsPeopleReadThem_data();
+    void sizesReadAsPeopleReadThem();
 };
 
 void DataTest::textWidthsAreEnforced_data()
@@ -1031,6 +1033,11 @@ void DataTest::pickedDocumentIsARegularFileReadToItsEnd_data()
     // Files of the kernel report size 0 and yield their text when read.
     QTest::newRow("reports size 0 but has bytes") << "unsized" << QString();
     QTest::newRow("grows while it is read") << "growing" << QStringLiteral("изменился");
+    // Both sizes as a person reads them, never in bytes.
+    QTest::newRow("larger than the database holds")
+        << "oversized"
+        << QStringLiteral("Файл «scan.pdf» (1,2 ГБ) больше, чем может хранить база данных (953,7 МБ). "
+                          "Ничего не записано.");
 }
 
 void DataTest::pickedDocumentIsARegularFileReadToItsEnd()
@@ -1051,6 +1058,10 @@ void DataTest::pickedDocumentIsARegularFileReadToItsEnd()
         path = QStringLiteral("/proc/version");
         if (QFileInfo(path).size() != 0 || test::Workspace::readFile(path).isEmpty())
             QSKIP("no file here reports size 0 and yields bytes");
+    } else if (source == QLatin1String("oversized")) {
+        // Sparse: takes no disk space.
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(1'258'291'200));
     } else {
         ws.writeFile(QStringLiteral("scan.pdf"), QByteArray(int(documents::ChunkSize) + 10, 'a'));
     }
@@ -1091,6 +1102,27 @@ void DataTest::pickedDocumentIsARegularFileReadToItsEnd()
     }
     QVERIFY2(message.contains(refusal), qPrintable(message));
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM otcet")).toInt(), 0);
+}
+
+void DataTest::sizesReadAsPeopleReadThem_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing") << qint64(0) << "0,0 КБ";
+    QTest::newRow("one byte is not nothing") << qint64(1) << "0,1 КБ";
+    QTest::newRow("half a kilobyte") << qint64(512) << "0,5 КБ";
+    QTest::newRow("rounded half up") << qint64(1024 + 52) << "1,1 КБ";
+    QTest::newRow("just under a megabyte shows as one") << qint64(1024 * 1024 - 1) << "1,0 МБ";
+    QTest::newRow("the largest document") << documents::MaxSize << "953,7 МБ";
+    QTest::newRow("one and a fifth gigabytes") << qint64(1'258'291'200) << "1,2 ГБ";
+    QTest::newRow("gigabytes stay the largest unit") << qint64(5) * 1024 * 1024 * 1024 * 1024 << "5120,0 ГБ";
+}
+
+void DataTest::sizesReadAsPeopleReadThem()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(files::sizeText(bytes), shown);
 }
 
 QTEST_GUILESS_MAIN(DataTest)

@@ -124,7 +124,11 @@ void EventsTest::addRefusesWhatCannotBeStored_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("outcome");
-    const QString incomplete = QStringLiteral("refused: ") + events::Incomplete;
+    // Each missing input is named under the message by its field.
+    const auto incomplete = [](const QStringList &fields) {
+        return QStringLiteral("refused: ") + events::incompleteMessage(fields);
+    };
+    const QString plan = QStringLiteral("Срок исполнения по плану");
     const auto tooWide = [](const char *field, int limit, int typed) {
         return QStringLiteral("refused: Поле «%1» может содержать не более %2 символов, а введено %3. Сократите его; "
                               "ничего не записано.")
@@ -133,13 +137,19 @@ void EventsTest::addRefusesWhatCannotBeStored_data()
             .arg(typed);
     };
     // An event without a section drops out of the list under every section filter.
-    QTest::newRow("no section") << "section" << QString() << incomplete;
-    QTest::newRow("name of blanks") << "name" << QStringLiteral(" \t\n\u00a0") << incomplete;
-    QTest::newRow("no order file") << "orderFile" << QString() << incomplete;
-    QTest::newRow("link of blanks") << "url" << QStringLiteral("\u2003 ") << incomplete;
-    QTest::newRow("no plan") << "plan" << QString() << incomplete;
-    QTest::newRow("plan that is no day") << "plan" << QStringLiteral("31.02.2026") << incomplete;
-    QTest::newRow("plan in another form") << "plan" << QStringLiteral("2026-03-15") << incomplete;
+    QTest::newRow("no section") << "section" << QString() << incomplete({QStringLiteral("Направление")});
+    QTest::newRow("name of blanks") << "name" << QStringLiteral(" \t\n\u00a0")
+                                    << incomplete({QStringLiteral("Наименование")});
+    QTest::newRow("no order file") << "orderFile" << QString() << incomplete({QStringLiteral("Скан приказа/распоряжения")});
+    QTest::newRow("link of blanks") << "url" << QStringLiteral("\u2003 ")
+                                    << incomplete({QStringLiteral("Ссылка на официальный сайт")});
+    QTest::newRow("no plan") << "plan" << QString() << incomplete({plan});
+    QTest::newRow("plan that is no day") << "plan" << QStringLiteral("31.02.2026") << incomplete({plan});
+    QTest::newRow("plan in another form") << "plan" << QStringLiteral("2026-03-15") << incomplete({plan});
+    QTest::newRow("nothing given")
+        << "everything" << QString()
+        << incomplete({QStringLiteral("Направление"), QStringLiteral("Наименование"), plan,
+                       QStringLiteral("Скан приказа/распоряжения"), QStringLiteral("Ссылка на официальный сайт")});
     QTest::newRow("name of 51 characters")
         << "name" << QString(51, QChar(u'я')) << tooWide("Наименование", 50, 51);
     QTest::newRow("link of 251 characters")
@@ -172,6 +182,8 @@ void EventsTest::addRefusesWhatCannotBeStored()
         e.url = value;
     else if (input == QLatin1String("plan"))
         e.plan = value;
+    else if (input == QLatin1String("everything"))
+        e = {};
     QCOMPARE(outcomeOf([&] { events::add(f.copy, e, f.tasks()); }), outcome);
     const qint64 stored = outcome.isEmpty() ? 1 : 0;
     QCOMPARE(f.count(QStringLiteral("proekti")), stored);
@@ -255,6 +267,17 @@ void EventsTest::removeTakesTheEventsTasksAndReportsOnly()
     const qint64 keptReport = f.ws.addReport(keptTask, f.worker, 0, 1, QByteArrayLiteral("kept report"));
     if (goneBefore)
         events::remove(f.ws.db(), doomed);
+
+    // What the question before a deletion names: this event's rows and documents only.
+    events::Dependents d;
+    QCOMPARE(outcomeOf([&] { d = events::dependents(f.copy, doomed); }),
+             goneBefore ? QStringLiteral("refused: ") + events::Gone : QString());
+    if (!goneBefore) {
+        QCOMPARE(d.name, QStringLiteral("Субботник"));
+        QCOMPARE(d.tasks, 2);
+        QCOMPARE(d.reports, 3);
+        QCOMPARE(d.documentBytes, qint64(sizeof "order" - 1 + 3 * (sizeof "r1" - 1)));
+    }
 
     QCOMPARE(outcomeOf([&] { events::remove(f.copy, doomed); }), QString());
     QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM proekti ORDER BY id")),

@@ -5,6 +5,7 @@
 #include "data/events.h"
 #include "data/files.h"
 #include "data/location.h"
+#include "support/environment.h"
 #include "support/filesystem.h"
 #include "support/locks.h"
 #include "support/messagelog.h"
@@ -159,6 +160,8 @@ private slots:
     void cancelledSaveLeavesNoFile();
     void databaseFilesAreNeverDocuments_data();
     void databaseFilesAreNeverDocuments();
+    void programFileNamesAreRefusedInTheWorkingFolder_data();
+    void programFileNamesAreRefusedInTheWorkingFolder();
     void workingFolderSaveNeverFollowsALink_data();
     void workingFolderSaveNeverFollowsALink();
     void fullDiskIsToldInRussian_data();
@@ -521,6 +524,83 @@ void DocumentTransferTest::databaseFilesAreNeverDocuments()
     QCOMPARE(after.lastModified(), before.lastModified());
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 1);
     QVERIFY(test::lockedForOtherCopies(f.ws.databasePath()));
+}
+
+void DocumentTransferTest::programFileNamesAreRefusedInTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("kind");     // what the refusal says stands under that name; empty: saved
+    QTest::addColumn<QString>("location"); // LANTIRA_DATABASE meanwhile; empty: as the workspace has it
+    const QString settings = QStringLiteral("файл настроек программы");
+    const QString database = QStringLiteral("файл базы данных");
+    const QString companion = QStringLiteral("служебный файл базы данных");
+    const QString backup = QStringLiteral("копия базы данных, сохранённая перед обновлением");
+    QTest::newRow("settings") << "lantira.ini" << settings << "";
+    QTest::newRow("settings in capitals") << "LANTIRA.INI" << settings << "";
+    QTest::newRow("settings behind folders") << "C:\\Users\\lantira.ini" << settings << "";
+    QTest::newRow("upgrade copy") << "res.dat.v1.bak" << backup << "";
+    QTest::newRow("second upgrade copy") << "res.dat.v1-2.bak" << backup << "";
+    QTest::newRow("upgrade copy being written") << "RES.DAT.v1.bak.part" << backup << "";
+    QTest::newRow("database named by the location") << "archive.db" << database << "/srv/lantira/archive.db";
+    QTest::newRow("its rollback journal") << "archive.db-journal" << companion << "/srv/lantira/archive.db";
+    QTest::newRow("its upgrade copy") << "archive.db.v1.bak" << backup << "/srv/lantira/archive.db";
+    QTest::newRow("the usual database while the location names another") << "res.dat" << database
+                                                                          << "/srv/lantira/archive.db";
+    QTest::newRow("its write-ahead log") << "res.dat-wal" << companion << "/srv/lantira/archive.db";
+    // Names that only look alike are documents like any other.
+    QTest::newRow("settings of another program") << "lantira.ini.txt" << "" << "";
+    QTest::newRow("a report about the database") << "res.dat.pdf" << "" << "";
+    QTest::newRow("not an upgrade copy") << "res.dat.vx.bak" << "" << "";
+    QTest::newRow("the database's name on a server") << "archive.db" << ""
+                                                     << "postgresql://localhost/archive.db";
+}
+
+// Under such a name the document would replace the program's own file: lantira.ini naming another
+// server, or the database. Saving it elsewhere with "Сохранить как" stays the user's choice.
+void DocumentTransferTest::programFileNamesAreRefusedInTheWorkingFolder()
+{
+    QFETCH(QString, storedName);
+    QFETCH(QString, kind);
+    QFETCH(QString, location);
+    Fixture f;
+    f.eventWith("payload", storedName);
+    DataModule dm;
+    const QString name = documents::bareName(storedName);
+    const QString target = f.ws.filePath(name);
+    if (Database::isDatabaseFile(target))
+        QSKIP("the open database's own file is refused as such (databaseFilesAreNeverDocuments)");
+    const bool existed = QFileInfo::exists(target);
+    const QByteArray before = existed ? test::Workspace::readFile(target) : QByteArray();
+    MessageLog log(true);
+    QString saved;
+    {
+        std::optional<test::EnvironmentValue> moved;
+        if (!location.isEmpty())
+            moved.emplace("LANTIRA_DATABASE", location.toUtf8());
+        runGuarded(nullptr, [&] { saved = saveDocumentToWorkingFolder(nullptr, dm.db(), eventOrder(dm)); });
+    }
+    if (kind.isEmpty()) {
+        QCOMPARE(log.allTexts(), QStringList());
+        QCOMPARE(test::Workspace::readFile(target), QByteArray("payload"));
+        return;
+    }
+    QCOMPARE(log.allTexts(), QStringList{ProgramFileNameRefusal.arg(name, kind, OpenDocumentCaption)});
+    QCOMPARE(saved, QString());
+    QCOMPARE(QFileInfo::exists(target), existed);
+    if (existed)
+        QCOMPARE(test::Workspace::readFile(target), before);
+
+    // The user's own choice of place and name is not refused.
+    const QString elsewhere = f.ws.filePath(QStringLiteral("копия/") + name);
+    QVERIFY(QDir().mkpath(QFileInfo(elsewhere).path()));
+    QFileDialog dialog;
+    DialogSeen seen;
+    answerSaveDialog(seen, elsewhere);
+    log.shown.clear();
+    runGuarded(nullptr, [&] { saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog); });
+    QVERIFY(seen.shown);
+    QCOMPARE(log.allTexts(), QStringList());
+    QCOMPARE(test::Workspace::readFile(elsewhere), QByteArray("payload"));
 }
 
 void DocumentTransferTest::workingFolderSaveNeverFollowsALink_data()

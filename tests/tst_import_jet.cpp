@@ -5,6 +5,7 @@
 #include "data/dates.h"
 #include "data/datamodule.h"
 #include "data/documents.h"
+#include "data/files.h"
 #include "data/passwords.h"
 #include "data/people.h"
 #include "data/postgres.h"
@@ -438,7 +439,7 @@ void ImportJetTest::reportAndProgressTellWhatWasDone()
                  qPrintable(table));
         QVERIFY2(m_run.err.contains(QStringLiteral("%1: %2 из %2 строк").arg(table).arg(rows)), qPrintable(m_run.err));
     }
-    QVERIFY2(m_run.out.contains(QStringLiteral("Документов: %1, всего %2 байт.").arg(documents).arg(bytes)),
+    QVERIFY2(m_run.out.contains(QStringLiteral("Документов: %1, всего %2.").arg(documents).arg(files::sizeText(bytes))),
              qPrintable(m_run.out));
     QVERIFY(m_run.out.contains(QStringLiteral("users перенесены: dolgn")));
 

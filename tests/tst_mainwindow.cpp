@@ -391,7 +391,13 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
 {
     Fixture f;
     const qint64 task = f.ws.addTask(f.open, f.worker, QStringLiteral("Подготовить зал"));
-    f.ws.addReport(task, f.worker, 0);
+    const qint64 task2 = f.ws.addTask(f.open, f.boss, QStringLiteral("Купить призы"));
+    f.ws.addReport(task, f.worker, 0, 1, QByteArray(1536, 'r'));
+    f.ws.addReport(task, f.worker, 2, 2, QByteArray(512, 'r'));
+    f.ws.addReport(task2, f.boss, 0);
+    documents::write(f.ws.db(), DocumentSlot::EventOrder, f.open, QByteArray(2048, 'o'));
+    // Another event's rows do not count.
+    f.ws.addReport(f.ws.addTask(f.other, f.worker, QStringLiteral("Чужое")), f.worker, 0, 1, QByteArray(9000, 'x'));
     DataModule dm;
     MainWindow w(dm, f.session);
     w.applyLayout(true);
@@ -401,9 +407,12 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     QCOMPARE(log.shown.size(), 1);
     QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
     QCOMPARE(log.shown[0].text, MainWindow::DeleteEventQuestion);
+    // Under the question: the event and what goes with it.
+    QCOMPARE(log.shown[0].informative,
+             QStringLiteral("«Конференция»\nВместе с ним будут удалены задачи (2), отчёты (3) и документы (4,0 КБ)."));
     QCOMPARE(count(f.ws, QStringLiteral("proekti")), 3);
-    QCOMPARE(count(f.ws, QStringLiteral("ispolniteli")), 1);
-    QCOMPARE(count(f.ws, QStringLiteral("otcet")), 1);
+    QCOMPARE(count(f.ws, QStringLiteral("ispolniteli")), 3);
+    QCOMPARE(count(f.ws, QStringLiteral("otcet")), 4);
     QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), f.open);
 }
 

@@ -16,11 +16,14 @@
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 using namespace lantira;
 using test::MessageLog;
@@ -177,10 +180,8 @@ private slots:
         QTest::newRow("tab, line break and no-break space") << QStringLiteral("\t\n\u00a0") << 0 << false << QString();
         QTest::newRow("a word between blanks") << QStringLiteral("\u00a0 Доклад\t") << 1 << false << QString();
         QTest::newRow("150 characters") << QString(150, QChar(u'ж')) << 1 << false << QString();
-        QTest::newRow("151 characters") << QString(151, QChar(u'ж')) << 0 << true
-                                        << QStringLiteral(
-                                               "Поле «Задание» может содержать не более 150 символов, а введено 151. "
-                                               "Сократите его; ничего не записано.");
+        // The box takes no character past the width of ispolniteli.opis.
+        QTest::newRow("151 characters given, 150 taken") << QString(151, QChar(u'ж')) << 1 << false << QString();
     }
     void panelAdd()
     {
@@ -198,6 +199,8 @@ private slots:
         list.taskEdit()->setText(task);
         QTest::mouseClick(list.addButton(), Qt::LeftButton);
         QCOMPARE(list.entries().size(), staged);
+        if (staged)
+            QCOMPARE(list.entries().constFirst().task, task.left(150));
         QCOMPARE(list.stagedTaskCount(), staged + 1);
         QCOMPARE(list.grid()->rowCount(), staged);
         QCOMPARE(list.panel()->isVisible(), panelOpen);
@@ -431,6 +434,77 @@ private slots:
         QCOMPARE(list->grid()->rowCount(), 0);
         list->write(other);
         QCOMPARE(p.assignments().size(), 0);
+    }
+
+    // A deadline typed in the open calendar, or into the box that takes no typing (which opens the
+    // calendar): a whole dd.MM.yyyy, or the day's number in the month shown ("\b" is Backspace,
+    // ">" the next month). Enter takes it as a click on that day: a past day is asked about as
+    // then; a text that names no day is told under the calendar, and the box keeps its date.
+    void typedDeadline_data()
+    {
+        QTest::addColumn<bool>("intoTheBox");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("taken"); // invalid: none
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("whole date") << false << "15.03.2099" << QDate(2099, 3, 15) << false;
+        QTest::newRow("day of the month shown") << false << "7" << QDate(2099, 4, 7) << false;
+        QTest::newRow("day with a leading zero") << false << "07" << QDate(2099, 4, 7) << false;
+        QTest::newRow("day of the month shown next") << false << ">31" << QDate(2099, 5, 31) << false;
+        QTest::newRow("mended with Backspace") << false << "155\b" << QDate(2099, 4, 15) << false;
+        QTest::newRow("whole date typed into the box") << true << "15.03.2099" << QDate(2099, 3, 15) << false;
+        QTest::newRow("day typed into the box") << true << "9" << QDate(2099, 4, 9) << false;
+        QTest::newRow("a past day is asked about") << false << "01.02.2020" << QDate(2020, 2, 1) << true;
+        QTest::newRow("no 31st in April") << false << "31" << QDate() << false;
+        QTest::newRow("no 31st of February") << false << "31.02.2099" << QDate() << false;
+        QTest::newRow("half a date") << false << "15.03" << QDate() << false;
+    }
+    void typedDeadline()
+    {
+        QFETCH(bool, intoTheBox);
+        QFETCH(QString, keys);
+        QFETCH(QDate, taken);
+        QFETCH(bool, asked);
+        People p;
+        MessageLog log(true);
+        Windows w(p, false);
+        StagingList &list = w.list;
+        test::clickRow(list.peopleGrid(), 0);
+        list.openPanel();
+        list.taskEdit()->setText(QStringLiteral("Программа"));
+        DateBox *box = list.deadlineBox();
+        box->setDate(QDate(2099, 4, 10));
+        auto *days = box->calendar()->findChild<QTableView *>();
+        QVERIFY(days);
+        if (intoTheBox) {
+            box->lineEdit()->setFocus();
+            QTest::keyClicks(box->lineEdit(), keys);
+        } else {
+            QTest::mouseClick(box->calendarButton(), Qt::LeftButton);
+            for (const QChar c : keys) {
+                if (c == QLatin1Char('\b'))
+                    QTest::keyClick(days, Qt::Key_Backspace);
+                else if (c == QLatin1Char('>'))
+                    QTest::keyClick(days, Qt::Key_PageDown);
+                else
+                    QTest::keyClick(days, c.toLatin1());
+            }
+        }
+        QVERIFY(box->calendar()->isVisible());
+        QTest::keyClick(days, Qt::Key_Return);
+
+        if (!taken.isValid()) {
+            QVERIFY(box->calendar()->isVisible());
+            QCOMPARE(box->typedLine()->text(), DateBox::NoSuchDay.arg(keys));
+            QCOMPARE(box->date(), QDate(2099, 4, 10));
+            return;
+        }
+        QVERIFY(!box->calendar()->isVisible());
+        QCOMPARE(box->date(), taken);
+        QTest::mouseClick(list.addButton(), Qt::LeftButton);
+        QCOMPARE(log.texts(Messages::Kind::Question),
+                 asked ? QStringList{assignments::PastDeadlineQuestion} : QStringList());
+        QCOMPARE(list.entries().size(), 1);
+        QCOMPARE(list.entries().constFirst().deadline, dates::toText(taken));
     }
 };
 

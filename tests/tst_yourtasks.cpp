@@ -518,7 +518,7 @@ void YourTasksTest::failedAttachWritesNothing_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<bool>("further");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("document larger than the database holds") << "oversized" << false << "999999000";
+    QTest::newRow("document larger than the database holds") << "oversized" << false << "(953,7 МБ)";
     QTest::newRow("file shrinks during the transfer") << "shrinks" << false << "Файл изменился";
     // Another copy deleted the event with its tasks and reports after the lists were read.
     QTest::newRow("task deleted meanwhile, first report") << "task deleted" << false << "Задача удалена";

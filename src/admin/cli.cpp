@@ -9,6 +9,7 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "data/files.h"
 #include "data/location.h"
 #include "data/schema.h"
 
@@ -362,13 +363,10 @@ private:
     struct sigaction m_term = {};
 };
 
-// "1.5 из 200.0 МиБ"; small amounts in bytes.
+// "1,5 МБ из 200,0 МБ".
 QString amountOf(qint64 done, qint64 total)
 {
-    if (total < (1 << 20))
-        return QStringLiteral("%1 из %2 байт").arg(done).arg(total);
-    const auto mib = [](qint64 bytes) { return QString::number(double(bytes) / double(1 << 20), 'f', 1); };
-    return QStringLiteral("%1 из %2 МиБ").arg(mib(done), mib(total));
+    return QStringLiteral("%1 из %2").arg(files::sizeText(done), files::sizeText(total));
 }
 
 int copyCommand(const QStringList &words, Console &console)
@@ -405,11 +403,11 @@ int upgradeCommand(const QString &path, const QStringList &words, Console &conso
                                                           : QStringLiteral("Перенос документов");
         const bool last = done >= total;
         if (console.errorIsTerminal && (last || shown.elapsed() > 200)) {
-            console.err << QStringLiteral("\r%1: %2 из %3 МиБ").arg(what).arg(done >> 20).arg(total >> 20)
+            console.err << QStringLiteral("\r%1: %2").arg(what, amountOf(done, total))
                         << (last ? "\n" : "") << std::flush;
             shown.restart();
         } else if (!console.errorIsTerminal && last) {
-            console.err << QStringLiteral("%1: %2 МиБ\n").arg(what).arg(total >> 20) << std::flush;
+            console.err << QStringLiteral("%1: %2\n").arg(what, files::sizeText(total)) << std::flush;
         }
         return true;
     };

@@ -6,6 +6,7 @@
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/error.h"
+#include "data/files.h"
 #include "data/schema.h"
 
 #include <QDateTime>
@@ -279,9 +280,14 @@ QString formatCopyReport(const QString &from, const QString &to, const CopyRepor
         if (t.bytes < 0)
             lines << QStringLiteral("  %1: %2").arg(t.table, -15).arg(t.rows);
         else
-            lines << QStringLiteral("  %1: %2 (частей документов, %3 байт)").arg(t.table, -15).arg(t.rows).arg(t.bytes);
+            lines << QStringLiteral("  %1: %2 (частей документов, %3)")
+                         .arg(t.table, -15)
+                         .arg(t.rows)
+                         .arg(files::sizeText(t.bytes));
     }
-    lines << QStringLiteral("Документов: %1, всего %2 байт.").arg(report.documents).arg(report.documentBytes);
+    lines << QStringLiteral("Документов: %1, всего %2.")
+                 .arg(report.documents)
+                 .arg(files::sizeText(report.documentBytes));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

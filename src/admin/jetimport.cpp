@@ -8,6 +8,7 @@
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/error.h"
+#include "data/files.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 
@@ -382,11 +383,13 @@ QString formatReport(const JetImportReport &report)
     lines << QStringLiteral("Строк перенесено:");
     for (const auto &t : report.tables)
         lines << QStringLiteral("  %1: %2").arg(t.table, -12).arg(t.rows);
-    lines << QStringLiteral("Документов: %1, всего %2 байт.").arg(report.documents).arg(report.documentBytes);
+    lines << QStringLiteral("Документов: %1, всего %2.")
+                 .arg(report.documents)
+                 .arg(files::sizeText(report.documentBytes));
     if (report.otherBinaries > 0)
-        lines << QStringLiteral("Других двоичных значений (progr_opis, otcet, reg_list): %1, всего %2 байт.")
+        lines << QStringLiteral("Других двоичных значений (progr_opis, otcet, reg_list): %1, всего %2.")
                      .arg(report.otherBinaries)
-                     .arg(report.otherBinaryBytes);
+                     .arg(files::sizeText(report.otherBinaryBytes));
     lines << QStringLiteral("Паролей заменено хешами argon2id: %1 (пароли без значения и пустые оставлены как были).")
                  .arg(report.passwordsHashed);
     if (!report.extraUserColumns.isEmpty())

@@ -1,6 +1,7 @@
 #include "jetreader.h"
 
 #include "data/error.h"
+#include "data/files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -140,11 +141,9 @@ private:
         const size_t n = m_started ? mdb_ole_read_next(m_mdb, m_col, ole) : mdb_ole_read(m_mdb, m_col, ole, BindSize);
         m_started = true;
         if (n == 0 || m_received + qint64(n) > m_size) {
-            setErrorString(QStringLiteral("%1: документ повреждён или прочитан не полностью (объявлено %2 байт, "
+            setErrorString(QStringLiteral("%1: документ повреждён или прочитан не полностью (объявлено %2, "
                                           "прочитано %3)")
-                               .arg(m_where)
-                               .arg(m_size)
-                               .arg(m_received + qint64(n)));
+                               .arg(m_where, files::sizeText(m_size), files::sizeText(m_received + qint64(n))));
             return false;
         }
         m_chunk = QByteArray(static_cast<const char *>(m_col->bind_ptr), qsizetype(n));
@@ -213,9 +212,9 @@ JetFile::JetFile(const QString &path) : d(std::make_unique<Private>())
     const int version = static_cast<unsigned char>(head.at(0x14));
     const qint64 pageSize = version == MDB_VER_JET3 ? 2048 : 4096;
     if (file.size() < 2 * pageSize || file.size() % pageSize != 0)
-        throw Error(QStringLiteral("Файл «%1» повреждён: его размер (%2 байт) не соответствует базе Microsoft Jet.")
-                        .arg(name)
-                        .arg(file.size()));
+        throw Error(QStringLiteral("Файл «%1» повреждён: его размер (%2) не подходит базе Microsoft Jet, которая "
+                                   "состоит не менее чем из двух страниц по %3.")
+                        .arg(name, files::sizeText(file.size()), files::sizeText(pageSize)));
     file.close();
 
     // libmdb converts texts to what these name; the database must come out in UTF-8.
@@ -377,9 +376,8 @@ QVariant JetTable::value(int column) const
     if (length == 0)
         return QStringLiteral(""); // empty text, which is not the same as no value
     if (length + 8 >= BindSize)
-        throw Error(QStringLiteral("%1: текст длиннее %2 байт не может быть прочитан целиком.")
-                        .arg(d->where(column))
-                        .arg(BindSize - 8));
+        throw Error(QStringLiteral("%1: текст длиннее %2 не может быть прочитан целиком.")
+                        .arg(d->where(column), files::sizeText(qint64(BindSize - 8))));
     return QString::fromUtf8(bound, qsizetype(length));
 }
 

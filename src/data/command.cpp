@@ -13,6 +13,12 @@ namespace lantira {
 
 namespace {
 
+Error tooLarge(const QString &path, qint64 size)
+{
+    return Error(documents::TooLarge.arg(documents::bareName(path), files::sizeText(size),
+                                         files::sizeText(documents::MaxSize)));
+}
+
 // What can be told of a picked file without opening it. Reading res.dat as a document would
 // let go of the locks that keep other copies from deleting what this copy wrote.
 void checkDocumentFile(const QString &path)
@@ -32,11 +38,7 @@ void checkDocumentFile(const QString &path)
     if (!info.isReadable())
         throw Error(QStringLiteral("Файл «%1» нельзя прочитать: нет доступа. Ничего не записано.").arg(path));
     if (info.size() > documents::MaxSize)
-        throw Error(QStringLiteral("Файл «%1» (%2 байт) больше, чем может хранить база данных (%3 байт). "
-                                   "Ничего не записано.")
-                        .arg(documents::bareName(path))
-                        .arg(info.size())
-                        .arg(documents::MaxSize));
+        throw tooLarge(path, info.size());
 }
 
 // The most a file that reports no size is read into memory to learn it (files of the kernel's
@@ -55,10 +57,9 @@ std::unique_ptr<QIODevice> readWhole(const QString &path, std::unique_ptr<QIODev
         if (got == 0)
             break;
         if (bytes.size() + got > UnsizedLimit)
-            throw Error(QStringLiteral("Файл «%1» не сообщает свой размер и длиннее %2 байт, поэтому его нельзя "
+            throw Error(QStringLiteral("Файл «%1» не сообщает свой размер и длиннее %2, поэтому его нельзя "
                                        "загрузить. Ничего не записано.")
-                            .arg(path)
-                            .arg(UnsizedLimit));
+                            .arg(path, files::sizeText(UnsizedLimit)));
         bytes.append(chunk.constData(), qsizetype(got));
     }
     size = bytes.size();
@@ -123,11 +124,7 @@ qint64 Command::execute()
         if (size == 0)
             file = readWhole(path, std::move(file), size);
         if (size > documents::MaxSize)
-            throw Error(QStringLiteral("Файл «%1» (%2 байт) больше, чем может хранить база данных (%3 байт). "
-                                       "Ничего не записано.")
-                            .arg(documents::bareName(path))
-                            .arg(size)
-                            .arg(documents::MaxSize));
+            throw tooLarge(path, size);
         // The bytes go beside the row (see documents), so the row's own column stays empty.
         params.insert(it.key(), QVariant(QMetaType::fromType<QByteArray>()));
         pending.push_back({it.value(), std::move(file), size});

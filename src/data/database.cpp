@@ -393,8 +393,7 @@ QStringList openDatabaseFiles()
         QString path = connection.databaseName();
         if (path.startsWith(QLatin1String("file:")))
             path = QUrl(path).toLocalFile();
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            files << path + QLatin1String(suffix);
+        files << path << Database::companionFiles(path);
     }
     return files;
 }
@@ -413,6 +412,14 @@ bool sameFile(const QString &a, const QString &b)
 }
 
 } // namespace
+
+QStringList Database::companionFiles(const QString &path)
+{
+    QStringList names;
+    for (const char *suffix : CompanionSuffixes)
+        names << path + QLatin1String(suffix);
+    return names;
+}
 
 bool Database::isDatabaseFile(const QString &path)
 {

@@ -131,6 +131,8 @@ public:
     // Such a file is never opened beside the connection (closing the descriptor would drop the
     // locks SQLite holds on it for this whole process) nor replaced.
     static bool isDatabaseFile(const QString &path);
+    // The files SQLite keeps beside the database file `path`, named after it (-wal, -shm, -journal).
+    static QStringList companionFiles(const QString &path);
 
 private:
     void checkIdentity(OpenMode mode);

@@ -45,6 +45,16 @@ QDate dayOfIso(const QString &t)
 
 bool isValidDateText(const QString &text) { return dayOfText(text).isValid(); }
 
+QDate typedDay(const QString &typed, int year, int month)
+{
+    const QString t = typed.trimmed();
+    if (t.size() == 10)
+        return dayOfText(t);
+    if ((t.size() == 1 || t.size() == 2) && digits(t, 0, int(t.size())))
+        return QDate(year, month, number(t, 0, int(t.size())));
+    return {};
+}
+
 QDate parse(const QString &value)
 {
     const QString v = value.trimmed();

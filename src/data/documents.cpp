@@ -2,6 +2,9 @@
 
 #include "database.h"
 #include "error.h"
+#include "files.h"
+#include "location.h"
+#include "schema.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -74,7 +77,8 @@ void read(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &out, const P
                      });
     }
     if (done != total)
-        throw Error(QStringLiteral("Документ прочитан не полностью (%1 из %2 байт).").arg(done).arg(total));
+        throw Error(QStringLiteral("Документ прочитан не полностью (%1 из %2).")
+                        .arg(files::sizeText(done), files::sizeText(total)));
     if (total == 0 && progress && !progress(0, 0))
         throw Cancelled();
     tx.commit();
@@ -83,9 +87,8 @@ void read(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &out, const P
 void write(Database &db, DocumentSlot slot, qint64 rowId, QIODevice &in, qint64 total, const Progress &progress)
 {
     if (total > MaxSize)
-        throw Error(QStringLiteral("Документ размером %1 байт больше, чем может хранить база данных (%2 байт).")
-                        .arg(total)
-                        .arg(MaxSize));
+        throw Error(QStringLiteral("Документ размером %1 больше, чем может хранить база данных (%2).")
+                        .arg(files::sizeText(total), files::sizeText(MaxSize)));
     const DocumentColumns c = documentColumns(slot);
     Transaction tx(db);
     if (!rowExists(db, c, rowId))
@@ -122,6 +125,33 @@ void write(Database &db, DocumentSlot slot, qint64 rowId, const QByteArray &byte
     in.setData(bytes);
     in.open(QIODevice::ReadOnly);
     write(db, slot, rowId, in, bytes.size());
+}
+
+QString programFileKind(const QString &name)
+{
+    const auto same = [&name](const QString &other) { return name.compare(other, Qt::CaseInsensitive) == 0; };
+    if (same(SettingsFileName))
+        return QStringLiteral("файл настроек программы");
+    // The usual name, and the one the location names now, which may be another.
+    QStringList databases{QStringLiteral("res.dat")};
+    try {
+        if (const QString location = databaseLocation(); !Database::isServerLocation(location))
+            databases << bareName(location);
+    } catch (const Error &) {
+        // Settings that cannot be read name no further file.
+    }
+    for (const QString &database : std::as_const(databases)) {
+        if (database.isEmpty())
+            continue;
+        if (same(database))
+            return QStringLiteral("файл базы данных");
+        const QStringList companions = Database::companionFiles(database);
+        if (std::any_of(companions.cbegin(), companions.cend(), same))
+            return QStringLiteral("служебный файл базы данных");
+        if (schema::isUpgradeCopyName(database, name))
+            return QStringLiteral("копия базы данных, сохранённая перед обновлением");
+    }
+    return {};
 }
 
 QString bareName(const QString &path)

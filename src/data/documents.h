@@ -35,6 +35,9 @@ namespace documents {
 // The largest document the program takes. Parts lift the engine's limit on one value; this one
 // keeps a document a file that any workstation can still open and copy.
 constexpr qint64 MaxSize = 1'000'000'000 - 1'000;
+// The refusal of a larger file: its bare name, its size and MaxSize, the sizes as files::sizeText.
+inline const QString TooLarge =
+    QStringLiteral("Файл «%1» (%2) больше, чем может хранить база данных (%3). Ничего не записано.");
 // Documents move, and are stored, in parts of this size, so memory does not grow with the document
 // and no engine ever holds a whole document as one value.
 constexpr qint64 ChunkSize = 1 << 20;
@@ -58,6 +61,12 @@ void write(Database &db, DocumentSlot slot, qint64 rowId, const QByteArray &byte
 
 // The text after the last "/", "\" or ":" of a path: the bare file name.
 QString bareName(const QString &path);
+
+// What the program keeps in the working folder under the bare file name `name` ("файл настроек
+// программы", ...): its settings file, a database file (res.dat or the one the location names) with
+// its companions and the copies an upgrade keeps; empty for any other name. Letter case does not
+// count, as on the file systems of shared folders. A document is never saved there under such a name.
+QString programFileKind(const QString &name);
 
 } // namespace documents
 } // namespace lantira

@@ -13,12 +13,32 @@ namespace lantira::events {
 
 namespace {
 
+QString label(const char *column)
+{
+    return QString::fromUtf8(schema::column(QStringLiteral("proekti"), QString::fromLatin1(column)).label);
+}
+
 // The refusal for the inputs of a new event; empty when they may be stored.
 QString refusal(const NewEvent &e)
 {
-    if (e.section.isNull() || isBlank(e.name) || isBlank(e.orderFile) || isBlank(e.url) ||
-        !dates::isValidDateText(e.plan))
-        return Incomplete;
+    // In the order the window shows them.
+    const struct
+    {
+        const char *column;
+        bool missing;
+    } required[] = {
+        {"id_tip", e.section.isNull()},
+        {"name", isBlank(e.name)},
+        {"dat_isp_plan", !dates::isValidDateText(e.plan)},
+        {"prikaz", isBlank(e.orderFile)},
+        {"url", isBlank(e.url)},
+    };
+    QStringList missing;
+    for (const auto &r : required)
+        if (r.missing)
+            missing << label(r.column);
+    if (!missing.isEmpty())
+        return incompleteMessage(missing);
     const struct
     {
         const char *column;
@@ -36,6 +56,14 @@ QString refusal(const NewEvent &e)
 }
 
 } // namespace
+
+QString incompleteMessage(const QStringList &labels)
+{
+    QStringList quoted;
+    for (const QString &l : labels)
+        quoted << QStringLiteral("«%1»").arg(l);
+    return Incomplete + QLatin1Char('\n') + MissingFields.arg(quoted.join(QStringLiteral(", ")));
+}
 
 bool isDone(Database &db, const QVariant &eventId)
 {
@@ -83,6 +111,33 @@ qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAs
     assignments::add(db, id, tasks);
     tx.commit();
     return id;
+}
+
+Dependents dependents(Database &db, const QVariant &eventId)
+{
+    const QVariantMap p{{QStringLiteral("p1"), eventId}};
+    // The same rows remove() deletes.
+    const QString reports =
+        QStringLiteral("SELECT id FROM otcet WHERE id_ispoln IN (SELECT id FROM ispolniteli WHERE id_proekti=:p1)");
+    Transaction tx(db, Transaction::Reading);
+    const QVariant name = db.scalar(QStringLiteral("SELECT name FROM proekti WHERE id=:p1"), p);
+    if (!name.isValid())
+        throw Refused(Gone);
+    Dependents d;
+    d.name = name.toString();
+    d.tasks = db.scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti=:p1"), p).toLongLong();
+    d.reports = db.scalar(QStringLiteral("SELECT count(*) FROM (%1) AS r").arg(reports), p).toLongLong();
+    const DocumentColumns order = documentColumns(DocumentSlot::EventOrder);
+    const DocumentColumns report = documentColumns(DocumentSlot::ReportFile);
+    d.documentBytes =
+        db.scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1 WHERE owner=:p1").arg(order.store), p)
+            .toLongLong() +
+        db.scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1 WHERE owner IN (%2)")
+                      .arg(report.store, reports),
+                  p)
+            .toLongLong();
+    tx.commit();
+    return d;
 }
 
 void remove(Database &db, const QVariant &eventId)

@@ -17,6 +17,10 @@ namespace events {
 inline const QString DoneRefusal = QStringLiteral("Мероприятие завершено. Изменения запрещены.");
 // Why a new event was not stored: an input it needs is missing.
 inline const QString Incomplete = QStringLiteral("Вы ввели не все данные по мероприятию!!!");
+// Under Incomplete: the missing inputs, by their fields' names ("«Наименование», «Ссылка на официальный сайт»").
+inline const QString MissingFields = QStringLiteral("Заполните: %1.");
+// Incomplete with the fields of `labels` named under it.
+QString incompleteMessage(const QStringList &labels);
 
 // The refusal when the event a command is about has been deleted (by another copy) meanwhile.
 inline const QString Gone = QStringLiteral("Мероприятие удалено (возможно, другим пользователем). Список обновлен.");
@@ -43,13 +47,25 @@ struct NewEvent
 };
 
 // Stores the event dated today, its order document and its first assignments in one
-// transaction: all of it or nothing. Refused with Incomplete when the section, the name, the
-// order file or the link is missing or the plan is no calendar day, and with the column's width
+// transaction: all of it or nothing. Refused with incompleteMessage, naming each of the section,
+// the name, the plan (no calendar day), the order file and the link that is missing, and with the column's width
 // refusal when a text is too wide (an event without a section drops out of the list as soon as
 // any section is picked there). Throws Error when the file or the database fails. Returns the
 // new event's key.
 qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAssignment> &tasks,
            const Progress &progress = {});
+
+// What a deletion of the event takes with it: its tasks, their reports, and every document among
+// them (the order and the reports' files), as remove() deletes them.
+struct Dependents
+{
+    QString name; // the event's own
+    qint64 tasks = 0;
+    qint64 reports = 0;
+    qint64 documentBytes = 0;
+};
+// Read in one view of the database; throws Refused(Gone) when no event has this key now.
+Dependents dependents(Database &db, const QVariant &eventId);
 
 // Deletes the event with its assignments and their reports, in one transaction. A done event
 // goes too; one that is already gone is no error.

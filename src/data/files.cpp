@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 
 #include <fcntl.h>
@@ -41,6 +43,22 @@ Error notRegular(const QString &path, const QString &kind)
 }
 
 } // namespace
+
+QString sizeText(qint64 bytes)
+{
+    static const char *const units[] = {"КБ", "МБ", "ГБ"};
+    bytes = std::max<qint64>(bytes, 0);
+    qint64 unit = 1024;
+    int u = 0;
+    // Tenths of the unit, rounded half up in whole numbers; the next unit once this one would show 1024,0.
+    auto tenths = [&] { return (bytes * 10 + unit / 2) / unit; };
+    while (u + 1 < int(std::size(units)) && tenths() >= 10240) {
+        unit *= 1024;
+        ++u;
+    }
+    const qint64 t = bytes > 0 ? std::max<qint64>(tenths(), 1) : 0;
+    return QStringLiteral("%1,%2 %3").arg(t / 10).arg(t % 10).arg(QString::fromUtf8(units[u]));
+}
 
 QString cause(int systemError)
 {

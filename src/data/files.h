@@ -15,6 +15,10 @@ namespace lantira::files {
 inline const QString NotRegularFile = QStringLiteral("не является обычным файлом");
 inline const QString SymbolicLink = QStringLiteral("символическая ссылка");
 
+// A size as a person reads it: kilobytes, megabytes or gigabytes (of 1024) with one decimal,
+// "0,5 КБ", "953,7 МБ", "1,2 ГБ". A size that is not nothing never reads as "0,0 КБ".
+QString sizeText(qint64 bytes);
+
 // The cause of a failed system call in Russian, to follow a colon: "на диске нет свободного места".
 QString cause(int systemError);
 // The system's own words for the details of a message: "No space left on device (errno 28)".

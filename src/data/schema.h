@@ -31,7 +31,7 @@ struct Column
     const char *name;
     Kind kind;
     int width = 0;             // characters, enforced by the database; 0: no limit
-    const char *label = "";    // the field's name in a refusal the user reads
+    const char *label = "";    // the field's name in a refusal the user reads (a width's, a missing value's)
     const char *initial = "";  // the default a new row gets; empty: none
 };
 
@@ -73,6 +73,9 @@ enum class Stage { Copy, Convert };
 QString upgrade(const QString &path, const std::function<bool(Stage, qint64 done, qint64 total)> &progress = {});
 // The name the copy kept before an upgrade from `fromVersion` gets: one not yet taken.
 QString upgradeCopyName(const QString &path, int fromVersion);
+// Whether `name` is one that upgradeCopyName gives (or its copy in progress) for the database file
+// `databaseName`, in any letter case.
+bool isUpgradeCopyName(const QString &databaseName, const QString &name);
 
 } // namespace schema
 } // namespace lantira

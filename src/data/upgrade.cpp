@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace lantira::schema {
 
@@ -51,6 +52,15 @@ QString upgradeCopyName(const QString &path, int fromVersion)
     for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(name + QStringLiteral(".part")); ++n)
         name = QStringLiteral("%1-%2.bak").arg(base).arg(n);
     return name;
+}
+
+bool isUpgradeCopyName(const QString &databaseName, const QString &name)
+{
+    // The forms upgradeCopyName gives, and ".part" while the copy is written.
+    const QRegularExpression copy(
+        QStringLiteral("^%1\\.v\\d+(-\\d+)?\\.bak(\\.part)?$").arg(QRegularExpression::escape(databaseName)),
+        QRegularExpression::CaseInsensitiveOption);
+    return copy.match(name).hasMatch();
 }
 
 QString upgrade(const QString &path, const std::function<bool(Stage, qint64, qint64)> &progress)

@@ -45,6 +45,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_name->setAccessibleName(QStringLiteral("Наименование"));
     m_name->setTabChangesFocus(true);
     m_name->setFixedHeight(65);
+    limitToColumnWidth(m_name, QStringLiteral("proekti"), QStringLiteral("name"));
 
     m_plan = new DateBox(this);
     m_plan->setObjectName(QStringLiteral("sDateEdit1"));
@@ -64,6 +65,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_link = new QLineEdit(this);
     m_link->setObjectName(QStringLiteral("sEdit2"));
     m_link->setAccessibleName(QStringLiteral("Ссылка на официальный сайт"));
+    limitToColumnWidth(m_link, QStringLiteral("proekti"), QStringLiteral("url"));
 
     m_supervisor = new LookupComboBox(this);
     m_supervisor->setObjectName(QStringLiteral("sDBLookupComboBox2"));

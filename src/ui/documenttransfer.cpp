@@ -245,6 +245,11 @@ QString saveDocumentToWorkingFolder(QWidget *parent, Database &db, const Documen
     const qint64 key = rowKey(source);
     const QString target = QDir::current().filePath(name);
     refuseDatabaseFile(target, QStringLiteral("документ не может его заменить. Ничего не записано."));
+    // Another server named in lantira.ini after one "Заменить?" would be worse than no download.
+    if (const QString kind = documents::programFileKind(name); !kind.isEmpty()) {
+        Messages::info(parent, ProgramFileNameRefusal.arg(name, kind, OpenDocumentCaption));
+        return {};
+    }
     // The name comes from the database, not from the user: a link there (even one leading nowhere)
     // would carry the document out of the working folder.
     files::ensureReplaceable(target, files::Links::Refuse);

@@ -31,9 +31,17 @@ void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
 
 // Writes the document under its stored (bare) name into the working folder; an existing
 // file is replaced only after the user says Yes. A symbolic link or anything else that is not a
-// regular file under that name is refused: the document never leaves the working folder.
+// regular file under that name is refused: the document never leaves the working folder. Nor does
+// it ever take the name of one of the program's own files there (documents::programFileKind).
 // Returns the full path written; empty when nothing was written.
 QString saveDocumentToWorkingFolder(QWidget *parent, Database &db, const DocumentSource &source);
+
+// A download into the working folder under the name of one of the program's own files there (%1: the
+// name, %2: what the program keeps under it, %3: the command that opens the document instead).
+inline const QString ProgramFileNameRefusal = QStringLiteral(
+    "Документ «%1» не сохранён в рабочую папку: под этим именем там хранится %2, и документ заменил бы его. "
+    "Откройте документ командой «%3» — из программы просмотра его можно сохранить под другим именем. "
+    "Ничего не записано.");
 
 // Where a download into the working folder went (%1: the full path), for the window's status bar.
 inline const QString SavedToWorkingFolder = QStringLiteral("Документ сохранён в рабочую папку: %1");

@@ -4,6 +4,7 @@
 #include "controlsfont.h"
 #include "data/datamodule.h"
 #include "data/events.h"
+#include "data/files.h"
 #include "data/session.h"
 #include "data/version.h"
 #include "datagrid.h"
@@ -491,9 +492,14 @@ void MainWindow::deleteEvent()
     if (m_dm.events->currentRow() < 0)
         return;
     currentEventExists();
-    if (!Messages::question(this, DeleteEventQuestion))
-        return;
     const QVariant id = m_dm.events->field(QStringLiteral("id"));
+    const events::Dependents d = events::dependents(m_dm.db(), id);
+    if (!Messages::question(this, DeleteEventQuestion,
+                            DeleteEventDependents.arg(d.name)
+                                .arg(d.tasks)
+                                .arg(d.reports)
+                                .arg(files::sizeText(d.documentBytes))))
+        return;
     events::remove(m_dm.db(), id);
     // Only that row goes: the list keeps its sort, its filter and its place; its neighbour is current.
     m_dm.events->refreshRows({id});

@@ -36,12 +36,13 @@ void info(QWidget *parent, const QString &text)
     box.exec();
 }
 
-bool question(QWidget *parent, const QString &text)
+bool question(QWidget *parent, const QString &text, const QString &informative)
 {
     if (responder())
-        return responder()({Kind::Question, title(), text});
+        return responder()({Kind::Question, title(), text, QString(), informative});
     QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("QuestionBox"));
+    box.setInformativeText(informative);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

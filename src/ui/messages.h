@@ -19,6 +19,7 @@ struct Shown
     QString caption;
     QString text;
     QString detail = QString(); // the engine's or the system's own words, behind the box's details button
+    QString informative = QString(); // of a question: what it concerns, under the question
 };
 
 // The application title that captions message boxes.
@@ -26,8 +27,9 @@ QString title();
 
 // A plain box with one OK button and no icon.
 void info(QWidget *parent, const QString &text);
-// A box with the information icon and Yes/No; true only for Yes.
-bool question(QWidget *parent, const QString &text);
+// A box with the information icon and Yes/No; true only for Yes. `informative`, when given, is
+// shown under the question.
+bool question(QWidget *parent, const QString &text, const QString &informative = QString());
 // A failure during the run, captioned with the application title; `detail`, when given, is
 // shown behind the box's details button.
 void error(QWidget *parent, const QString &text, const QString &detail = QString());

@@ -10,6 +10,7 @@
 #include "guard.h"
 #include "imagelist.h"
 #include "messages.h"
+#include "windowparts.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -102,6 +103,7 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_task = new QLineEdit(m_panel);
     m_task->setObjectName(QStringLiteral("sEdit3"));
     m_task->setAccessibleName(QStringLiteral("Введите задание"));
+    limitToColumnWidth(m_task, QStringLiteral("ispolniteli"), QStringLiteral("opis"));
     taskLabel->setBuddy(m_task);
     auto *deadlineLabel = new QLabel(QStringLiteral("Укажите срок исполнения"), m_panel);
     deadlineLabel->setObjectName(QStringLiteral("sLabel9"));

@@ -1,15 +1,24 @@
 #include "windowparts.h"
 
 #include "data/dataset.h"
+#include "data/schema.h"
 #include "datalabel.h"
 #include "imagelist.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QValidator>
+
+#include <algorithm>
+#include <memory>
 
 namespace lantira {
 
@@ -108,6 +117,87 @@ void showWhenEmpty(QComboBox *box, DataSet *list, const QString &text)
     };
     QObject::connect(list, &QAbstractItemModel::modelReset, box, show);
     show();
+}
+
+namespace {
+
+int declaredWidth(const QString &table, const QString &column)
+{
+    return schema::column(table, column).width;
+}
+
+// Where a cut of `excess` characters (code points, as the database counts them) that ends at `end`
+// begins: the characters just before the cursor are the ones inserted last.
+int cutStart(const QString &text, int end, qsizetype excess)
+{
+    int start = end;
+    for (; excess > 0 && start > 0; --excess) {
+        --start;
+        if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate())
+            --start;
+    }
+    return start;
+}
+
+// Drops what goes past the width from the text a line box is about to take.
+class WidthValidator final : public QValidator
+{
+public:
+    WidthValidator(int width, QObject *parent) : QValidator(parent), m_width(width) { }
+
+    State validate(QString &input, int &pos) const override
+    {
+        qsizetype excess = schema::characterCount(input) - m_width;
+        if (excess <= 0)
+            return Acceptable;
+        const int start = cutStart(input, pos, excess);
+        excess -= schema::characterCount(input.mid(start, pos - start));
+        input.remove(start, pos - start);
+        pos = start;
+        // Whatever still goes past the width stands after the cursor.
+        if (excess > 0)
+            input.truncate(cutStart(input, int(input.size()), excess));
+        return Acceptable;
+    }
+
+private:
+    int m_width;
+};
+
+} // namespace
+
+void limitToColumnWidth(QLineEdit *box, const QString &table, const QString &column)
+{
+    if (const int width = declaredWidth(table, column); width > 0)
+        box->setValidator(new WidthValidator(width, box));
+}
+
+void limitToColumnWidth(QPlainTextEdit *box, const QString &table, const QString &column)
+{
+    const int width = declaredWidth(table, column);
+    if (width <= 0)
+        return;
+    // Where the last change ended; its insertion is what gives way.
+    auto changeEnd = std::make_shared<int>(0);
+    QObject::connect(box->document(), &QTextDocument::contentsChange, box,
+                     [changeEnd](int position, int, int added) { *changeEnd = position + added; });
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, width, changeEnd] {
+        const QString text = box->toPlainText();
+        const qsizetype excess = schema::characterCount(text) - width;
+        if (excess <= 0)
+            return;
+        int end = std::min(*changeEnd, int(text.size()));
+        int start = cutStart(text, end, excess);
+        if (start == end) { // nothing inserted before the change's end: the text's end gives way
+            end = int(text.size());
+            start = cutStart(text, end, excess);
+        }
+        QTextCursor cut(box->document());
+        cut.setPosition(start);
+        cut.setPosition(end, QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+        // The removal changes the text again, and cuts what is still too much after the cursor.
+    });
 }
 
 } // namespace lantira

@@ -4,6 +4,8 @@
 #include <Qt>
 
 class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTableView;
@@ -54,6 +56,11 @@ void setBoldTitles(QTableView *grid);
 // While `list` has no rows, `box` shows `text` in place of a choice and tells it to screen
 // readers: a directory left empty names who fills it.
 void showWhenEmpty(QComboBox *box, DataSet *list, const QString &text);
+
+// A box for a value of `table`.`column` stops taking characters at the width the schema declares
+// for it, typed or pasted: of an insertion that does not fit, only what fits is kept.
+void limitToColumnWidth(QLineEdit *box, const QString &table, const QString &column);
+void limitToColumnWidth(QPlainTextEdit *box, const QString &table, const QString &column);
 
 // No button of `window` is its default, so Enter in a grid or a box presses none of them.
 // Called once the buttons exist.
