@@ -228,7 +228,7 @@ void AdminTest::helpListsEveryCommand()
     for (const char *command :
          {"--database", "init", "demo [--password", "user add --fio", "--supervisor", "--inactive", "user passwd",
           "user list", "section add", "section list", "doctype add", "doctype list", "check", "import-jet",
-          "copy --from"})
+          "copy --from", "--keep-source-writable", "init [--group"})
         QVERIFY2(r.out.contains(QLatin1String(command)), command);
     QVERIFY(folderEntries(dir.path()).isEmpty());
 }
