@@ -1,6 +1,7 @@
 // lantira-admin: creating, filling and checking databases from the command line.
 #include "admin/catalogs.h"
 #include "admin/check.h"
+#include "admin/newdatabase.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
@@ -19,6 +20,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lantira;
 
@@ -78,6 +83,44 @@ bool writeDamagedDatabase(const QString &path)
     return true;
 }
 
+// The permission bits of a file, or -1 when it is not there.
+int modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+gid_t groupOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
+}
+
+// Writes to the database `path` while a second connection holds it open, and returns the modes
+// of the file and of the write-ahead log and shared memory SQLite made beside it meanwhile.
+QList<int> modesInUse(const QString &path)
+{
+    Database first(path);
+    Database second(path);
+    Transaction tx(first);
+    first.exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES ('Наука')"));
+    tx.commit();
+    second.scalar(QStringLiteral("SELECT count(*) FROM S_razdel"));
+    return {modeOf(path), modeOf(path + QStringLiteral("-wal")), modeOf(path + QStringLiteral("-shm"))};
+}
+
+// Runs with the usual umask, whatever the test runner's is.
+class UsualUmask
+{
+public:
+    UsualUmask() : m_previous(::umask(022)) { }
+    ~UsualUmask() { ::umask(m_previous); }
+    Q_DISABLE_COPY_MOVE(UsualUmask)
+
+private:
+    mode_t m_previous;
+};
+
 } // namespace
 
 class AdminTest : public QObject
@@ -100,6 +143,11 @@ private slots:
     void sectionsAndDocumentTypes();
     void namesThatCannotBeToldApartAreRefused_data();
     void namesThatCannotBeToldApartAreRefused();
+    void tooLongNamesNameTheFieldAndItsWidth_data();
+    void tooLongNamesNameTheFieldAndItsWidth();
+    void newDatabasesAreForTheOwnerOnly_data();
+    void newDatabasesAreForTheOwnerOnly();
+    void initWithAGroupSharesTheDatabase();
     void listsShowHiddenCharactersEscaped_data();
     void listsShowHiddenCharactersEscaped();
     void checkCountsDanglingReferences();
@@ -180,7 +228,7 @@ void AdminTest::helpListsEveryCommand()
     for (const char *command :
          {"--database", "init", "demo [--password", "user add --fio", "--supervisor", "--inactive", "user passwd",
           "user list", "section add", "section list", "doctype add", "doctype list", "check", "import-jet",
-          "copy --from"})
+          "copy --from", "--keep-source-writable", "init [--group"})
         QVERIFY2(r.out.contains(QLatin1String(command)), command);
     QVERIFY(folderEntries(dir.path()).isEmpty());
 }
@@ -406,7 +454,14 @@ void AdminTest::namesThatCannotBeToldApartAreRefused_data()
         << taken("Тип документа", QStringLiteral("отче") + QChar(0x0308) + QStringLiteral("т"), "Отчёт");
     QTest::newRow("doctype with е for ё is another name") << doctype << QStringLiteral("Отчет") << QString();
     QTest::newRow("section of another word") << section << QStringLiteral("Научная работа 2") << QString();
-    QTest::newRow("fio of a namesake is stored") << user << QStringLiteral("Иванов Иван") << QString();
+    // Stored beforehand: person 1 «Иванов Иван». The login and executor lists show names only.
+    const auto personTaken = [](const QString &name) {
+        return admin::DuplicatePersonRefusal.arg(name, QStringLiteral("1"), QStringLiteral("Иванов Иван"));
+    };
+    QTest::newRow("fio of a namesake") << user << QStringLiteral("Иванов Иван") << personTaken(QStringLiteral("Иванов Иван"));
+    QTest::newRow("fio in capitals with blanks around and between")
+        << user << QStringLiteral(" ИВАНОВ   иван ") << personTaken(QStringLiteral(" ИВАНОВ   иван "));
+    QTest::newRow("fio that tells the namesake apart is stored") << user << QStringLiteral("Иванов Иван Петрович") << QString();
 }
 
 void AdminTest::namesThatCannotBeToldApartAreRefused()
@@ -436,6 +491,110 @@ void AdminTest::namesThatCannotBeToldApartAreRefused()
     QVERIFY2(r.err.contains(refusal), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
     QCOMPARE(column(ws.db(), statement), before);
+}
+
+void AdminTest::tooLongNamesNameTheFieldAndItsWidth_data()
+{
+    QTest::addColumn<QStringList>("command"); // the name follows
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("person") << QStringList{QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--fio")}
+                            << QStringLiteral("users") << QStringLiteral("fio");
+    QTest::newRow("section") << QStringList{QStringLiteral("section"), QStringLiteral("add")} << QStringLiteral("S_razdel")
+                             << QStringLiteral("tip_name");
+    QTest::newRow("document type") << QStringList{QStringLiteral("doctype"), QStringLiteral("add")}
+                                   << QStringLiteral("s_file_opis") << QStringLiteral("file_opis");
+}
+
+void AdminTest::tooLongNamesNameTheFieldAndItsWidth()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    test::Workspace ws;
+    const int width = schema::column(table, column).width;
+    // Letters count one each, as the column counts them, not by their bytes.
+    const QString fits(width, QChar(0x0416));
+    const QString wider = fits + QChar(0x0416);
+    const AdminRun refused = runAdmin(ws.path(), command + QStringList{wider}, "\n");
+    QCOMPARE(refused.exitCode, 1);
+    // The refusal alone, on either engine: the field, its width, and no engine's or driver's words.
+    QCOMPARE(refused.err, QStringLiteral("lantira-admin: %1\n").arg(schema::widthRefusal(table, column, wider)));
+    QVERIFY2(refused.err.contains(QString::number(width)), qPrintable(refused.err));
+    QCOMPARE(count(ws.db(), QStringLiteral("SELECT count(*) FROM %1").arg(table)), 0);
+
+    const AdminRun stored = runAdmin(ws.path(), command + QStringList{fits}, "\n");
+    QVERIFY2(stored.exitCode == 0 && stored.err.isEmpty(), qPrintable(stored.err));
+    QCOMPARE(count(ws.db(), QStringLiteral("SELECT count(*) FROM %1").arg(table)), 1);
+}
+
+void AdminTest::newDatabasesAreForTheOwnerOnly_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("made"); // the file the command makes
+    QTest::newRow("init") << QStringList{QStringLiteral("init")} << QStringLiteral("res.dat");
+    QTest::newRow("demo") << QStringList{QStringLiteral("demo")} << QStringLiteral("res.dat");
+    QTest::newRow("import-jet") << QStringList{QStringLiteral("import-jet"), QStringLiteral("old.dat")} << QStringLiteral("res.dat");
+    QTest::newRow("copy into a new file")
+        << QStringList{QStringLiteral("copy"), QStringLiteral("--from"), QStringLiteral("source.dat"), QStringLiteral("--to"),
+                       QStringLiteral("copy.dat")}
+        << QStringLiteral("copy.dat");
+}
+
+void AdminTest::newDatabasesAreForTheOwnerOnly()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, made);
+    if (test::Workspace::onServer())
+        QSKIP("the modes of the files a command makes do not depend on the engine of the workspace");
+    const UsualUmask umask;
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QDir(qEnvironmentVariable("LANTIRA_SOURCE_DIR")).absoluteFilePath(QStringLiteral("tests/data/legacy-res.dat")),
+                        dir.filePath(QStringLiteral("old.dat"))));
+    QCOMPARE(runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("source.dat"), QStringLiteral("init")}).exitCode, 0);
+    // A database made before files were kept private: the copy is private all the same.
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("source.dat")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const AdminRun r = runAdmin(dir.path(), command);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QString path = dir.filePath(made);
+    QCOMPARE(modeOf(path), 0600);
+    // The log and shared memory SQLite makes beside it take its mode.
+    QCOMPARE(modesInUse(path), (QList<int>{0600, 0600, 0600}));
+}
+
+void AdminTest::initWithAGroupSharesTheDatabase()
+{
+    if (test::Workspace::onServer())
+        QSKIP("a group is given to a file; who may use a server database is the server's to say");
+    const UsualUmask umask;
+    QTemporaryDir dir;
+    const struct group *own = ::getgrgid(::getgid());
+    QVERIFY(own);
+    const QString group = QString::fromLocal8Bit(own->gr_name);
+
+    const AdminRun shared = runAdmin(dir.path(), {QStringLiteral("init"), QStringLiteral("--group"), group});
+    QVERIFY2(shared.exitCode == 0, qPrintable(shared.err));
+    const QString path = dir.filePath(QStringLiteral("res.dat"));
+    QCOMPARE(modeOf(path), 0660);
+    QCOMPARE(groupOf(path), own->gr_gid);
+    QCOMPARE(modesInUse(path), (QList<int>{0660, 0660, 0660}));
+    // The folder would give companion files made by another member that member's own group.
+    QCOMPARE(shared.err.trimmed(), admin::sharedFolderAdvice(path, group));
+    QVERIFY2(shared.err.contains(QStringLiteral("chmod g+rwxs")), qPrintable(shared.err));
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 02770) == 0);
+    const AdminRun inSharedFolder = runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("other.dat"),
+                                                          QStringLiteral("init"), QStringLiteral("--group"), group});
+    QVERIFY2(inSharedFolder.exitCode == 0 && inSharedFolder.err.isEmpty(), qPrintable(inSharedFolder.err));
+
+    // A group the system does not have: nothing is made.
+    const QStringList before = folderEntries(dir.path());
+    const AdminRun unknown = runAdmin(dir.path(), {QStringLiteral("--database"), QStringLiteral("third.dat"), QStringLiteral("init"),
+                                                   QStringLiteral("--group"), QStringLiteral("нет-такой-группы")});
+    QCOMPARE(unknown.exitCode, 1);
+    QVERIFY2(unknown.err.contains(QStringLiteral("«нет-такой-группы»")), qPrintable(unknown.err));
+    QCOMPARE(folderEntries(dir.path()), before);
 }
 
 void AdminTest::listsShowHiddenCharactersEscaped_data()
@@ -501,7 +660,8 @@ void AdminTest::checkCountsDanglingReferences()
 
     const AdminRun r = runAdmin(ws.path(), {QStringLiteral("check")});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY(r.out.contains(QStringLiteral("Версия схемы: %1").arg(schema::Version)));
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Версия схемы: %1").arg(schema::currentVersion(ws.db().engine()))));
     QVERIFY(r.out.contains(QStringLiteral("в порядке")));
     const QMap<QString, int> expected = {
         {QStringLiteral("proekti.id_tip → S_razdel.id"), 0}, // no value is not a dangling reference
@@ -515,7 +675,10 @@ void AdminTest::checkCountsDanglingReferences()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(r.out.contains(QStringLiteral("  %1: %2\n").arg(it.key()).arg(it.value())),
                  qPrintable(it.key() + r.out));
-    QVERIFY2(r.out.endsWith(QStringLiteral("Итог: файл в порядке.\n")), qPrintable(r.out));
+    // A server database is no file: the verdict says what was checked.
+    const bool server = ws.db().engine() == Engine::PostgreSQL;
+    QVERIFY2(r.out.endsWith((server ? admin::SoundServerSummary : admin::SoundFileSummary) + QLatin1Char('\n')), qPrintable(r.out));
+    QVERIFY2(!server || !r.out.contains(QStringLiteral("файл")), qPrintable(r.out));
 }
 
 void AdminTest::checkRefusesWhatIsNotADatabase()
@@ -708,14 +871,15 @@ void AdminTest::initAndDemoFillOnlyAnEmptyServerDatabase()
     QVERIFY(folderEntries(dir.path()).isEmpty());
     {
         Database db(location);
-        QCOMPARE(db.schemaVersion(), schema::Version);
+        QCOMPARE(db.schemaVersion(), schema::ServerVersion);
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM users")), people);
         QSqlQuery q = db.exec(QStringLiteral("SELECT pass FROM users"));
         while (q.next())
             QVERIFY(passwords::matches(q.value(0), QStringLiteral("Секрет 1")));
     }
     const AdminRun check = runAdmin(dir.path(), {QStringLiteral("--database"), location, QStringLiteral("check")});
-    QVERIFY2(check.exitCode == 0 && check.out.contains(QStringLiteral("Итог: файл в порядке.")), qPrintable(check.out + check.err));
+    QVERIFY2(check.exitCode == 0 && check.out.endsWith(admin::SoundServerSummary + QLatin1Char('\n')),
+             qPrintable(check.out + check.err));
 
     // A database that holds tables is never filled again.
     const AdminRun again = runAdmin(dir.path(), arguments);

@@ -1,8 +1,10 @@
 // lantira-admin copy: a whole database from one file or server database into another, keys and
 // documents included, all or nothing. Without a test server it copies between files; with one
 // (LANTIRA_TEST_DATABASE) also to the server and back.
+#include "admin/check.h"
 #include "admin/copy.h"
 #include "data/database.h"
+#include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/events.h"
@@ -195,6 +197,9 @@ private slots:
     void refusesWithoutWritingAnything();
     void aFailureInTheMiddleLeavesNothing_data();
     void aFailureInTheMiddleLeavesNothing();
+    void aFileCopiedToAServerTakesNoMoreWrites_data();
+    void aFileCopiedToAServerTakesNoMoreWrites();
+    void aWriteWhileTheFileMovesIsRefusedNotStranded();
 };
 
 void CopyTest::copiesEveryRowKeyAndDocument_data()
@@ -234,8 +239,20 @@ void CopyTest::copiesEveryRowKeyAndDocument()
         QVERIFY2(r.out.contains(QStringLiteral("Документов: 3, всего 2,5 МБ.")), qPrintable(r.out));
 
         const AdminRun check = runAdmin(ws.path(), {QStringLiteral("--database"), to, QStringLiteral("check")});
-        QVERIFY2(check.exitCode == 0 && check.out.contains(QStringLiteral("Итог: файл в порядке.")),
+        const bool toServer = Database::isServerLocation(to);
+        QVERIFY2(check.exitCode == 0 && check.out.endsWith((toServer ? SoundServerSummary : SoundFileSummary) + QLatin1Char('\n')),
                  qPrintable(check.out + check.err));
+        // A file copied to a server is marked as moved there, and says so; a copy into a file is
+        // a backup and leaves its source as it was.
+        const bool moves = toServer && !Database::isServerLocation(from);
+        QCOMPARE(r.out.contains(SourceMarkedMoved.arg(from, to)), moves);
+        {
+            Database source(from);
+            const std::optional<Database::Moved> mark = source.moved();
+            QCOMPARE(mark.has_value(), moves);
+            if (mark)
+                QCOMPARE(mark->address, to);
+        }
         targets << to;
         from = to;
     }
@@ -277,6 +294,11 @@ void CopyTest::refusesWithoutWritingAnything_data()
     QTest::newRow("source holds a column the program does not know")
         << "extra column" << "new file"
         << UnknownSourceColumns.arg(QStringLiteral("%1"), QStringLiteral("users.telefon")) << true;
+    // A text an older file took with a NUL character in it: no engine takes it back.
+    QTest::newRow("source holds a text with a NUL character")
+        << "nul text" << "new file"
+        << QStringLiteral("Таблица users, строка с ключом 5: ") + databaseTexts::NulCharacter.arg(QStringLiteral("Ёлкина\\0Юлия"))
+        << true;
 }
 
 void CopyTest::refusesWithoutWritingAnything()
@@ -290,8 +312,9 @@ void CopyTest::refusesWithoutWritingAnything()
     writeSample(from, 10);
     if (source != QLatin1String("sample")) {
         Database db(from);
-        db.exec(source == QLatin1String("older") ? QStringLiteral("PRAGMA user_version = %1").arg(schema::Version - 1)
-                                                 : QStringLiteral("ALTER TABLE users ADD COLUMN telefon TEXT"));
+        db.exec(source == QLatin1String("older")      ? QStringLiteral("PRAGMA user_version = %1").arg(schema::Version - 1)
+                : source == QLatin1String("nul text") ? QStringLiteral("UPDATE users SET fio = 'Ёлкина' || char(0) || 'Юлия' WHERE id = 5")
+                                                      : QStringLiteral("ALTER TABLE users ADD COLUMN telefon TEXT"));
     }
     QString to = ws.filePath(QStringLiteral("target.dat"));
     if (target == QLatin1String("database with a row")) {
@@ -377,6 +400,12 @@ void CopyTest::aFailureInTheMiddleLeavesNothing()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(message) && r.err.contains(NothingCopied.arg(to)), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
+    // Besides the progress, only the reason: nothing in the driver's words.
+    const QStringList told = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                 .filter(QRegularExpression(QStringLiteral("^(?!\\w+: \\d)")));
+    QVERIFY2(told.size() == 1 && told.first().startsWith(QLatin1String("lantira-admin: ")), qPrintable(r.err));
+    // A failed copy leaves its source as it was: not marked as moved.
+    QVERIFY(!Database(from).moved());
     // No file appeared or was left behind, and a database that was there holds no row.
     QCOMPARE(folderEntries(ws.path()), files);
     if (target == QLatin1String("empty database"))
@@ -390,6 +419,129 @@ void CopyTest::aFailureInTheMiddleLeavesNothing()
             QVERIFY2(e.message().contains(QStringLiteral("пуста")), qPrintable(e.message()));
         }
     }
+}
+
+namespace {
+
+// What a write into a moved file, or the start-up on it, is told: the server to use, and how.
+void verifyMovedRefusal(const Error &refusal, const QString &to)
+{
+    const QString m = refusal.message();
+    QVERIFY2(m.startsWith(databaseTexts::MovedToServer.section(QLatin1Char('%'), 0, 0)), qPrintable(m));
+    for (const QString &part : {QStringLiteral("source.dat"), QStringLiteral("lantira.ini"), QStringLiteral("[database]"),
+                                QStringLiteral("url=") + to})
+        QVERIFY2(m.contains(part), qPrintable(part + QLatin1Char('\n') + m));
+}
+
+void addSection(Database &db, const QString &name)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES (:n)"), {{QStringLiteral("n"), name}});
+    tx.commit();
+}
+
+qint64 sections(const QString &location)
+{
+    return Database(location).scalar(QStringLiteral("SELECT count(*) FROM S_razdel")).toLongLong();
+}
+
+} // namespace
+
+void CopyTest::aFileCopiedToAServerTakesNoMoreWrites_data()
+{
+    QTest::addColumn<bool>("keepWritable");
+    QTest::newRow("moved") << false;
+    QTest::newRow("--keep-source-writable") << true;
+}
+
+void CopyTest::aFileCopiedToAServerTakesNoMoreWrites()
+{
+    if (!Workspace::onServer())
+        QSKIP("needs a server to move the file to (LANTIRA_TEST_DATABASE)");
+    QFETCH(bool, keepWritable);
+    Workspace ws;
+    BlankServerDatabases blank;
+    const QString from = ws.filePath(QStringLiteral("source.dat"));
+    writeSample(from, 10);
+    const QString to = blank.make();
+    // A copy of the program at work on the file since before the copy.
+    Database running(from);
+    QStringList arguments{QStringLiteral("copy"), QStringLiteral("--from"), from, QStringLiteral("--to"), to};
+    if (keepWritable)
+        arguments << QStringLiteral("--keep-source-writable");
+    const AdminRun r = runAdmin(ws.path(), arguments);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(contents(to), contents(from));
+    QCOMPARE(r.out.contains(SourceMarkedMoved.arg(from, to)), !keepWritable);
+
+    if (keepWritable) {
+        addSection(running, QStringLiteral("После копии"));
+        QCOMPARE(sections(from), 3);
+        return;
+    }
+    // Every later write is refused, by a connection open since before the copy or a new one, and
+    // the program at start-up says where the database is now; reading stays possible.
+    Database opened(from);
+    for (Database *db : {&running, &opened}) {
+        try {
+            addSection(*db, QStringLiteral("После копии"));
+            QFAIL("a write went into a file moved to a server");
+        } catch (const Refused &e) {
+            verifyMovedRefusal(e, to);
+        }
+    }
+    try {
+        DataModule dm(from);
+        QFAIL("the program started on a file moved to a server");
+    } catch (const Refused &e) {
+        verifyMovedRefusal(e, to);
+    }
+    QCOMPARE(sections(from), 2);
+    QCOMPARE(sections(to), 2);
+
+    // It is not moved twice.
+    const QString elsewhere = blank.make();
+    const AdminRun again = runAdmin(ws.path(), {QStringLiteral("copy"), QStringLiteral("--from"), from, QStringLiteral("--to"), elsewhere});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("url=") + to), qPrintable(again.err));
+    QVERIFY(Database(elsewhere, Database::OpenMode::ExistingOrBlank).blank());
+}
+
+void CopyTest::aWriteWhileTheFileMovesIsRefusedNotStranded()
+{
+    if (!Workspace::onServer())
+        QSKIP("needs a server to move the file to (LANTIRA_TEST_DATABASE)");
+    Workspace ws;
+    BlankServerDatabases blank;
+    const QString from = ws.filePath(QStringLiteral("source.dat"));
+    // Large enough that the copy is still running when its first table is reported.
+    writeSample(from, 48 * documents::ChunkSize);
+    const QString to = blank.make();
+    Database running(from);
+    QProcess p;
+    p.setWorkingDirectory(ws.path());
+    p.start(test::adminToolPath(), {QStringLiteral("copy"), QStringLiteral("--from"), from, QStringLiteral("--to"), to});
+    QVERIFY(p.waitForStarted());
+    QByteArray err;
+    QElapsedTimer waited;
+    waited.start();
+    while (!err.contains("S_razdel:") && p.state() == QProcess::Running && waited.elapsed() < 60000) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.contains("S_razdel:"), err.constData());
+    // The write waits for the copy, which holds the file until its mark is stored, and is then
+    // refused: it can neither slip in unseen by the copy nor land in the file after it.
+    try {
+        addSection(running, QStringLiteral("Во время копии"));
+        QFAIL("a write went into a file being moved to a server");
+    } catch (const Refused &e) {
+        verifyMovedRefusal(e, to);
+    }
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, (err + p.readAllStandardError()).constData());
+    QCOMPARE(sections(from), 2);
+    QCOMPARE(sections(to), 2);
 }
 
 QTEST_GUILESS_MAIN(CopyTest)

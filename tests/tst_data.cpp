@@ -2,6 +2,7 @@
 #include "data/command.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "data/events.h"
 #include "data/documents.h"
 #include "data/files.h"
 #include "data/schema.h"
@@ -13,9 +14,11 @@
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <optional>
@@ -130,6 +133,10 @@ private slots:
     void pickedDocumentIsARegularFileReadToItsEnd();
     void sizesReadAsPeopleReadThem_data();
     void sizesReadAsPeopleReadThem();
+    void textsWithANulCharacterAreRefused_data();
+    void textsWithANulCharacterAreRefused();
+    void aMovedFileRefusesEveryWrite_data();
+    void aMovedFileRefusesEveryWrite();
 };
 
 void DataTest::textWidthsAreEnforced_data()
@@ -1123,6 +1130,129 @@ void DataTest::sizesReadAsPeopleReadThem()
     QFETCH(qint64, bytes);
     QFETCH(QString, shown);
     QCOMPARE(files::sizeText(bytes), shown);
+}
+
+void DataTest::textsWithANulCharacterAreRefused_data()
+{
+    QTest::addColumn<QString>("path"); // how the value reaches the database
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // as the refusal quotes it
+    const QString nul(QChar(0));
+    const QString middle = QStringLiteral("Съезд") + nul + QStringLiteral("день 1");
+    QTest::newRow("named value") << "named" << middle << QStringLiteral("Съезд\\0день 1");
+    QTest::newRow("prepared statement") << "prepared" << middle << QStringLiteral("Съезд\\0день 1");
+    QTest::newRow("value on the path for bytes") << "bytes" << middle << QStringLiteral("Съезд\\0день 1");
+    QTest::newRow("NUL first") << "named" << nul + QStringLiteral("Съезд") << QStringLiteral("\\0Съезд");
+    QTest::newRow("NUL last of a long text")
+        << "named" << QString(70, QChar(0x0416)) + nul << QString(60, QChar(0x0416)) + QChar(0x2026);
+    // Through an operation: the event is written before its task, and goes too.
+    QTest::newRow("a task of a new event") << "event" << middle << QStringLiteral("Съезд\\0день 1");
+}
+
+void DataTest::textsWithANulCharacterAreRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    test::Workspace ws;
+    const auto people = ws.addSectionPeople(QStringLiteral("Кузнецов"), {QStringLiteral("Волков")}, QStringLiteral("Наука"));
+    Database &db = ws.db();
+    const QString insert = QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES (%1)");
+    try {
+        if (path == QLatin1String("named")) {
+            db.exec(insert.arg(QStringLiteral(":n")), {{QStringLiteral("n"), text}});
+        } else if (path == QLatin1String("prepared")) {
+            QSqlQuery q = db.prepare(insert.arg(QStringLiteral("?")));
+            q.bindValue(0, text);
+            db.run(q);
+        } else if (path == QLatin1String("bytes")) {
+            db.execBytes(insert.arg(QStringLiteral("?")), {text});
+        } else {
+            events::add(db,
+                        {.section = people.section,
+                         .name = QStringLiteral("Съезд"),
+                         .plan = QStringLiteral("01.06.2026"),
+                         .url = QStringLiteral("https://example.org/"),
+                         .supervisor = people.boss,
+                         .orderFile = ws.writeFile(QStringLiteral("order.pdf"), "%PDF")},
+                        {{people.executors.first(), text, QStringLiteral("01.05.2026")}});
+        }
+        QFAIL("a text with a NUL character was written");
+    } catch (const Refused &e) {
+        QCOMPARE(e.message(), databaseTexts::NulCharacter.arg(shown));
+    }
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM S_razdel")).toInt(), 1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 0);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM ispolniteli")).toInt(), 0);
+}
+
+void DataTest::aMovedFileRefusesEveryWrite_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a connection open since before the move") << "running";
+    QTest::newRow("a connection opened after it") << "opened";
+    QTest::newRow("an operation of a window") << "operation";
+    QTest::newRow("the program's start-up") << "start-up";
+    // A newer program would take the file for one to upgrade: the mark is read whatever the version.
+    QTest::newRow("an upgrade of its schema") << "upgrade";
+}
+
+void DataTest::aMovedFileRefusesEveryWrite()
+{
+    QFETCH(QString, how);
+    if (test::Workspace::onServer())
+        QSKIP("only a file is ever moved to a server; a server database is never marked");
+    test::Workspace ws;
+    const auto people = ws.addSectionPeople(QStringLiteral("Кузнецов"), {QStringLiteral("Волков")}, QStringLiteral("Наука"));
+    const QString address = QStringLiteral("postgresql://lantira@db.example.org/lantira?sslmode=verify-full");
+    Database running(ws.databasePath());
+    QVERIFY(!running.moved());
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    {
+        Transaction tx(ws.db());
+        ws.db().markMoved(address);
+        tx.commit();
+    }
+    const std::optional<Database::Moved> mark = running.moved();
+    QVERIFY(mark);
+    QCOMPARE(mark->address, address);
+    QVERIFY(mark->at >= before && mark->at <= QDateTime::currentDateTime());
+    if (how == QLatin1String("upgrade"))
+        ws.db().exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::Version - 1));
+
+    try {
+        if (how == QLatin1String("running") || how == QLatin1String("opened")) {
+            std::optional<Database> opened;
+            if (how == QLatin1String("opened"))
+                opened.emplace(ws.databasePath());
+            Database &db = opened ? *opened : running;
+            Transaction tx(db);
+            db.exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES ('Культура')"));
+            tx.commit();
+        } else if (how == QLatin1String("operation")) {
+            events::add(running,
+                        {.section = people.section,
+                         .name = QStringLiteral("Съезд"),
+                         .plan = QStringLiteral("01.06.2026"),
+                         .url = QStringLiteral("https://example.org/"),
+                         .supervisor = people.boss,
+                         .orderFile = ws.writeFile(QStringLiteral("order.pdf"), "%PDF")},
+                        {});
+        } else if (how == QLatin1String("start-up")) {
+            DataModule dm;
+        } else {
+            schema::upgrade(ws.databasePath());
+        }
+        QFAIL("a moved file took a write");
+    } catch (const Refused &e) {
+        QCOMPARE(e.message(), databaseTexts::MovedToServer.arg(QStringLiteral("res.dat"), address,
+                                                               mark->at.toString(QStringLiteral("dd.MM.yyyy 'в' HH:mm"))));
+    }
+    // Nothing changed, and the file can still be read.
+    QCOMPARE(running.scalar(QStringLiteral("SELECT count(*) FROM S_razdel")).toInt(), 1);
+    QCOMPARE(running.scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 0);
+    QCOMPARE(running.schemaVersion(), how == QLatin1String("upgrade") ? schema::Version - 1 : schema::Version);
+    QVERIFY(!QFile::exists(ws.databasePath() + QStringLiteral(".v2.bak")));
 }
 
 QTEST_GUILESS_MAIN(DataTest)

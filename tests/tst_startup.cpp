@@ -104,6 +104,7 @@ class StartupTest : public QObject
 private slots:
     void startupFailuresEndWithCodeOne_data();
     void startupFailuresEndWithCodeOne();
+    void aMovedFileIsToldAtStartUp();
     void unusableDatabaseIsToldByItsCause_data();
     void unusableDatabaseIsToldByItsCause();
     void passwordCheck_data();
@@ -179,6 +180,34 @@ void StartupTest::startupFailuresEndWithCodeOne()
     // The program never creates the file it did not find.
     if (!ws.onServer())
         QCOMPARE(QFile::exists(ws.databasePath()), present);
+}
+
+void StartupTest::aMovedFileIsToldAtStartUp()
+{
+    if (test::Workspace::onServer())
+        QSKIP("only a file is ever moved to a server");
+    test::Workspace ws;
+    ws.addUser(QStringLiteral("Иванов Иван"), 1);
+    const QString address = QStringLiteral("postgresql://lantira@db.example.org/lantira");
+    {
+        Transaction tx(ws.db());
+        ws.db().markMoved(address);
+        tx.commit();
+    }
+    bool loginShown = false;
+    const Outcome out = runProgram([&](LoginWindow &w) {
+        loginShown = true;
+        w.reject();
+    });
+    // Before the login: nobody starts a day's work on a file nothing can be written to.
+    QCOMPARE(out.exitCode, 1);
+    QVERIFY(!loginShown);
+    QCOMPARE(out.messages.size(), 1);
+    QCOMPARE(out.messages.first().kind, Messages::Kind::StartupError);
+    const QString text = out.messages.first().text;
+    for (const QString &part : {QStringLiteral("res.dat"), QStringLiteral("lantira.ini"), QStringLiteral("[database]"),
+                                QStringLiteral("url=") + address})
+        QVERIFY2(text.contains(part), qPrintable(text));
 }
 
 void StartupTest::unusableDatabaseIsToldByItsCause_data()

@@ -20,6 +20,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace lantira;
 
 namespace {
@@ -45,14 +47,16 @@ struct StoredDocument
     QByteArray bytes; // null: the row has no document
 };
 
-// A database as the earlier schema left it: each document one value in a table (id, bytes).
+// A database as an earlier schema left it: version 1 kept each document as one value in a table
+// (id, bytes); versions before 3 had no table for the mark of a move.
 struct OldDatabase
 {
     test::Workspace ws;
+    int version;
     qint64 boss = 0;
     QList<StoredDocument> documents;
 
-    OldDatabase()
+    explicit OldDatabase(int fromVersion = 1) : version(fromVersion)
     {
         const auto people = ws.addSectionPeople(QStringLiteral("Кузнецов"), {QStringLiteral("Волков")}, QStringLiteral("Наука"));
         boss = people.boss;
@@ -77,7 +81,10 @@ struct OldDatabase
     {
         Database &db = ws.db();
         Transaction tx(db);
+        db.exec(QStringLiteral("DROP TABLE %1").arg(schema::MovedTable));
         for (DocumentSlot slot : {DocumentSlot::EventOrder, DocumentSlot::ReportFile}) {
+            if (version > 1)
+                break;
             const DocumentColumns c = documentColumns(slot);
             db.exec(QStringLiteral("DROP TRIGGER %1_delete").arg(c.store));
             db.exec(QStringLiteral("DROP TABLE %1").arg(c.store));
@@ -86,10 +93,10 @@ struct OldDatabase
                         .arg(c.store, c.table));
         }
         for (const StoredDocument &d : std::as_const(documents))
-            if (!d.bytes.isNull())
+            if (version == 1 && !d.bytes.isNull())
                 db.exec(QStringLiteral("INSERT INTO %1 (id, bytes) VALUES (:id, :b)").arg(documentColumns(d.slot).store),
                         {{QStringLiteral("id"), d.row}, {QStringLiteral("b"), d.bytes.isEmpty() ? QByteArray("") : d.bytes}});
-        db.exec(QStringLiteral("PRAGMA user_version = 1"));
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
         tx.commit();
     }
 
@@ -104,6 +111,7 @@ struct OldDatabase
     void verifyCurrent(Database &db) const
     {
         QCOMPARE(db.schemaVersion(), schema::Version);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(schema::MovedTable)).toInt(), 0);
         for (const StoredDocument &d : documents) {
             QCOMPARE(documents::size(db, d.slot, d.row), d.bytes.isNull() ? qint64(-1) : qint64(d.bytes.size()));
             if (!d.bytes.isNull()) {
@@ -115,7 +123,7 @@ struct OldDatabase
         }
     }
 
-    QString copyPath() const { return ws.databasePath() + QStringLiteral(".v1.bak"); }
+    QString copyPath() const { return ws.databasePath() + QStringLiteral(".v%1.bak").arg(version); }
 };
 
 } // namespace
@@ -131,10 +139,15 @@ private slots:
             QSKIP("only a database file can hold the first schema");
     }
     void upgradeKeepsEveryDocumentAndACopy();
+    void addingATableKeepsNoCopy();
+    void theCopyIsAsPrivateAsTheFile_data();
+    void theCopyIsAsPrivateAsTheFile();
     void failedUpgradeChangesNothing_data();
     void failedUpgradeChangesNothing();
     void oldSchemaIsRefusedUnchangedNamingTheCommand();
+    void adminToolUpgradesOnce_data();
     void adminToolUpgradesOnce();
+    void programUpgradesAtStart_data();
     void programUpgradesAtStart();
 };
 
@@ -145,7 +158,7 @@ void UpgradeTest::upgradeKeepsEveryDocumentAndACopy()
     const QString copy = schema::upgrade(old.ws.databasePath(), [&](schema::Stage s, qint64 done, qint64 total) {
         steps << std::make_tuple(s, done, total);
         return true;
-    });
+    }).copy;
     QCOMPARE(copy, old.copyPath());
     old.verifyCurrent(old.ws.db());
     QVERIFY(old.ws.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QStringLiteral("ok"));
@@ -182,8 +195,58 @@ void UpgradeTest::upgradeKeepsEveryDocumentAndACopy()
     QCOMPARE(old.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti_prikaz WHERE owner = :id"), {{QStringLiteral("id"), order.row}}).toInt(), 0);
 
     // Upgrading again finds nothing to do and keeps no second copy.
-    QCOMPARE(schema::upgrade(old.ws.databasePath()), QString());
+    QVERIFY(!schema::upgrade(old.ws.databasePath()).changed);
     QVERIFY(!QFile::exists(old.ws.databasePath() + QStringLiteral(".v1-2.bak")));
+}
+
+void UpgradeTest::addingATableKeepsNoCopy()
+{
+    OldDatabase old(2);
+    const QStringList files = test::folderEntries(old.ws.path());
+    QList<schema::Stage> stages;
+    const schema::Upgraded upgraded = schema::upgrade(old.ws.databasePath(), [&](schema::Stage s, qint64, qint64) {
+        stages << s;
+        return true;
+    });
+    // The transaction alone keeps the file whole: no copy of it costs its size on the disk again.
+    QVERIFY(upgraded.changed);
+    QCOMPARE(upgraded.copy, QString());
+    QVERIFY(!stages.contains(schema::Stage::Copy));
+    QCOMPARE(test::folderEntries(old.ws.path()), files);
+    old.verifyCurrent(old.ws.db());
+    // A file of this schema can be marked as moved, and then takes no write.
+    Database db(old.ws.databasePath());
+    {
+        Transaction tx(db);
+        db.markMoved(QStringLiteral("postgresql://db.example.org/lantira"));
+        tx.commit();
+    }
+    QVERIFY_THROWS_EXCEPTION(Refused, Transaction(old.ws.db()));
+}
+
+void UpgradeTest::theCopyIsAsPrivateAsTheFile_data()
+{
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("copyMode");
+    QTest::newRow("the owner's only") << 0600 << 0600;
+    QTest::newRow("readable by everybody, as files were made before") << 0644 << 0600;
+    QTest::newRow("shared with a group") << 0660 << 0660;
+}
+
+void UpgradeTest::theCopyIsAsPrivateAsTheFile()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, copyMode);
+    OldDatabase old;
+    const QByteArray path = QFile::encodeName(old.ws.databasePath());
+    QVERIFY(::chmod(path.constData(), mode_t(fileMode)) == 0);
+    const QString copy = schema::upgrade(old.ws.databasePath()).copy;
+    QCOMPARE(copy, old.copyPath());
+    struct stat file = {};
+    struct stat kept = {};
+    QVERIFY(::stat(path.constData(), &file) == 0 && ::stat(QFile::encodeName(copy).constData(), &kept) == 0);
+    QCOMPARE(int(kept.st_mode & 07777), copyMode);
+    QCOMPARE(kept.st_gid, file.st_gid);
 }
 
 void UpgradeTest::failedUpgradeChangesNothing_data()
@@ -210,7 +273,7 @@ void UpgradeTest::failedUpgradeChangesNothing()
     QVERIFY(!QFile::exists(old.copyPath()));
     QVERIFY(!QFile::exists(old.copyPath() + QStringLiteral(".part")));
     // And it can be done afterwards.
-    QCOMPARE(schema::upgrade(old.ws.databasePath()), old.copyPath());
+    QCOMPARE(schema::upgrade(old.ws.databasePath()).copy, old.copyPath());
     old.verifyCurrent(old.ws.db());
 }
 
@@ -228,12 +291,24 @@ void UpgradeTest::oldSchemaIsRefusedUnchangedNamingTheCommand()
     QVERIFY(!QFile::exists(old.copyPath()));
 }
 
+void UpgradeTest::adminToolUpgradesOnce_data()
+{
+    QTest::addColumn<int>("fromVersion");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("documents split, a copy kept") << 1 << true;
+    QTest::newRow("a table added, no copy") << 2 << false;
+}
+
 void UpgradeTest::adminToolUpgradesOnce()
 {
-    OldDatabase old;
+    QFETCH(int, fromVersion);
+    QFETCH(bool, copied);
+    OldDatabase old(fromVersion);
     const test::AdminRun first = test::runAdmin(old.ws.path(), {QStringLiteral("upgrade")});
     QCOMPARE(first.exitCode, 0);
-    QVERIFY2(first.out.contains(QStringLiteral("res.dat.v1.bak")), qPrintable(first.out));
+    QVERIFY2(first.out.contains(QStringLiteral("обновлена до версии схемы %1").arg(schema::Version)), qPrintable(first.out));
+    QCOMPARE(first.out.contains(QStringLiteral("res.dat.v%1.bak").arg(fromVersion)), copied);
+    QCOMPARE(QFile::exists(old.copyPath()), copied);
     old.verifyCurrent(old.ws.db());
     const test::AdminRun again = test::runAdmin(old.ws.path(), {QStringLiteral("upgrade")});
     QCOMPARE(again.exitCode, 0);
@@ -242,9 +317,16 @@ void UpgradeTest::adminToolUpgradesOnce()
     QCOMPARE(check.exitCode, 0);
 }
 
+void UpgradeTest::programUpgradesAtStart_data()
+{
+    adminToolUpgradesOnce_data();
+}
+
 void UpgradeTest::programUpgradesAtStart()
 {
-    OldDatabase old;
+    QFETCH(int, fromVersion);
+    QFETCH(bool, copied);
+    OldDatabase old(fromVersion);
     old.ws.db().exec(QStringLiteral("UPDATE users SET pass = NULL"));
     Messages::setResponder([](const Messages::Shown &) { return true; });
     Program program;
@@ -259,7 +341,7 @@ void UpgradeTest::programUpgradesAtStart()
     Messages::clearResponder();
     QCOMPARE(code, 0);
     QVERIFY(shown);
-    QVERIFY(QFile::exists(old.copyPath()));
+    QCOMPARE(QFile::exists(old.copyPath()), copied);
     old.verifyCurrent(old.ws.db());
 }
 

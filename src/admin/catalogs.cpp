@@ -4,6 +4,7 @@
 #include "data/error.h"
 #include "data/passwords.h"
 #include "data/people.h"
+#include "data/schema.h"
 #include "data/text.h"
 
 #include <QSqlQuery>
@@ -67,11 +68,20 @@ QList<NamedRow> namedRows(Database &db, const QString &statement)
     return rows;
 }
 
+// A name too wide for its column is refused with the column's name and width on either engine,
+// before the database is asked.
+void checkWidth(const QString &table, const QString &column, const QString &name)
+{
+    if (const QString refusal = schema::widthRefusal(table, column, name); !refusal.isEmpty())
+        throw Refused(refusal);
+}
+
 // `table` and `column` come from this file only.
 qint64 addNamed(Database &db, const QString &table, const QString &column, const QString &name, const QString &what,
                 const QString &kind)
 {
     checkName(name, what);
+    checkWidth(table, column, name);
     Transaction tx(db);
     const QString key = comparable(name);
     for (const NamedRow &row : namedRows(db, QStringLiteral("SELECT id, %1 FROM %2 ORDER BY id").arg(column, table))) {
@@ -110,11 +120,24 @@ QString visible(const QString &text)
     return result;
 }
 
+void checkNewPerson(Database &db, const QString &fio)
+{
+    checkName(fio, PersonNameField);
+    checkWidth(QStringLiteral("users"), QStringLiteral("fio"), fio);
+    // The login and executor lists show names only: two equal ones could not be told apart.
+    const QString key = comparable(fio);
+    for (const NamedRow &row : namedRows(db, QStringLiteral("SELECT id, fio FROM users ORDER BY id"))) {
+        if (comparable(row.name) == key)
+            throw Refused(DuplicatePersonRefusal.arg(fio, QString::number(row.id), visible(row.name)));
+    }
+}
+
 qint64 addPerson(Database &db, const QString &fio, bool supervisor, bool inactive, const QString &password)
 {
     checkName(fio, PersonNameField);
     const QVariant pass = storedPassword(password);
     Transaction tx(db);
+    checkNewPerson(db, fio);
     const qint64 id
         = db.insertedKey(db.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:fio, :mon, :pror, :pass)"),
                   {{QStringLiteral("fio"), fio},

@@ -20,6 +20,19 @@ inline const QString DamagedWriteRefusal
                      "в повреждённый файл не пишет; ничего не записано. Подробный отчёт: lantira-admin check.");
 inline const QString UnfinishedCheckVerdict
     = QStringLiteral("Проверка файла «%1» не завершена: не все ссылки удалось подсчитать.");
+// The same of a database on a server; %1: its address.
+inline const QString UnreadableServerVerdict
+    = QStringLiteral("База данных %1 прочитана не целиком: не все её таблицы читаются. Восстановите её из резервной "
+                     "копии (pg_restore).");
+inline const QString UnfinishedServerCheckVerdict
+    = QStringLiteral("Проверка базы данных %1 не завершена: не все ссылки удалось подсчитать.");
+
+// The last line `check` prints: a file is checked page by page, a server database by reading it.
+inline const QString SoundFileSummary = QStringLiteral("Итог: файл в порядке.");
+inline const QString DamagedFileSummary = QStringLiteral("Итог: файл повреждён.");
+inline const QString SoundServerSummary = QStringLiteral("Итог: база данных в порядке.");
+inline const QString UnreadableServerSummary = QStringLiteral("Итог: база данных прочитана не целиком.");
+inline const QString UnfinishedSummary = QStringLiteral("Итог: проверка не завершена.");
 
 struct Integrity
 {

@@ -143,6 +143,7 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
         // A wrong name or file is told before the password is asked for.
         checkName(fio, PersonNameField);
         const std::unique_ptr<Database> db = openForWriting(path);
+        checkNewPerson(*db, fio);
         const QString password = readPassword(console);
         const qint64 id = addPerson(*db, fio, a.flags.contains(QStringLiteral("--supervisor")),
                                     a.flags.contains(QStringLiteral("--inactive")), password);
@@ -207,6 +208,7 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
     expectPositional(parse(words), 0, QStringLiteral("check"));
     const QString name = QFileInfo(path).fileName();
     Database db(path);
+    const bool server = db.engine() == Engine::PostgreSQL;
     const QVariant version = [&] {
         try {
             return QVariant(db.schemaVersion());
@@ -216,7 +218,7 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
     }();
     console.out << QStringLiteral("Версия схемы: %1 (эта версия программы работает с версией %2).\n")
                        .arg(version.isValid() ? version.toString() : QStringLiteral("не прочитана"))
-                       .arg(schema::Version)
+                       .arg(schema::currentVersion(db.engine()))
                 << std::flush;
 
     const Integrity integrity = checkIntegrity(db);
@@ -245,14 +247,14 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
     });
 
     if (!integrity.sound()) {
-        console.out << QStringLiteral("Итог: файл повреждён.\n");
-        throw Error(DamagedVerdict.arg(name));
+        console.out << (server ? UnreadableServerSummary : DamagedFileSummary) << "\n";
+        throw Error(server ? UnreadableServerVerdict.arg(path) : DamagedVerdict.arg(name));
     }
     if (!counted) {
-        console.out << QStringLiteral("Итог: проверка не завершена.\n");
-        throw Error(UnfinishedCheckVerdict.arg(name));
+        console.out << UnfinishedSummary << "\n";
+        throw Error(server ? UnfinishedServerCheckVerdict.arg(path) : UnfinishedCheckVerdict.arg(name));
     }
-    console.out << QStringLiteral("Итог: файл в порядке.\n");
+    console.out << (server ? SoundServerSummary : SoundFileSummary) << "\n";
     return Success;
 }
 
@@ -262,6 +264,27 @@ void removeStaleParts(const QString &path, Console &console)
     const QStringList removed = admin::removeStaleParts(path);
     if (!removed.isEmpty())
         console.err << StalePartsRemoved.arg(removed.join(QStringLiteral(", "))) << "\n" << std::flush;
+}
+
+int initCommand(const QString &path, const QStringList &words, Console &console)
+{
+    const Arguments a = parse(words, {QStringLiteral("--group")});
+    expectPositional(a, 0, QStringLiteral("init [--group ГРУППА]"));
+    const QString group = a.values.value(QStringLiteral("--group"));
+    if (a.values.contains(QStringLiteral("--group")) && group.isEmpty())
+        throw UsageError(QStringLiteral("После --group нужно имя группы."));
+    if (!group.isEmpty() && Database::isServerLocation(path))
+        throw UsageError(QStringLiteral("--group задаёт права файла базы данных; доступ к базе на сервере задаёт "
+                                        "администратор сервера."));
+    removeStaleParts(path, console);
+    buildNewDatabase(path, {}, group);
+    console.out << QStringLiteral("Создана пустая база данных «%1».\n").arg(path);
+    if (!group.isEmpty()) {
+        console.out << QStringLiteral("Читать и изменять её могут владелец и участники группы «%1».\n").arg(group);
+        if (const QString advice = sharedFolderAdvice(path, group); !advice.isEmpty())
+            console.err << advice << "\n";
+    }
+    return Success;
 }
 
 int demoCommand(const QString &path, const QStringList &words, Console &console)
@@ -371,8 +394,8 @@ QString amountOf(qint64 done, qint64 total)
 
 int copyCommand(const QStringList &words, Console &console)
 {
-    const QString form = QStringLiteral("copy --from ОТКУДА --to КУДА");
-    const Arguments a = parse(words, {QStringLiteral("--from"), QStringLiteral("--to")});
+    const QString form = QStringLiteral("copy --from ОТКУДА --to КУДА [--keep-source-writable]");
+    const Arguments a = parse(words, {QStringLiteral("--from"), QStringLiteral("--to")}, {QStringLiteral("--keep-source-writable")});
     expectPositional(a, 0, form);
     const QString from = a.values.value(QStringLiteral("--from"));
     const QString to = a.values.value(QStringLiteral("--to"));
@@ -388,7 +411,9 @@ int copyCommand(const QStringList &words, Console &console)
         return interrupted == 0;
     };
     removeStaleParts(to, console);
-    const CopyReport report = copyDatabase(from, to, progress);
+    const CopyReport report = copyDatabase(from, to, progress,
+                                           a.flags.contains(QStringLiteral("--keep-source-writable")) ? SourceAfterCopy::Writable
+                                                                                                       : SourceAfterCopy::Moved);
     console.out << formatCopyReport(from, to, report);
     return Success;
 }
@@ -411,17 +436,19 @@ int upgradeCommand(const QString &path, const QStringList &words, Console &conso
         }
         return true;
     };
-    const QString copy = schema::upgrade(path, progress);
-    if (copy.isEmpty())
+    const schema::Upgraded upgraded = schema::upgrade(path, progress);
+    if (!upgraded.changed)
         console.out << QStringLiteral("База данных «%1» уже имеет версию схемы %2; ничего не изменено.\n")
                            .arg(path)
-                           .arg(schema::Version);
+                           .arg(schema::currentVersion(Database::isServerLocation(path) ? Engine::PostgreSQL : Engine::SQLite));
+    else if (upgraded.copy.isEmpty())
+        console.out << QStringLiteral("База данных «%1» обновлена до версии схемы %2.\n").arg(path).arg(schema::Version);
     else
         console.out << QStringLiteral("База данных «%1» обновлена до версии схемы %2. Прежняя версия сохранена "
                                       "в «%3».\n")
                            .arg(path)
                            .arg(schema::Version)
-                           .arg(copy);
+                           .arg(upgraded.copy);
     return Success;
 }
 
@@ -439,7 +466,9 @@ QString usage()
         "lantira.ini в рабочей папке ([database] url=…), иначе файл res.dat в рабочей папке.\n"
         "\n"
         "Команды:\n"
-        "  init                          создать пустую базу данных (существующий файл не заменяется)\n"
+        "  init [--group ГРУППА]         создать пустую базу данных (существующий файл не заменяется);\n"
+        "                                файл доступен только владельцу, с --group — и участникам\n"
+        "                                этой группы (несколько учётных записей на одном компьютере)\n"
         "  demo [--password ПАРОЛЬ]      создать демонстрационную базу данных; без --password\n"
         "                                пароль создаётся случайно и показывается один раз\n"
         "  user add --fio ФИО [--supervisor] [--inactive]\n"
@@ -461,7 +490,10 @@ QString usage()
         "                                (например, из файла на сервер PostgreSQL или обратно) одной\n"
         "                                транзакцией; ОТКУДА и КУДА — путь к файлу или адрес\n"
         "                                postgresql://…; КУДА — файл, которого ещё нет, или пустая база\n"
-        "                                (без строк), иначе ничего не записывается; --database не нужен\n"
+        "                                (без строк), иначе ничего не записывается; --database не нужен.\n"
+        "                                Файл, скопированный на сервер, отмечается как перенесённый:\n"
+        "                                программа больше не записывает в него и называет адрес сервера;\n"
+        "                                --keep-source-writable оставляет его как есть\n"
         "\n"
         "Пароль для user add и user passwd читается первой строкой стандартного ввода (пробелы\n"
         "сохраняются); пустая строка означает «без пароля».\n"
@@ -498,13 +530,8 @@ int run(const QStringList &arguments, Console &console)
         if (words.isEmpty())
             throw UsageError(QStringLiteral("Не указана команда."));
         const QString command = words.takeFirst();
-        if (command == QLatin1String("init")) {
-            expectPositional(parse(words), 0, QStringLiteral("init"));
-            removeStaleParts(path, console);
-            buildNewDatabase(path);
-            console.out << QStringLiteral("Создана пустая база данных «%1».\n").arg(path);
-            return Success;
-        }
+        if (command == QLatin1String("init"))
+            return initCommand(path, words, console);
         if (command == QLatin1String("demo"))
             return demoCommand(path, words, console);
         if (command == QLatin1String("user"))

@@ -212,12 +212,22 @@ private:
     const CopyProgress &m_progress;
 };
 
-CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress &progress)
+// The copy is in the target, but the source could not be marked: nothing of the copy is undone.
+class NotMarked final : public Error
+{
+public:
+    using Error::Error;
+};
+
+CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress &progress, SourceAfterCopy after)
 {
     const std::vector<CopiedTable> tables = copiedTables();
     Database source(from);
-    // One consistent view: copies of the program may go on writing meanwhile.
-    Transaction view(source, Transaction::Reading);
+    const bool moves = after == SourceAfterCopy::Moved && source.engine() == Engine::SQLite && Database::isServerLocation(to);
+    // One consistent view. A file that moves keeps its write lock all along: a copy of the program
+    // writing meanwhile waits (and is then refused by the mark) instead of writing what the copy
+    // would miss. Otherwise copies of the program may go on writing.
+    Transaction view(source, moves ? Database::Access::Writing : Database::Access::Reading);
     checkColumns(source, from, tables);
     std::vector<std::pair<qint64, qint64>> sizes;
     for (const CopiedTable &t : tables) {
@@ -250,19 +260,30 @@ CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress 
         else
             ensureEmpty(target, to, tables);
         fill(target);
+        if (moves)
+            source.markMoved(to);
         tx.commit();
     }
-    view.commit();
+    try {
+        view.commit();
+    } catch (const Error &e) {
+        if (moves)
+            throw NotMarked(SourceNotMarked.arg(from, e.message()), e.detail());
+        throw;
+    }
+    report.sourceMarked = moves;
     return report;
 }
 
 } // namespace
 
-CopyReport copyDatabase(const QString &from, const QString &to, const CopyProgress &progress)
+CopyReport copyDatabase(const QString &from, const QString &to, const CopyProgress &progress, SourceAfterCopy after)
 {
     try {
-        return copyWhole(from, to, progress);
+        return copyWhole(from, to, progress, after);
     } catch (const Refused &) {
+        throw;
+    } catch (const NotMarked &) {
         throw;
     } catch (const Cancelled &) {
         throw Error(CopyInterrupted + QLatin1Char(' ') + NothingCopied.arg(to));
@@ -288,6 +309,8 @@ QString formatCopyReport(const QString &from, const QString &to, const CopyRepor
     lines << QStringLiteral("Документов: %1, всего %2.")
                  .arg(report.documents)
                  .arg(files::sizeText(report.documentBytes));
+    if (report.sourceMarked)
+        lines << SourceMarkedMoved.arg(from, to);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

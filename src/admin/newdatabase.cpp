@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "data/files.h"
 #include "data/schema.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <sodium.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace lantira::admin {
 
@@ -82,7 +85,7 @@ void createAndFill(Database &db, const std::function<void(Database &)> &fill)
 
 } // namespace
 
-void buildNewDatabase(const QString &path, const std::function<void(Database &)> &fill)
+void buildNewDatabase(const QString &path, const std::function<void(Database &)> &fill, const QString &group)
 {
     if (Database::isServerLocation(path)) {
         // On a server the tables go into the empty database named, all in one transaction.
@@ -100,7 +103,7 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
     lockParts(lock, part);
     try {
         {
-            Database db(part, Database::OpenMode::CreateNew);
+            Database db(part, Database::OpenMode::CreateNew, group);
             createAndFill(db, fill);
         }
         // Closing the last connection folds the write-ahead log into the file itself.
@@ -114,6 +117,23 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
         removeDatabaseFiles(part);
         throw;
     }
+}
+
+QString sharedFolderAdvice(const QString &path, const QString &group)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    struct stat st = {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return {};
+    const mode_t needed = S_IRWXG | S_ISGID;
+    if (st.st_gid == gid_t(files::groupId(group)) && (st.st_mode & needed) == needed)
+        return {};
+    // SQLite makes the log and shared memory of the database with its mode but with the group of
+    // whoever opens it first; only a folder's set-group-ID bit gives them the folder's group.
+    return QStringLiteral("Чтобы с базой данных одновременно работали все участники группы «%1», её папке «%2» нужны "
+                          "та же группа, права группы на чтение и запись и бит setgid (тогда служебные файлы базы "
+                          "тоже получают эту группу): chgrp %1 '%2' && chmod g+rwxs '%2'")
+        .arg(group, QDir::toNativeSeparators(folder));
 }
 
 QStringList removeStaleParts(const QString &path)

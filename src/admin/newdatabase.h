@@ -19,7 +19,14 @@ inline const QString StalePartsRemoved
 // all in one transaction. It is built under a temporary name beside `path` and takes its name only
 // when complete, so a failure leaves no file behind and a reader never sees half a database.
 // While it is built, a lock file beside it tells other runs that the temporary files are in use.
-void buildNewDatabase(const QString &path, const std::function<void(Database &)> &fill = {});
+// A file is for its owner only, or with `group` for the owner and that system group.
+void buildNewDatabase(const QString &path, const std::function<void(Database &)> &fill = {},
+                      const QString &group = QString());
+
+// What the folder of the file `path` still needs so that every member of `group` can work with
+// the database at once (they create its log and shared memory there, which must get the group
+// too); empty when it has it.
+QString sharedFolderAdvice(const QString &path, const QString &group);
 
 // Removes the temporary files that a build of `path` killed before its end left behind: only
 // those named as this tool names them, whose lock this tool wrote and no living process holds.

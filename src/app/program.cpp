@@ -94,14 +94,15 @@ void Program::upgradeDatabase()
     const QString name = QFileInfo(m_path).fileName();
     const Progress copying = transferProgress(nullptr, QStringLiteral("Обновление базы данных «%1»: сохранение копии…").arg(name));
     const Progress converting = transferProgress(nullptr, QStringLiteral("Обновление базы данных «%1»: перенос документов…").arg(name));
-    const QString copy = schema::upgrade(m_path, [&](schema::Stage stage, qint64 done, qint64 total) {
+    const schema::Upgraded upgraded = schema::upgrade(m_path, [&](schema::Stage stage, qint64 done, qint64 total) {
         return (stage == schema::Stage::Copy ? copying : converting)(done, total);
     });
-    if (!copy.isEmpty())
-        std::fputs(qUtf8Printable(QStringLiteral("База данных «%1» обновлена до версии схемы %2; прежняя версия сохранена в «%3».\n")
+    if (upgraded.changed)
+        std::fputs(qUtf8Printable(QStringLiteral("База данных «%1» обновлена до версии схемы %2%3.\n")
                                       .arg(name)
                                       .arg(schema::Version)
-                                      .arg(copy)),
+                                      .arg(upgraded.copy.isEmpty() ? QString()
+                                                                   : QStringLiteral("; прежняя версия сохранена в «%1»").arg(upgraded.copy))),
                    stderr);
 }
 

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,6 +47,76 @@ QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 // The files SQLite keeps beside a database, named after it.
 const char *const CompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
+// What a statement of a server transaction that failed before it meets: the server has rolled
+// the transaction back.
+const QString TransactionUndone = QStringLiteral("Транзакция отменена из-за ошибки; ничего не записано.");
+
+// Whether this process may write into `path` as it is now, with its present rights; 0 or the errno.
+int writeDenied(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+Error folderNotWritable(const QString &path, int systemError, const QString &detail)
+{
+    return Error(QStringLiteral("В папку «%1», где лежит база данных «%2», %3: %4. Рядом с базой данных программа ведёт "
+                                "её служебные файлы («%2-wal», «%2-shm»); дайте право записи в эту папку.")
+                     .arg(shown(QFileInfo(path).absolutePath()), fileLabel(path), databaseTexts::NotWritable,
+                          files::cause(systemError)),
+                 detail);
+}
+
+// Creates the empty file `path` before SQLite opens it: for its owner only (0600) or, given a
+// group, for the owner and that group (0660). SQLite gives the log and the shared memory it makes
+// beside the file the same mode; a file SQLite created itself would be readable by every account
+// on the machine under the usual umask.
+void createPrivateFile(const QString &path, std::optional<gid_t> group, const QString &groupName)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        const int e = errno;
+        if (const int denied = writeDenied(QFileInfo(path).absolutePath()); denied != 0)
+            throw folderNotWritable(path, denied, files::detail(e));
+        throw Error(QStringLiteral("Файл базы данных «%1» нельзя создать: %2.").arg(shown(path), files::cause(e)),
+                    files::detail(e));
+    }
+    int e = 0;
+    const bool owned = !group || ::fchown(fd, uid_t(-1), *group) == 0;
+    if (!owned)
+        e = errno;
+    else if (::fchmod(fd, group ? (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP) : (S_IRUSR | S_IWUSR)) != 0)
+        e = errno;
+    ::close(fd);
+    if (e == 0)
+        return;
+    ::unlink(name.constData());
+    if (!owned)
+        throw Error(QStringLiteral("Файл базы данных «%1» нельзя отдать группе «%2»: %3. Назначить файлу группу может "
+                                   "только её участник.")
+                        .arg(shown(path), groupName, files::cause(e)),
+                    files::detail(e));
+    throw Error(QStringLiteral("Файлу базы данных «%1» нельзя задать права доступа: %2.").arg(shown(path), files::cause(e)),
+                files::detail(e));
+}
+
+// SQLite would store a text holding U+0000 and the server refuses it, and whatever reads the text
+// as C text ends it there: it is refused on both engines before it is written.
+void refuseNulCharacter(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return;
+    const QString text = value.toString();
+    if (!text.contains(QChar(0)))
+        return;
+    constexpr qsizetype Shown = 60;
+    QString excerpt = text.left(Shown);
+    excerpt.replace(QChar(0), QStringLiteral("\\0"));
+    if (text.size() > Shown)
+        excerpt += QChar(0x2026);
+    throw Refused(databaseTexts::NulCharacter.arg(excerpt));
+}
+
 Error damaged(const QString &name, const QString &detail = QString())
 {
     return Error(QStringLiteral("Файл базы данных «%1» %2. Проверьте его командой «%3» и при необходимости "
@@ -58,12 +130,6 @@ Error notRegularDatabase(const QString &path, const QString &kind)
     return Error(QStringLiteral("«%1» %2: это %3. На этом месте программа ждёт файл базы данных; переименуйте или "
                                 "уберите «%1».")
                      .arg(fileLabel(path), files::NotRegularFile, kind));
-}
-
-// Whether this process may write into `path` as it is now, with its present rights; 0 or the errno.
-int writeDenied(const QString &path)
-{
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // The engine's words and codes, kept for the details of a message.
@@ -314,7 +380,7 @@ Error Database::failure(const QSqlError &error) const
     return translate(fileLabel(m_path), resultCode(error, h), engineText(error), h ? sqlite3_system_errno(h) : 0);
 }
 
-Database::Database(const QString &path, OpenMode mode)
+Database::Database(const QString &path, OpenMode mode, const QString &group)
     : m_path(path),
       m_connectionName(QStringLiteral("lantira-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
@@ -341,6 +407,8 @@ Database::Database(const QString &path, OpenMode mode)
                                        "программа ведёт служебный файл базы данных; переименуйте или уберите «%2».")
                             .arg(fileLabel(path), fileLabel(companion), files::NotRegularFile, kind));
     }
+    if (mode == OpenMode::CreateNew)
+        createPrivateFile(path, group.isEmpty() ? std::nullopt : std::optional<gid_t>(gid_t(files::groupId(group))), group);
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     // mode=rw: the driver must never create a missing file behind our back.
@@ -372,6 +440,13 @@ Database::Database(const QString &path, OpenMode mode)
         }
         configure(mode);
         registerFunctions();
+        // Found whatever the file's version: a moved file refuses writes also where its schema is
+        // older or newer than this build's.
+        if (mode != OpenMode::CreateNew)
+            m_markable = scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = :n"),
+                                {{QStringLiteral("n"), schema::MovedTable}})
+                             .toInt()
+                > 0;
     } catch (...) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -539,12 +614,12 @@ void Database::checkIdentity(OpenMode mode)
             throw Error(QStringLiteral("База данных %1 не является базой данных программы «Лантира».")
                             .arg(postgres::parse(m_path).label()));
         const int version = row.value(1).toInt();
-        if (version == schema::Version || (mode == OpenMode::ForUpgrade && version >= schema::OldestUpgradable && version < schema::Version))
+        if (version == schema::ServerVersion)
             return;
         throw Error(QStringLiteral("База данных %1 имеет версию схемы %2, а эта версия программы работает только с версией %3.")
                         .arg(postgres::parse(m_path).label())
                         .arg(version)
-                        .arg(schema::Version));
+                        .arg(schema::ServerVersion));
     }
     QSqlQuery q(m_db);
     // A file that is not SQLite at all fails on the first read, not on open.
@@ -609,13 +684,8 @@ void Database::failToOpen(const QSqlError &error)
     if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR
         || primary == SQLITE_PERM) {
         // The engine keeps its log and shared memory beside the file and cannot start without them.
-        const QString folder = QFileInfo(m_path).absolutePath();
-        if (const int e = writeDenied(folder); e != 0)
-            throw Error(QStringLiteral("В папку «%1», где лежит база данных «%2», %3: %4. Рядом с базой данных "
-                                       "программа ведёт её служебные файлы («%2-wal», «%2-shm»); дайте право записи "
-                                       "в эту папку.")
-                            .arg(shown(folder), fileLabel(m_path), databaseTexts::NotWritable, files::cause(e)),
-                        translated.detail());
+        if (const int e = writeDenied(QFileInfo(m_path).absolutePath()); e != 0)
+            throw folderNotWritable(m_path, e, translated.detail());
     }
     throw translated;
 }
@@ -659,6 +729,9 @@ void Database::registerFunctions()
 
 QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
 {
+    ensureNotAbandoned();
+    for (const QVariant &value : params)
+        refuseNulCharacter(value);
     reconnectIfLost();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -667,16 +740,16 @@ QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
     static const QRegularExpression placeholder(QStringLiteral("(?<!:):[A-Za-z_]|\\?"));
     if (m_engine == Engine::PostgreSQL && params.isEmpty() && !statement.contains(placeholder)) {
         if (!q.exec(statementFor(statement)))
-            throw failure(q.lastError());
+            throw failed(q.lastError());
         noticeWriteOutsideTransaction(statement);
         return q;
     }
     if (!q.prepare(statementFor(statement)))
-        throw failure(q.lastError());
+        throw failed(q.lastError());
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
-        throw failure(q.lastError());
+        throw failed(q.lastError());
     noticeWriteOutsideTransaction(statement);
     return q;
 }
@@ -697,6 +770,12 @@ void Database::copyTo(const QString &target, const std::function<bool(qint64, qi
         throw Error(QStringLiteral("Файл «%1» уже существует; он не будет заменён.").arg(shown(target)));
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
+    // Whoever may not read this file may not read its copy either.
+    struct stat original = {};
+    std::optional<gid_t> group;
+    if (::stat(QFile::encodeName(m_path).constData(), &original) == 0 && (original.st_mode & S_IWGRP) != 0)
+        group = original.st_gid;
+    createPrivateFile(partial, group, QString::number(original.st_gid));
     sqlite3 *dest = nullptr;
     auto cleanUp = [&] {
         if (dest)
@@ -886,17 +965,21 @@ QStringList Database::integrityProblems(bool quick)
 
 QSqlQuery Database::prepare(const QString &statement)
 {
+    ensureNotAbandoned();
     reconnectIfLost();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(statementFor(statement)))
-        throw failure(q.lastError());
+        throw failed(q.lastError());
     return q;
 }
 
 void Database::execBytes(const QString &statement, const QVariantList &values,
                          const std::function<void(QByteArrayView)> &row)
 {
+    ensureNotAbandoned();
+    for (const QVariant &value : values)
+        refuseNulCharacter(value);
     reconnectIfLost();
     if (m_engine == Engine::PostgreSQL) {
         QString numbered = statementFor(statement);
@@ -904,7 +987,7 @@ void Database::execBytes(const QString &statement, const QVariantList &values,
         for (qsizetype at = numbered.indexOf(QLatin1Char('?')); at >= 0; at = numbered.indexOf(QLatin1Char('?'), at))
             numbered.replace(at, 1, QStringLiteral("$%1").arg(++n));
         if (const QSqlError error = postgres::execBinary(m_db, numbered, values, row); error.isValid())
-            throw failure(error);
+            throw failed(error);
         return;
     }
     QSqlQuery q = prepare(statement);
@@ -922,8 +1005,11 @@ void Database::execBytes(const QString &statement, const QVariantList &values,
 
 void Database::run(QSqlQuery &query)
 {
+    ensureNotAbandoned();
+    for (const QVariant &value : query.boundValues())
+        refuseNulCharacter(value);
     if (!query.exec())
-        throw failure(query.lastError());
+        throw failed(query.lastError());
     noticeWriteOutsideTransaction(query.lastQuery());
 }
 
@@ -997,6 +1083,20 @@ void Database::begin(Access access)
         }
     } else if (m_depth == 0) {
         exec(access == Access::Writing ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        // Read under the write lock: the copy that moves the file commits its mark under it too.
+        if (access == Access::Writing && m_markable) {
+            std::optional<Moved> mark;
+            try {
+                mark = moved();
+            } catch (...) {
+                exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
+            if (mark) {
+                exec(QStringLiteral("ROLLBACK"));
+                refuseMoved(*mark);
+            }
+        }
     }
     if (m_depth == 0) {
         m_rollbackOnly = false;
@@ -1009,9 +1109,9 @@ void Database::commit()
 {
     if (m_depth <= 0)
         throw Error(QStringLiteral("Нет открытой транзакции."));
-    if (m_depth == 1 && m_rollbackOnly) {
+    if (m_depth == 1 && (m_rollbackOnly || m_abandoned)) {
         rollback();
-        throw Error(QStringLiteral("Транзакция отменена из-за ошибки; ничего не записано."));
+        throw Error(TransactionUndone);
     }
     if (m_depth == 1) {
         if (m_writing && m_engine == Engine::PostgreSQL)
@@ -1028,8 +1128,10 @@ void Database::rollback()
     if (m_depth == 1) {
         m_depth = 0;
         m_rollbackOnly = false;
-        // A server that lost the connection has dropped the transaction with it.
-        if (m_lost)
+        const bool abandoned = std::exchange(m_abandoned, false);
+        // A server that lost the connection has dropped the transaction with it; one whose
+        // statement failed has been rolled back already.
+        if (m_lost || abandoned)
             return;
         exec(QStringLiteral("ROLLBACK"));
         return;
@@ -1037,6 +1139,63 @@ void Database::rollback()
     // An inner failure dooms the whole outer transaction.
     m_rollbackOnly = true;
     --m_depth;
+}
+
+Error Database::failed(const QSqlError &error)
+{
+    Error e = failure(error);
+    abandonServerTransaction();
+    return e;
+}
+
+void Database::abandonServerTransaction()
+{
+    // The server ignores every further statement of a transaction once one failed, even the
+    // driver's freeing of its prepared statements (which it then reports in English on standard
+    // error): the transaction ends here, and the caller only unwinds what is left of it.
+    if (m_engine != Engine::PostgreSQL || m_depth == 0 || m_abandoned || m_lost)
+        return;
+    m_abandoned = true;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+void Database::ensureNotAbandoned() const
+{
+    if (m_abandoned && m_depth > 0)
+        throw Error(TransactionUndone);
+}
+
+std::optional<Database::Moved> Database::moved()
+{
+    if (m_engine != Engine::SQLite || !m_markable)
+        return std::nullopt;
+    QSqlQuery q = exec(QStringLiteral("SELECT address, moved_at FROM %1 LIMIT 1").arg(schema::MovedTable));
+    if (!q.next()) {
+        checkDone(q);
+        return std::nullopt;
+    }
+    return Moved{q.value(0).toString(), QDateTime::fromString(q.value(1).toString(), dates::StorageFormat)};
+}
+
+void Database::ensureNotMoved()
+{
+    if (const std::optional<Moved> mark = moved())
+        refuseMoved(*mark);
+}
+
+void Database::refuseMoved(const Moved &moved)
+{
+    throw Refused(databaseTexts::MovedToServer.arg(fileLabel(m_path), moved.address,
+                                                   moved.at.toString(QStringLiteral("dd.MM.yyyy 'в' HH:mm"))));
+}
+
+void Database::markMoved(const QString &address)
+{
+    if (m_engine != Engine::SQLite || !m_markable || m_depth == 0 || !m_writing)
+        throw Error(QStringLiteral("Отметить перенос можно только в транзакции записи файла базы данных текущей версии."));
+    exec(QStringLiteral("INSERT INTO %1 (address, moved_at) VALUES (:a, :t)").arg(schema::MovedTable),
+         {{QStringLiteral("a"), address}, {QStringLiteral("t"), QDateTime::currentDateTime().toString(dates::StorageFormat)}});
 }
 
 } // namespace lantira

@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "error.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QSqlDatabase>
@@ -12,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 
@@ -30,6 +32,16 @@ inline const QString HowToCreate = QStringLiteral(
     "Создайте базу в этой папке командой «lantira-admin init» (пустая база) или «lantira-admin demo» "
     "(демонстрационная), запустите программу в папке с базой («lantira --workdir ПАПКА») либо укажите адрес "
     "базы на сервере PostgreSQL в файле lantira.ini этой папки ([database] url=postgresql://…).");
+// A file copied to a server refuses every write and the start-up: %1 the file, %2 the server's
+// address as lantira.ini takes it, %3 when it moved.
+inline const QString MovedToServer = QStringLiteral(
+    "База данных «%1» перенесена на сервер PostgreSQL %3 и в этом файле больше не изменяется, чтобы работа не "
+    "осталась в нём незамеченной; ничего не записано. Работайте с базой данных на сервере: в файле lantira.ini "
+    "рабочей папки укажите в разделе [database] строку url=%2");
+// %1: the text up to its NUL character (shown as \0), shortened.
+inline const QString NulCharacter = QStringLiteral(
+    "В тексте «%1» есть нулевой символ (\\0, код 0): база данных такой текст не хранит. Уберите этот символ; "
+    "ничего не записано.");
 } // namespace databaseTexts
 
 // One open connection to a Лантира database: a file, or a database on a PostgreSQL server named
@@ -46,7 +58,9 @@ public:
     // this program with a schema version this build knows, that can be written; CreateNew refuses
     // an existing file. Anything but a regular file at `path` or at the names of its companion
     // files is refused before it is opened.
-    explicit Database(const QString &path, OpenMode mode = OpenMode::ExistingOnly);
+    // A file it creates (CreateNew) is for its owner only (mode 0600), or with `group` for the owner
+    // and that group (0660); SQLite gives its companion files the same mode.
+    explicit Database(const QString &path, OpenMode mode = OpenMode::ExistingOnly, const QString &group = QString());
     ~Database();
     Q_DISABLE_COPY_MOVE(Database)
 
@@ -72,16 +86,32 @@ public:
     QVariant scalar(const QString &statement, const QVariantMap &params = {});
 
     // Nested transactions: the outermost one runs BEGIN IMMEDIATE (writing) or BEGIN (reading: one
-    // consistent view, other copies' writes wait for nothing) and COMMIT.
+    // consistent view, other copies' writes wait for nothing) and COMMIT. A writing one is refused
+    // at its start on a file that has been moved to a server.
     enum class Access { Writing, Reading };
     void begin(Access access = Access::Writing);
     void commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
+    // A file copied to a server by `lantira-admin copy`: the server's address and when.
+    struct Moved
+    {
+        QString address;
+        QDateTime at;
+    };
+    // Where this file has moved; nothing for a file in use, and always nothing for a server database.
+    std::optional<Moved> moved();
+    // Throws Refused (databaseTexts::MovedToServer) when this file has moved.
+    void ensureNotMoved();
+    // Marks this file as moved to the server database `address`, inside the open writing
+    // transaction: once it commits, every copy of the program is refused its next write here.
+    void markMoved(const QString &address);
+
     // Writes a consistent copy of the whole database to the new file `target` (page by page,
     // reporting bytes), inside whatever transaction is open. The copy appears under its name only
-    // when complete.
+    // when complete; it is for the owner only, or for the group too when this file is writable for
+    // its group.
     void copyTo(const QString &target, const std::function<bool(qint64, qint64)> &progress = {});
 
     // Hands the value of `column` in row `rowId` of `table` to `sink` in pieces of at most `piece`
@@ -143,6 +173,12 @@ private:
     void configure(OpenMode mode);
     void registerFunctions();
 
+    [[noreturn]] void refuseMoved(const Moved &moved);
+    // What a failed statement throws; a server transaction that failed ends at once (see abandon).
+    Error failed(const QSqlError &error);
+    void abandonServerTransaction();
+    void ensureNotAbandoned() const;
+
     void openServer(OpenMode mode);
     void startServerSession();
     void noticeWriteOutsideTransaction(const QString &statement);
@@ -154,6 +190,10 @@ private:
     QString m_connectionName;
     mutable bool m_lost = false;
     bool m_blank = false;
+    // The file has the table that marks a move (a file of an older schema has not).
+    bool m_markable = false;
+    // A server transaction whose statement failed: the server has rolled it back already.
+    bool m_abandoned = false;
     QSqlDatabase m_db;
     int m_depth = 0;
     bool m_rollbackOnly = false;

@@ -11,6 +11,8 @@ DataModule::DataModule(const QString &path, QObject *parent, EventsList eventsLi
 {
     setObjectName(QStringLiteral("DataModule3"));
     Database &db = *m_db;
+    // A file moved to a server is told at once, not at the first write of the day.
+    db.ensureNotMoved();
 
     // The people lists carry no password hashes: the login reads the one it checks by key.
     people = new DataSet(db, QStringLiteral("DBUsers"),

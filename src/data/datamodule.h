@@ -26,7 +26,7 @@ public:
     enum class EventsList { AtStart, OnDemand };
 
     // Opens `path` (never creating it; by default the database the working folder names) and the
-    // shared lists, in order; throws Error on failure.
+    // shared lists, in order; throws Error on failure, and Refused for a file moved to a server.
     explicit DataModule(const QString &path = databaseLocation(), QObject *parent = nullptr,
                         EventsList eventsList = EventsList::AtStart);
     ~DataModule() override;

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <iterator>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,21 @@ QString cause(int systemError)
 QString detail(int systemError)
 {
     return QStringLiteral("%1 (errno %2)").arg(QString::fromLocal8Bit(std::strerror(systemError))).arg(systemError);
+}
+
+unsigned groupId(const QString &name)
+{
+    std::vector<char> buffer(16384);
+    struct group entry = {};
+    struct group *found = nullptr;
+    const int e = ::getgrnam_r(QFile::encodeName(name).constData(), &entry, buffer.data(), buffer.size(), &found);
+    if (e != 0)
+        throw Error(QStringLiteral("Группу «%1» не удалось найти: %2.").arg(name, cause(e)), detail(e));
+    if (!found)
+        throw Error(QStringLiteral("Группы «%1» в системе нет. Её создаёт администратор компьютера (groupadd), "
+                                   "а участников добавляет в неё командой usermod -aG.")
+                        .arg(name));
+    return unsigned(found->gr_gid);
 }
 
 QString specialKind(const QString &path, bool followLinks)

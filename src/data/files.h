@@ -30,6 +30,9 @@ QString detail(int systemError);
 // opened beside SQLite drops SQLite's locks when it is closed.
 QString specialKind(const QString &path, bool followLinks = true);
 
+// The id of the system group `name`; throws Error naming it when the system has no such group.
+unsigned groupId(const QString &name);
+
 // Opens a regular file for reading without ever waiting on a FIFO or a device; throws Error naming
 // `path` when it cannot be opened or is not a regular file.
 std::unique_ptr<QFile> openRegularForReading(const QString &path);

@@ -120,12 +120,13 @@ Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
     if (state == QLatin1String("23514")) {
         // The server names a column's check "<table>_<column>_check"; column names hold "_" too.
         if (const auto m = matched("relation \"(\\w+)\" violates check constraint \"(\\w+)_check\""); m.hasMatch()) {
+            // The server folds the names to lower case: S_razdel is s_razdel there.
             const QString table = m.captured(1);
             for (const schema::Table &t : schema::tables()) {
-                if (table != QLatin1String(t.name))
+                if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) != 0)
                     continue;
                 for (const schema::Column &c : t.columns) {
-                    if (c.width > 0 && m.captured(2) == table + QLatin1Char('_') + QLatin1String(c.name))
+                    if (c.width > 0 && m.captured(2).compare(table + QLatin1Char('_') + QLatin1String(c.name), Qt::CaseInsensitive) == 0)
                         return says(schema::WiderThanColumn.arg(QLatin1String(c.name)).arg(c.width));
                 }
             }

@@ -167,11 +167,17 @@ QStringList statements(Engine engine)
         << QStringLiteral("CREATE INDEX otcet_ispoln ON otcet (id_ispoln)")
         << QStringLiteral("CREATE INDEX proekti_plan ON proekti (dat_isp_plan)");
     if (engine == Engine::PostgreSQL)
-        all << postgres::identityStatement(ApplicationId, Version);
+        all << postgres::identityStatement(ApplicationId, ServerVersion);
     else
-        all << QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)
+        all << movedTableStatement() << QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)
             << QStringLiteral("PRAGMA user_version = %1").arg(Version);
     return all;
+}
+
+QString movedTableStatement()
+{
+    // Read at the start of every writing transaction; it holds one row at most.
+    return QStringLiteral("CREATE TABLE %1 (address TEXT NOT NULL, moved_at TEXT NOT NULL)").arg(MovedTable);
 }
 
 void create(Database &db)

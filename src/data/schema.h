@@ -18,10 +18,16 @@ namespace schema {
 
 // Marks a file as a database of this program (PRAGMA application_id, "LANT").
 constexpr int ApplicationId = 0x4C414E54;
-// Stored in PRAGMA user_version. A newer one is refused; an older one is brought up to this by
-// `upgrade` (version 1 kept each document as one value).
-constexpr int Version = 2;
+// The schema of a file, stored in PRAGMA user_version. A newer one is refused; an older one is
+// brought up to this by `upgrade` (version 1 kept each document as one value; version 3 added the
+// table that marks a file moved to a server).
+constexpr int Version = 3;
 constexpr int OldestUpgradable = 1;
+// The schema of a server database, stored in its lantira_schema table. A server database is never
+// moved anywhere, so it has no mark of a move and stays at the version it was first made with.
+constexpr int ServerVersion = 2;
+// The version this build works with on `engine`.
+constexpr int currentVersion(Engine engine) { return engine == Engine::PostgreSQL ? ServerVersion : Version; }
 
 // What a column holds; the engine's type and the importer's checks follow from it.
 enum class Kind { Key, Integer, Text, TextDate, DateTime, Document, LongBinary, Password };
@@ -58,7 +64,13 @@ inline const QString WiderThanColumn =
 // Characters as the database counts them (code points), so a check here agrees with the column.
 qsizetype characterCount(const QString &text);
 
-// Creates every table of an empty database and stamps it with ApplicationId and Version.
+// Where a file copied to a server keeps the server's address and when it moved, so that no copy of
+// the program goes on writing into it unseen. Only a file has it, and it is none of `tables()`: the
+// mark belongs to this one file and is never copied with the data.
+inline const QString MovedTable = QStringLiteral("lantira_moved");
+QString movedTableStatement();
+
+// Creates every table of an empty database and stamps it with ApplicationId and its version.
 void create(Database &db);
 
 // The statements `create` runs, in order.
@@ -67,10 +79,16 @@ QStringList statements(Engine engine = Engine::SQLite);
 // The table of a document's parts and the trigger that removes them with their row.
 QStringList documentStoreStatements(const DocumentColumns &d, Engine engine = Engine::SQLite);
 
-// Brings the database at `path` from an older schema up to Version, in one transaction, after a
-// copy of it has been written beside it (returned; empty when it was already current).
+// Brings the database at `path` from an older schema up to Version, in one transaction. When a
+// step rewrites stored data, a copy of the file is written beside it first; a step that only adds a
+// table needs none, as its transaction alone leaves the file either as it was or upgraded.
 enum class Stage { Copy, Convert };
-QString upgrade(const QString &path, const std::function<bool(Stage, qint64 done, qint64 total)> &progress = {});
+struct Upgraded
+{
+    bool changed = false; // false: the schema was already current
+    QString copy;         // the copy kept beside the file; empty when none was needed
+};
+Upgraded upgrade(const QString &path, const std::function<bool(Stage, qint64 done, qint64 total)> &progress = {});
 // The name the copy kept before an upgrade from `fromVersion` gets: one not yet taken.
 QString upgradeCopyName(const QString &path, int fromVersion);
 // Whether `name` is one that upgradeCopyName gives (or its copy in progress) for the database file

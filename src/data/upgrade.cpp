@@ -63,40 +63,49 @@ bool isUpgradeCopyName(const QString &databaseName, const QString &name)
     return copy.match(name).hasMatch();
 }
 
-QString upgrade(const QString &path, const std::function<bool(Stage, qint64, qint64)> &progress)
+Upgraded upgrade(const QString &path, const std::function<bool(Stage, qint64, qint64)> &progress)
 {
     Database db(path, Database::OpenMode::ForUpgrade);
     // The write lock is held from the copy to the last change: the copy is exactly what was
     // converted, and no copy of the program writes in between.
     Transaction tx(db);
     const int from = db.schemaVersion();
-    if (from == Version)
+    if (from == currentVersion(db.engine()))
         return {};
-    const QString copy = upgradeCopyName(path, from);
-    db.copyTo(copy, [&](qint64 done, qint64 total) { return !progress || progress(Stage::Copy, done, total); });
+    // Only the split of documents rewrites what is stored; adding a table is undone by the
+    // transaction alone, and a copy of a large file would cost its size again on the disk.
+    const bool rewrites = from < 2;
+    const QString copy = rewrites ? upgradeCopyName(path, from) : QString();
+    if (rewrites)
+        db.copyTo(copy, [&](qint64 done, qint64 total) { return !progress || progress(Stage::Copy, done, total); });
 
     try {
-        std::vector<DocumentColumns> stores;
-        for (const Table &t : tables())
-            if (t.documents)
-                stores.push_back(documentColumns(*t.documents));
         qint64 total = 0;
-        for (const DocumentColumns &d : stores)
-            total += db.scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1").arg(d.store)).toLongLong();
+        std::vector<DocumentColumns> stores;
+        if (rewrites) {
+            for (const Table &t : tables())
+                if (t.documents)
+                    stores.push_back(documentColumns(*t.documents));
+            for (const DocumentColumns &d : stores)
+                total += db.scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1").arg(d.store)).toLongLong();
+        }
         qint64 done = 0;
         const Progress converting = [&](qint64 n, qint64 all) { return !progress || progress(Stage::Convert, n, all); };
         if (!converting(0, total))
             throw Cancelled();
         for (const DocumentColumns &d : stores)
             splitDocuments(db, d, done, total, converting);
+        if (from < 3)
+            db.exec(movedTableStatement());
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Version));
         tx.commit();
     } catch (...) {
         // Nothing was changed, so the copy would only be a stale duplicate.
-        QFile::remove(copy);
+        if (!copy.isEmpty())
+            QFile::remove(copy);
         throw;
     }
-    return copy;
+    return {true, copy};
 }
 
 } // namespace lantira::schema
