@@ -104,6 +104,8 @@ private slots:
     void listsFollowInnerJoins();
     void dataSetSortsFiltersAndKeepsCurrentRow();
     void refreshKeepsCurrentRowAndSort();
+    void rereadingPlacesTheCurrentRow_data();
+    void rereadingPlacesTheCurrentRow();
     void refreshRowsTouchesOnlyTheseRows_data();
     void refreshRowsTouchesOnlyTheseRows();
     void refreshRowsPlacesNewRowsByTheListsOwnOrder();
@@ -342,6 +344,68 @@ void DataTest::refreshKeepsCurrentRowAndSort()
     QCOMPARE(events.currentRow(), row);
     QCOMPARE(events.sort(), QStringLiteral("name ASC"));
     QCOMPARE(events.field(QStringLiteral("datt1")).toString(), QStringLiteral("02.02.2020"));
+}
+
+void DataTest::rereadingPlacesTheCurrentRow_data()
+{
+    // The event current before ("" none, cleared on purpose; "-" the list had no rows), what
+    // another copy does, whether only the changed keys are re-read, and the event current after.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("byKeys");
+    QTest::addColumn<QString>("after");
+    for (const bool byKeys : {false, true}) {
+        const auto row = [byKeys](const char *what) {
+            return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(byKeys ? "by keys" : "whole", what)));
+        };
+        *row("kept by key") << "Б" << "add" << byKeys << "Б";
+        *row("a deleted one passes to its neighbour") << "Б" << "delete" << byKeys << "В";
+        *row("one cleared on purpose stays cleared") << "" << "add" << byKeys << "";
+        // The newest first in the statement's order, though the sort by name shows it second.
+        *row("a list without rows takes the statement's first") << "-" << "add" << byKeys << "Я";
+    }
+}
+
+void DataTest::rereadingPlacesTheCurrentRow()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, change);
+    QFETCH(bool, byKeys);
+    QFETCH(QString, after);
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Петров"), 1);
+    const qint64 s = ws.addSection(QStringLiteral("A"));
+    QHash<QString, qint64> ids;
+    if (before != QLatin1String("-"))
+        for (const char *name : {"А", "Б", "В"})
+            ids.insert(QString::fromUtf8(name),
+                       ws.addEvent(s, QString::fromUtf8(name), boss,
+                                   QStringLiteral("2020-0%1-01 00:00:00").arg(ids.size() + 1)));
+    DataModule dm;
+    DataSet &events = *dm.events;
+    events.setSort(QStringLiteral("name ASC"));
+    if (before.isEmpty())
+        events.setCurrentRow(-1);
+    else if (before != QLatin1String("-"))
+        QVERIFY(events.locate(QStringLiteral("name"), before));
+
+    QVariantList changed;
+    if (change == QLatin1String("add")) {
+        changed << ws.addEvent(s, QStringLiteral("Я"), boss, QStringLiteral("2020-06-01 00:00:00"))
+                << ws.addEvent(s, QStringLiteral("Ж"), boss, QStringLiteral("2020-05-01 00:00:00"));
+    } else {
+        changed << ids.value(before);
+        ws.db().exec(QStringLiteral("DELETE FROM proekti WHERE id=:e"), {{QStringLiteral("e"), changed.first()}});
+    }
+    QSignalSpy moved(&events, &DataSet::currentRowChanged);
+    if (byKeys)
+        events.refreshRows(changed);
+    else
+        events.refresh();
+    QCOMPARE(events.sort(), QStringLiteral("name ASC"));
+    QCOMPARE(events.field(QStringLiteral("name")).toString(), after);
+    QCOMPARE(events.currentRow() < 0, after.isEmpty());
+    QVERIFY(!moved.isEmpty());
 }
 
 void DataTest::refreshRowsTouchesOnlyTheseRows_data()

@@ -85,6 +85,9 @@ private slots:
     void removeTakesTheEventsTasksAndReportsOnly();
     void markDoneNeverReplacesADate_data();
     void markDoneNeverReplacesADate();
+    void markDoneOnADeletedEventSaysSo();
+    void tasksWithoutAnAcceptedReportAreCounted_data();
+    void tasksWithoutAnAcceptedReportAreCounted();
 };
 
 void EventsTest::addStoresTheEventItsOrderAndItsTasks()
@@ -327,6 +330,49 @@ void EventsTest::markDoneNeverReplacesADate()
     QVERIFY(!events::markDone(f.copy, event));
     QCOMPARE(f.doneDate(event).toString(), after);
     QVERIFY(!f.copy.inTransaction());
+}
+
+void EventsTest::markDoneOnADeletedEventSaysSo()
+{
+    Fixture f;
+    const qint64 event = f.ws.addEvent(f.section, QStringLiteral("Конференция"), f.boss);
+    events::remove(f.ws.db(), event);
+    QCOMPARE(outcomeOf([&] { events::markDone(f.copy, event); }), QStringLiteral("refused: ") + events::Gone);
+    QCOMPARE(f.count(QStringLiteral("proekti")), 0);
+    QVERIFY(!f.copy.inTransaction());
+}
+
+void EventsTest::tasksWithoutAnAcceptedReportAreCounted_data()
+{
+    // Each task of the event by the statuses of its reports, oldest first.
+    QTest::addColumn<QList<QVariantList>>("tasks");
+    QTest::addColumn<int>("withoutAccepted");
+    QTest::newRow("no tasks") << QList<QVariantList>{} << 0;
+    QTest::newRow("a task without reports") << QList<QVariantList>{{}} << 1;
+    QTest::newRow("reports waiting, rejected or without a status")
+        << QList<QVariantList>{{0}, {2}, {QVariant()}, {2, 0}} << 4;
+    QTest::newRow("every task accepted") << QList<QVariantList>{{1}, {2, 1}} << 0;
+    QTest::newRow("some accepted") << QList<QVariantList>{{1}, {}, {2, 2}} << 2;
+}
+
+void EventsTest::tasksWithoutAnAcceptedReportAreCounted()
+{
+    QFETCH(QList<QVariantList>, tasks);
+    QFETCH(int, withoutAccepted);
+    Fixture f;
+    const qint64 event = f.ws.addEvent(f.section, QStringLiteral("Конференция"), f.boss);
+    f.ws.addDocType(QStringLiteral("Акт"));
+    for (const QVariantList &statuses : tasks) {
+        const qint64 task = f.ws.addTask(event, f.worker, QStringLiteral("Задача"));
+        int ver = 0;
+        for (const QVariant &good : statuses)
+            f.ws.addReport(task, f.worker, good, ++ver);
+    }
+    // Another event's tasks, with and without an accepted report, do not count.
+    const qint64 other = f.ws.addEvent(f.section, QStringLiteral("Выставка"), f.boss);
+    f.ws.addTask(other, f.worker, QStringLiteral("Стенд"));
+    f.ws.addReport(f.ws.addTask(other, f.worker, QStringLiteral("Зал")), f.worker, 1);
+    QCOMPARE(events::tasksWithoutAcceptedReport(f.copy, event), withoutAccepted);
 }
 
 QTEST_GUILESS_MAIN(EventsTest)

@@ -10,6 +10,8 @@
 #include "support/widgetfonts.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
+#include "ui/guard.h"
+#include "ui/liverefresh.h"
 #include "ui/messages.h"
 #include "ui/projectcardwindow.h"
 #include "ui/skins.h"
@@ -48,6 +50,12 @@ struct Event : test::SupervisorAndExecutor
     qint64 report(const QVariant &good, int ver = 1, const QByteArray &bytes = {})
     {
         return ws.addReport(task, me, good, ver, bytes, QStringLiteral("report.pdf"), type);
+    }
+    // The first report of a further task of the event.
+    qint64 reportOfANewTask(const QVariant &good)
+    {
+        return ws.addReport(ws.addTask(id, me, QStringLiteral("Смета")), me, good, 1, {}, QStringLiteral("report.pdf"),
+                            type);
     }
     QVariant good(qint64 report)
     {
@@ -111,6 +119,11 @@ private slots:
     void judgingKeepsRowAndShowsColour();
     void judgingIsRefusedOnceDone_data();
     void judgingIsRefusedOnceDone();
+    void onlyTheNewestVersionIsJudged_data();
+    void onlyTheNewestVersionIsJudged();
+    void aCardWithoutReportsTakesTheNewest();
+    void eventDeletedElsewhereClosesTheCard_data();
+    void eventDeletedElsewhereClosesTheCard();
     void deleteOnlyRejectedAfterYes_data();
     void deleteOnlyRejectedAfterYes();
     void markDoneAsksAndNeverOverwrites_data();
@@ -127,9 +140,10 @@ private slots:
 void ProjectCardTest::judgingKeepsRowAndShowsColour()
 {
     Event e;
+    // Each the only version of its task, so each may be judged.
     const qint64 oldest = e.report(0);
-    const qint64 middle = e.report(0);
-    const qint64 newest = e.report(QVariant());
+    const qint64 middle = e.reportOfANewTask(0);
+    const qint64 newest = e.reportOfANewTask(QVariant());
     DataModule dm;
     ProjectCardWindow card(dm);
     openCard(dm, card, e.id);
@@ -199,6 +213,133 @@ void ProjectCardTest::judgingIsRefusedOnceDone()
     // The card now shows the event as done.
     QVERIFY(!card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text().isEmpty());
     QVERIFY(!card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled());
+}
+
+void ProjectCardTest::onlyTheNewestVersionIsJudged_data()
+{
+    // How the card learns of the version another copy attached: it re-reads by itself, F5, or
+    // not at all until the verdict is refused.
+    QTest::addColumn<QString>("reread");
+    QTest::newRow("live refresh") << "live";
+    QTest::newRow("F5") << "F5";
+    QTest::newRow("the verdict itself") << "verdict";
+}
+
+// Version 1 rejected, the executor attaches version 2 elsewhere: version 1 can no longer be judged.
+void ProjectCardTest::onlyTheNewestVersionIsJudged()
+{
+    QFETCH(QString, reread);
+    Event e;
+    const qint64 first = e.report(0, 1);
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    ChangeWatcher watcher(dm.db());
+    auto *accept = card.findChild<QPushButton *>(QStringLiteral("AcceptButton"));
+    auto *reject = card.findChild<QPushButton *>(QStringLiteral("RejectButton"));
+    MessageLog log;
+    reject->click();
+    QCOMPARE(e.good(first).toInt(), 2);
+    const qint64 second = e.report(0, 2);
+
+    if (reread == QLatin1String("live")) {
+        QVERIFY(watcher.check());
+    } else if (reread == QLatin1String("F5")) {
+        ListRefresher::of(&card)->refreshNow();
+    } else {
+        // The card still shows version 1 as the latest.
+        QVERIFY(accept->isEnabled());
+        accept->click();
+        QCOMPARE(log.allTexts(), QStringList{reports::NotNewestVersion.arg(2)});
+    }
+    DataSet *reports = card.reports();
+    QCOMPARE(reports->recordCount(), 2);
+    // The supervisor's row stays on version 1, and nothing judges it any more.
+    QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), first);
+    for (QObject *command : std::initializer_list<QObject *>{accept, reject, action(card, "N1"), action(card, "N2")})
+        QVERIFY2(!command->property("enabled").toBool(), qPrintable(command->objectName()));
+    log.shown.clear();
+    runGuarded(&card, [&] { card.setStatus(ReportStatus::Accepted); });
+    QCOMPARE(log.allTexts(), QStringList{reports::NotNewestVersion.arg(2)});
+    QCOMPARE(e.good(first).toInt(), 2);
+    QCOMPARE(e.good(second).toInt(), 0);
+
+    // Version 2 is judged as usual.
+    QVERIFY(reports->locate(QStringLiteral("id_3"), second));
+    QVERIFY(accept->isEnabled());
+    QVERIFY(action(card, "N1")->isEnabled());
+    log.shown.clear();
+    accept->click();
+    QCOMPARE(log.allTexts(), QStringList());
+    QCOMPARE(e.good(second).toInt(), 1);
+    QCOMPARE(e.good(first).toInt(), 2);
+}
+
+// A card opened before any report came in takes the newest one once reports arrive, whatever
+// the grid's sort: the supervisor had chosen none.
+void ProjectCardTest::aCardWithoutReportsTakesTheNewest()
+{
+    Event e;
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    ChangeWatcher watcher(dm.db());
+    DataSet *reports = card.reports();
+    reports->setSort(QStringLiteral("id_3 ASC"));
+    QCOMPARE(reports->currentRow(), -1);
+    QVERIFY(!card.findChild<QPushButton *>(QStringLiteral("AcceptButton"))->isEnabled());
+
+    e.report(0);
+    const qint64 newest = e.reportOfANewTask(0);
+    QVERIFY(watcher.check());
+    QCOMPARE(reports->recordCount(), 2);
+    QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), newest);
+    QCOMPARE(reports->currentRow(), 1);
+    QVERIFY(card.findChild<QPushButton *>(QStringLiteral("AcceptButton"))->isEnabled());
+}
+
+void ProjectCardTest::eventDeletedElsewhereClosesTheCard_data()
+{
+    // How the card meets the deletion: it re-reads by itself, F5, or a command on the event.
+    QTest::addColumn<QString>("how");
+    QTest::newRow("live refresh") << "live";
+    QTest::newRow("F5") << "F5";
+    QTest::newRow("Принять") << "accept";
+    QTest::newRow("Мероприятие выполнено") << "done";
+}
+
+void ProjectCardTest::eventDeletedElsewhereClosesTheCard()
+{
+    QFETCH(QString, how);
+    Event e;
+    e.report(0);
+    // The event the main window would show next, which the card must never show as its own.
+    e.ws.addEvent(e.section, QStringLiteral("Выставка"), e.boss);
+    DataModule dm;
+    ProjectCardWindow card(dm);
+    openCard(dm, card, e.id);
+    ChangeWatcher watcher(dm.db());
+    events::remove(e.ws.db(), e.id);
+
+    MessageLog log(true);
+    if (how == QLatin1String("live"))
+        QVERIFY(watcher.check());
+    else if (how == QLatin1String("F5"))
+        ListRefresher::of(&card)->refreshNow();
+    else if (how == QLatin1String("accept"))
+        card.findChild<QPushButton *>(QStringLiteral("AcceptButton"))->click();
+    else
+        card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
+    QTRY_VERIFY(!card.isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(log.textsExcept(Messages::Kind::Question), QStringList{events::Gone});
+    // Nothing is offered on it any more, and nothing was written.
+    for (const char *name : {"AcceptButton", "RejectButton", "sBitBtn1"})
+        QVERIFY2(!card.findChild<QPushButton *>(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(!action(card, "N1")->isEnabled());
+    QCOMPARE(card.reports()->recordCount(), 0);
+    QCOMPARE(e.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE dat_isp_fact IS NOT NULL")).toInt(),
+             0);
 }
 
 void ProjectCardTest::deleteOnlyRejectedAfterYes_data()
@@ -273,28 +414,40 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
 
 void ProjectCardTest::markDoneAsksAndNeverOverwrites_data()
 {
+    QTest::addColumn<int>("tasks");
     QTest::addColumn<int>("reports");
+    QTest::addColumn<QVariant>("good");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("doneElsewhere");
     QTest::addColumn<QString>("stored");
+    // How many tasks the question names as having no accepted report; 0 for none named.
+    QTest::addColumn<int>("openTasks");
     const QString today = dates::todayText();
-    QTest::newRow("with reports, Yes") << 2 << true << QString() << today;
-    QTest::newRow("without reports, Yes") << 0 << true << QString() << today;
-    QTest::newRow("No") << 1 << false << QString() << QString();
+    QTest::newRow("with reports, Yes") << 2 << 2 << QVariant(0) << true << QString() << today << 2;
+    QTest::newRow("without reports, Yes") << 1 << 0 << QVariant(0) << true << QString() << today << 1;
+    QTest::newRow("every task accepted, Yes") << 1 << 1 << QVariant(1) << true << QString() << today << 0;
+    QTest::newRow("No") << 1 << 1 << QVariant(2) << false << QString() << QString() << 1;
     QTest::newRow("done by another copy meanwhile")
-        << 1 << true << QStringLiteral("01.02.2026") << QStringLiteral("01.02.2026");
+        << 1 << 1 << QVariant(0) << true << QStringLiteral("01.02.2026") << QStringLiteral("01.02.2026") << 1;
 }
 
 void ProjectCardTest::markDoneAsksAndNeverOverwrites()
 {
+    QFETCH(int, tasks);
     QFETCH(int, reports);
+    QFETCH(QVariant, good);
     QFETCH(bool, answer);
     QFETCH(QString, doneElsewhere);
     QFETCH(QString, stored);
+    QFETCH(int, openTasks);
     Event e;
     const qint64 other = e.ws.addEvent(e.section, QStringLiteral("Другое"), e.boss);
+    // The other event's task without a report is not this event's.
+    e.ws.addTask(other, e.me, QStringLiteral("Стенд"));
+    for (int i = 1; i < tasks; ++i)
+        e.ws.addTask(e.id, e.me, QStringLiteral("Задача %1").arg(i + 1));
     for (int i = 0; i < reports; ++i)
-        e.report(0);
+        e.report(good, i + 1);
     DataModule dm;
     ProjectCardWindow card(dm);
     openCard(dm, card, e.id);
@@ -307,7 +460,11 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
 
     MessageLog log(answer);
     done->click();
-    QCOMPARE(log.texts(Messages::Kind::Question), QStringList{ProjectCardWindow::MarkDoneQuestion});
+    const QString question =
+        openTasks == 0 ? ProjectCardWindow::MarkDoneQuestion
+                       : ProjectCardWindow::MarkDoneQuestion + QStringLiteral("\n\n") +
+                             ProjectCardWindow::OpenTasksNote.arg(openTasks);
+    QCOMPARE(log.texts(Messages::Kind::Question), QStringList{question});
     QCOMPARE(e.doneDate().toString(), stored);
     QVERIFY(e.ws.db()
                 .scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), other}})

@@ -1,4 +1,5 @@
 // The project tasks window: one event with its assignments, and further tasks handed out from it.
+#include "data/assignments.h"
 #include "data/datamodule.h"
 #include "data/events.h"
 #include "support/input.h"
@@ -7,6 +8,7 @@
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
+#include "ui/liverefresh.h"
 #include "ui/messages.h"
 #include "ui/projecttaskswindow.h"
 #include "ui/staginglist.h"
@@ -154,41 +156,69 @@ private slots:
         QVERIFY(!form.add()->isEnabled());
     }
 
-    void failureKeepsTheEntries_data()
-    {
-        QTest::addColumn<bool>("eventDeleted");
-        QTest::addColumn<QString>("reason");
-        QTest::addColumn<qint64>("stored");
-        QTest::newRow("an insert refused by the database") << false << "задание отклонено" << qint64(2);
-        // Its assignments would be stored where no list shows them.
-        QTest::newRow("event deleted by another copy meanwhile") << true << "Мероприятие удалено" << qint64(0);
-    }
-
+    // An insert the database refuses: nothing is stored, and the staged entries stay to try again.
     void failureKeepsTheEntries()
     {
-        QFETCH(bool, eventDeleted);
-        QFETCH(QString, reason);
-        QFETCH(qint64, stored);
         Fixture f;
         f.ws.refuseTasks(QStringLiteral("Сбой"), QStringLiteral("задание отклонено"));
         Form form(f.event);
         MessageLog log;
         form.stage(0, QStringLiteral("Первое"), QDate(2099, 2, 10));
-        form.stage(1, eventDeleted ? QStringLiteral("Второе") : QStringLiteral("Сбой"), QDate(2099, 2, 10));
-        if (eventDeleted) {
-            f.ws.db().exec(QStringLiteral("DELETE FROM ispolniteli WHERE id_proekti=:e"),
-                           {{QStringLiteral("e"), f.event}});
-            f.ws.db().exec(QStringLiteral("DELETE FROM proekti WHERE id=:e"), {{QStringLiteral("e"), f.event}});
-        }
+        form.stage(1, QStringLiteral("Сбой"), QDate(2099, 2, 10));
         QTest::mouseClick(form.add(), Qt::LeftButton);
 
         QCOMPARE(log.texts(Messages::Kind::Error).size(), 1);
-        QVERIFY2(log.texts(Messages::Kind::Error).first().contains(reason), qPrintable(log.texts(Messages::Kind::Error).first()));
-        QCOMPARE(f.count(f.event), stored);
+        QVERIFY2(log.texts(Messages::Kind::Error).first().contains(QStringLiteral("задание отклонено")),
+                 qPrintable(log.texts(Messages::Kind::Error).first()));
+        QCOMPARE(f.count(f.event), 2);
         QCOMPARE(form.listed().size(), 2);
         QCOMPARE(form.staging()->grid()->rowCount(), 2);
         QVERIFY(form.add()->isEnabled());
         QVERIFY(form.w.isVisible());
+    }
+
+    void eventDeletedElsewhereClosesTheWindow_data()
+    {
+        // How the window meets the deletion, and the message that says so.
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("live refresh") << "live" << events::Gone << int(Messages::Kind::Information);
+        // The watcher waits while tasks are staged; F5 re-reads at once.
+        QTest::newRow("F5 with a task staged") << "F5" << events::Gone << int(Messages::Kind::Information);
+        // Its assignments would be stored where no list shows them.
+        QTest::newRow("Добавить") << "add" << assignments::EventGone << int(Messages::Kind::Error);
+    }
+
+    void eventDeletedElsewhereClosesTheWindow()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        Fixture f;
+        Form form(f.event);
+        ChangeWatcher watcher(form.dm.db());
+        MessageLog log;
+        if (how != QLatin1String("live")) {
+            form.stage(0, QStringLiteral("Первое"), QDate(2099, 2, 10));
+            QVERIFY(form.add()->isEnabled());
+        }
+        events::remove(f.ws.db(), f.event);
+        if (how == QLatin1String("live"))
+            QVERIFY(watcher.check());
+        else if (how == QLatin1String("F5"))
+            ListRefresher::of(&form.w)->refreshNow();
+        else
+            QTest::mouseClick(form.add(), Qt::LeftButton);
+        QTRY_VERIFY(!form.w.isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(log.allTexts(), QStringList{message});
+        QCOMPARE(int(log.shown.first().kind), kind);
+        // Nothing more is offered on it, and nothing was stored.
+        QVERIFY(!form.add()->isEnabled());
+        QCOMPARE(form.staging()->grid()->rowCount(), 0);
+        QCOMPARE(form.listed().size(), 0);
+        QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM ispolniteli")).toInt(), 0);
     }
 
     // The add controls follow the event shown: off for a done one, on again for an open one.

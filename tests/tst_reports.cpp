@@ -92,6 +92,8 @@ private slots:
     void anotherCopyAttachedMeanwhile();
     void verdictIsRefusedOnceTheEventIsDone_data();
     void verdictIsRefusedOnceTheEventIsDone();
+    void onlyTheNewestVersionIsJudged_data();
+    void onlyTheNewestVersionIsJudged();
     void onlyARejectedReportIsDeleted_data();
     void onlyARejectedReportIsDeleted();
 };
@@ -247,8 +249,9 @@ void ReportsTest::verdictIsRefusedOnceTheEventIsDone()
     QFETCH(QString, meanwhile);
     QFETCH(QString, outcome);
     Fixture f;
-    const qint64 report = f.ws.addReport(f.task, f.me, before);
-    const qint64 neighbour = f.ws.addReport(f.task, f.me, 0, 2);
+    // An earlier version of the same task, which the verdict leaves alone.
+    const qint64 neighbour = f.ws.addReport(f.task, f.me, 0, 1);
+    const qint64 report = f.ws.addReport(f.task, f.me, before, 2);
     const qint64 otherEvent = f.ws.addEvent(f.section, QStringLiteral("Выставка"), f.boss);
     if (meanwhile == QLatin1String("mark done"))
         f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='01.03.2026' WHERE id=:e"),
@@ -273,6 +276,69 @@ void ReportsTest::verdictIsRefusedOnceTheEventIsDone()
     else
         QCOMPARE(good, outcome.isEmpty() ? QVariant(verdict) : before);
     QCOMPARE(f.row(neighbour).value(QStringLiteral("good")).toInt(), 0);
+    QVERIFY(!f.copy.inTransaction());
+}
+
+void ReportsTest::onlyTheNewestVersionIsJudged_data()
+{
+    // The task's reports, oldest first, as (good, ver) pairs; the one judged by its place there.
+    QTest::addColumn<QVariantList>("existing");
+    QTest::addColumn<int>("judged");
+    QTest::addColumn<int>("verdict");
+    // What another copy did after this one listed the reports.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("outcome");
+    const auto pair = [](const QVariant &good, const QVariant &ver) { return QVariant(QVariantList{good, ver}); };
+    const int accepted = int(ReportStatus::Accepted);
+    const int rejected = int(ReportStatus::Rejected);
+    const auto notNewest = [](const QString &n) { return refused(reports::NotNewestVersion.arg(n)); };
+    QTest::newRow("the only report") << QVariantList{pair(0, 1)} << 0 << accepted << QString() << QString();
+    QTest::newRow("the newest of two") << QVariantList{pair(2, 1), pair(0, 2)} << 1 << rejected << QString()
+                                       << QString();
+    // The old rejected version accepted while the new one waits: the wrong verdict stored.
+    QTest::newRow("an older rejected version accepted")
+        << QVariantList{pair(2, 1), pair(0, 2)} << 0 << accepted << QString() << notNewest(QStringLiteral("2"));
+    QTest::newRow("an older accepted version rejected")
+        << QVariantList{pair(1, 1), pair(2, 2), pair(0, 3)} << 0 << rejected << QString()
+        << notNewest(QStringLiteral("3"));
+    QTest::newRow("a later report without a number counts as version 1")
+        << QVariantList{pair(2, QVariant()), pair(0, QVariant())} << 0 << accepted << QString()
+        << notNewest(QStringLiteral("1"));
+    QTest::newRow("another copy attached a version meanwhile")
+        << QVariantList{pair(2, 1)} << 0 << accepted << "attach" << notNewest(QStringLiteral("2"));
+    // Only the report's own task counts.
+    QTest::newRow("another task's later report") << QVariantList{pair(0, 1)} << 0 << accepted << "other task"
+                                                 << QString();
+}
+
+void ReportsTest::onlyTheNewestVersionIsJudged()
+{
+    QFETCH(QVariantList, existing);
+    QFETCH(int, judged);
+    QFETCH(int, verdict);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, outcome);
+    Fixture f;
+    QList<qint64> ids;
+    for (const QVariant &r : existing)
+        ids << f.ws.addReport(f.task, f.me, r.toList().at(0), r.toList().at(1));
+    if (meanwhile == QLatin1String("attach"))
+        QCOMPARE(attachOutcome(f.ws.db(), f.submission(QStringLiteral("С другого компьютера"))), QString());
+    else if (meanwhile == QLatin1String("other task"))
+        f.ws.addReport(f.otherTask, f.me, 2, 8);
+    const QString before = f.ws.joined(QStringLiteral("SELECT COALESCE(good, -1) FROM otcet ORDER BY id"));
+
+    QString result;
+    try {
+        reports::setStatus(f.copy, ids.at(judged), ReportStatus(verdict));
+    } catch (const Refused &e) {
+        result = refused(e.message());
+    }
+    QCOMPARE(result, outcome);
+    if (outcome.isEmpty())
+        QCOMPARE(f.row(ids.at(judged)).value(QStringLiteral("good")).toInt(), verdict);
+    else
+        QCOMPARE(f.ws.joined(QStringLiteral("SELECT COALESCE(good, -1) FROM otcet ORDER BY id")), before);
     QVERIFY(!f.copy.inTransaction());
 }
 

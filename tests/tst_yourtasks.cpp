@@ -14,6 +14,7 @@
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/documenttransfer.h"
+#include "ui/liverefresh.h"
 #include "ui/lookupcombobox.h"
 #include "ui/messages.h"
 #include "ui/skins.h"
@@ -94,6 +95,7 @@ struct Window
     QPlainTextEdit *memo() { return get<QPlainTextEdit>("sMemo1"); }
     QLineEdit *fileBox() { return get<QLineEdit>("sEdit1"); }
     LookupComboBox *type() { return get<LookupComboBox>("sDBLookupComboBox1"); }
+    QLabel *note() { return get<QLabel>("TaskNote"); }
 
     static void click(DataGrid *grid, int row) { test::clickRow(grid, row); }
     // "..." and the open dialog, answered with `path`.
@@ -147,6 +149,10 @@ private slots:
     void showingAgainKeepsTheListedTaskCurrent_data();
     void showingAgainKeepsTheListedTaskCurrent();
     void reportWithoutVersionCountsAsTheFirst();
+    void rejectionReadiesTheFormWithoutAClick_data();
+    void rejectionReadiesTheFormWithoutAClick();
+    void liveRefreshKeepsWhatWasTyped_data();
+    void liveRefreshKeepsWhatWasTyped();
     void enterStartsNoCommand_data();
     void enterStartsNoCommand();
     void orderDownloadsIntoTheWorkingFolder_data();
@@ -327,8 +333,9 @@ void YourTasksTest::reportsFollowTheCurrentTask()
     DataSet *reports = win.w.reports();
     QCOMPARE(reports->recordCount(), 1);
     QCOMPARE(reports->value(0, QStringLiteral("id_ispoln")).toLongLong(), task);
-    // A task with reports: the panel waits for a rejected report to be clicked.
-    QVERIFY(!win.panel()->isEnabled());
+    // Its latest report is rejected: the panel is ready for the next version, and says why.
+    QVERIFY(win.panel()->isEnabled());
+    QCOMPARE(win.note()->text(), reports::RejectedNotice);
 
     MessageLog log;
     Window::click(win.reports(), 0);
@@ -606,16 +613,25 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
 
     MessageLog log;
     if (taskDeleted) {
-        // The remaining task is shown and listed, as if clicked; what was typed for the task that
-        // is gone does not go to it.
+        // No task is current and what was typed stays: it goes to no other task unseen.
         QCOMPARE(win.dm.myTasks->recordCount(), 1);
-        QCOMPARE(win.w.reports()->param(QStringLiteral("p1")).toLongLong(), t.bare);
-        QCOMPARE(win.w.reports()->recordCount(), 0);
-        QVERIFY(win.memo()->toPlainText().isEmpty());
-        QVERIFY(win.fileBox()->text().isEmpty());
+        QCOMPARE(win.dm.myTasks->currentRow(), -1);
+        QCOMPARE(win.get<QLabel>("sDBText3")->text(), QString());
+        QCOMPARE(win.note()->text(), YourTasksWindow::TaskGoneNote);
+        QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Сделано"));
+        QVERIFY(!win.fileBox()->text().isEmpty());
         win.attach()->click();
-        QCOMPARE(log.texts(Messages::Kind::Information), QStringList{Missing});
+        QCOMPARE(log.texts(Messages::Kind::Error), QStringList{reports::TaskDeleted});
         QCOMPARE(t.reportCount(), 0);
+        // The person picks the remaining task: the report goes there, as typed.
+        Window::click(win.tasks(), 0);
+        QCOMPARE(win.w.reports()->param(QStringLiteral("p1")).toLongLong(), t.bare);
+        QCOMPARE(win.note()->text(), QString());
+        log.shown.clear();
+        win.attach()->click();
+        QCOMPARE(log.shown.size(), 0);
+        QCOMPARE(t.newest().value(QStringLiteral("id_ispoln")).toLongLong(), t.bare);
+        QCOMPARE(t.newest().value(QStringLiteral("opis")).toString(), QStringLiteral("Сделано"));
         return;
     }
     // The highlighted task, the event box and the listed reports all name the clicked task.
@@ -640,6 +656,140 @@ void YourTasksTest::reportWithoutVersionCountsAsTheFirst()
     win.attach()->click();
     QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
     QCOMPARE(t.newest().value(QStringLiteral("ver")).toInt(), 2);
+}
+
+void YourTasksTest::rejectionReadiesTheFormWithoutAClick_data()
+{
+    // The task's reports, oldest first, by status; what happens once the task is current.
+    QTest::addColumn<QVariantList>("statuses");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("latest rejected") << QVariantList{1, 2} << QString() << true;
+    QTest::newRow("the only report rejected") << QVariantList{2} << QString() << true;
+    QTest::newRow("an older one rejected, the latest waits") << QVariantList{2, 0} << QString() << false;
+    QTest::newRow("latest accepted") << QVariantList{2, 1} << QString() << false;
+    QTest::newRow("rejected by the supervisor while the task is current")
+        << QVariantList{0} << "rejected elsewhere" << true;
+    QTest::newRow("latest rejected, event done") << QVariantList{2} << "done" << false;
+}
+
+void YourTasksTest::rejectionReadiesTheFormWithoutAClick()
+{
+    QFETCH(QVariantList, statuses);
+    QFETCH(QString, then);
+    QFETCH(bool, ready);
+    Tasks t;
+    int ver = 0;
+    for (const QVariant &good : statuses) {
+        ++ver;
+        t.report(good, ver, QStringLiteral("Вариант %1").arg(ver));
+    }
+    if (then == QLatin1String("done"))
+        t.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='01.03.2026'"));
+    Window win(t.me);
+    ChangeWatcher watcher(win.dm.db());
+    MessageLog log;
+    // The task becomes current by keyboard: no click on it or on a report.
+    win.tasks()->setFocus();
+    QTest::keyClick(win.tasks(), Qt::Key_Down);
+    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
+    if (then == QLatin1String("rejected elsewhere")) {
+        QVERIFY(!win.panel()->isEnabled());
+        t.ws.db().exec(QStringLiteral("UPDATE otcet SET good=2"));
+        QVERIFY(watcher.check());
+    }
+    QCOMPARE(win.panel()->isEnabled(), ready);
+    QCOMPARE(win.attach()->isEnabled(), ready);
+    QCOMPARE(win.note()->text(), ready ? reports::RejectedNotice : QString());
+    QCOMPARE(log.shown.size(), 0);
+    if (!ready)
+        return;
+    win.fill(QStringLiteral("Исправлено"), t.ws.writeFile(QStringLiteral("v.pdf"), "v"), t.act);
+    win.attach()->click();
+    QCOMPARE(log.shown.size(), 0);
+    QCOMPARE(t.newest().value(QStringLiteral("ver")).toInt(), ver + 1);
+    QCOMPARE(t.newest().value(QStringLiteral("id_ispoln")).toLongLong(), t.reported);
+    QCOMPARE(win.note()->text(), QString());
+}
+
+void YourTasksTest::liveRefreshKeepsWhatWasTyped_data()
+{
+    // Whether a description and a file were entered besides the report type, and what another
+    // copy changes meanwhile.
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("change");
+    for (const bool typed : {false, true}) {
+        const char *what = typed ? "description, file and type" : "a type chosen";
+        for (const char *change : {"type added", "event deleted", "task deleted"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(change))))
+                << typed << QString::fromLatin1(change);
+    }
+}
+
+// A re-reading keeps every input and never moves what was typed to another task by itself; a
+// report for a task that is gone is refused as such.
+void YourTasksTest::liveRefreshKeepsWhatWasTyped()
+{
+    QFETCH(bool, typed);
+    QFETCH(QString, change);
+    Tasks t;
+    Window win(t.me);
+    ChangeWatcher watcher(win.dm.db());
+    // The first task is current and takes its first report.
+    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.bare);
+    QVERIFY(win.panel()->isEnabled());
+    const QString file = t.ws.writeFile(QStringLiteral("a.pdf"), "a");
+    // Not the first type: a re-reading must not slip back to it.
+    win.fill(typed ? QStringLiteral("Сделано") : QString(), typed ? file : QString(), t.protocol);
+
+    if (change == QLatin1String("type added"))
+        t.ws.addDocType(QStringLiteral("Справка"));
+    else if (change == QLatin1String("event deleted"))
+        events::remove(t.ws.db(), t.event);
+    else
+        t.ws.db().exec(QStringLiteral("DELETE FROM ispolniteli WHERE id=:t"), {{QStringLiteral("t"), t.bare}});
+    if (typed) {
+        // Unsaved input: nothing is re-read by itself; F5 re-reads at once.
+        QVERIFY(!watcher.check());
+        ListRefresher::of(&win.w)->refreshNow();
+    } else {
+        QVERIFY(watcher.check());
+    }
+    QCOMPARE(win.type()->key().toLongLong(), t.protocol);
+    QCOMPARE(win.type()->currentText(), QStringLiteral("Протокол"));
+    QCOMPARE(win.memo()->toPlainText(), typed ? QStringLiteral("Сделано") : QString());
+    QCOMPARE(win.fileBox()->text(), typed ? QDir::toNativeSeparators(file) : QString());
+
+    MessageLog log;
+    if (change == QLatin1String("type added")) {
+        QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.bare);
+        QCOMPARE(win.note()->text(), QString());
+        win.fill(QStringLiteral("Сделано"), file, win.type()->key());
+        win.attach()->click();
+        QCOMPARE(log.shown.size(), 0);
+        QCOMPARE(t.newest().value(QStringLiteral("id_ispoln")).toLongLong(), t.bare);
+        QCOMPARE(t.newest().value(QStringLiteral("id_file_opis")).toLongLong(), t.protocol);
+        return;
+    }
+    // No other task became current by itself; the window says why.
+    QCOMPARE(win.dm.myTasks->currentRow(), -1);
+    QCOMPARE(win.tasks()->selectionModel()->selectedRows().size(), 0);
+    QCOMPARE(win.note()->text(), YourTasksWindow::TaskGoneNote);
+    // The real cause, whatever else is missing.
+    win.attach()->click();
+    QCOMPARE(log.allTexts(), QStringList{reports::TaskDeleted});
+    QCOMPARE(t.reportCount(), 0);
+    if (change == QLatin1String("event deleted")) {
+        QCOMPARE(win.dm.myTasks->recordCount(), 0);
+        return;
+    }
+    // Moving to the remaining task takes the typed report there, as the person sees it.
+    win.tasks()->setFocus();
+    QTest::keyClick(win.tasks(), Qt::Key_Down);
+    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
+    QCOMPARE(win.w.reports()->param(QStringLiteral("p1")).toLongLong(), t.reported);
+    QCOMPARE(win.note()->text(), QString());
+    QCOMPARE(win.type()->key().toLongLong(), t.protocol);
 }
 
 void YourTasksTest::orderDownloadsIntoTheWorkingFolder_data()

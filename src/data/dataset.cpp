@@ -209,6 +209,7 @@ void DataSet::refresh()
     const int keyColumn = fieldIndex(m_keyField);
     const QVariant key = keyColumn >= 0 ? field(m_keyField) : QVariant();
     const int oldRow = m_current;
+    const bool hadRows = !m_view.isEmpty();
     beginResetModel();
     try {
         fetch();
@@ -217,9 +218,7 @@ void DataSet::refresh()
         throw;
     }
     rebuildView();
-    int row = rowOfKey(keyColumn, key);
-    if (row < 0 && !m_view.isEmpty())
-        row = std::clamp(oldRow, 0, int(m_view.size()) - 1);
+    const int row = currentAfterReread(rowOfKey(keyColumn, key), oldRow, hadRows);
     m_current = row;
     endResetModel();
     emit currentRowChanged(m_current);
@@ -270,19 +269,26 @@ QString DataSet::displayText(const QString &field, const QVariant &value) const
     return text;
 }
 
-bool DataSet::locate(const QString &name, const QVariant &wanted)
+int DataSet::findRow(const QString &name, const QVariant &wanted) const
 {
     const int column = fieldIndex(name);
     if (column < 0 || wanted.isNull())
-        return false;
+        return -1;
     for (int i = 0; i < m_view.size(); ++i) {
         const QVariant &v = m_rows[m_view[i]][column];
-        if (v == wanted || (!v.isNull() && v.toString() == wanted.toString())) {
-            setCurrentRow(i);
-            return true;
-        }
+        if (v == wanted || (!v.isNull() && v.toString() == wanted.toString()))
+            return i;
     }
-    return false;
+    return -1;
+}
+
+bool DataSet::locate(const QString &name, const QVariant &wanted)
+{
+    const int row = findRow(name, wanted);
+    if (row < 0)
+        return false;
+    setCurrentRow(row);
+    return true;
 }
 
 void DataSet::setSort(const QString &sortText)
@@ -570,6 +576,7 @@ void DataSet::refreshRows(const QVariantList &keys)
     };
 
     const int oldCurrent = m_current;
+    const bool hadRows = !m_view.isEmpty();
     // The current row, followed by its place in the store (-1 once it is gone).
     int currentIndex = m_current >= 0 && m_current < m_view.size() ? m_view[m_current] : -1;
 
@@ -764,11 +771,22 @@ void DataSet::refreshRows(const QVariantList &keys)
                 emit dataChanged(index(p, 0), index(p, int(m_fields.size()) - 1));
     }
 
-    int row = currentIndex >= 0 ? int(m_view.indexOf(currentIndex)) : -1;
-    if (row < 0 && !m_view.isEmpty())
-        row = std::clamp(oldCurrent, 0, int(m_view.size()) - 1);
-    m_current = row;
+    m_current = currentAfterReread(currentIndex >= 0 ? int(m_view.indexOf(currentIndex)) : -1, oldCurrent, hadRows);
     emit currentRowChanged(m_current);
+}
+
+int DataSet::currentAfterReread(int found, int oldCurrent, bool hadRows) const
+{
+    if (found >= 0 || m_view.isEmpty())
+        return found;
+    // The current row is gone: its neighbour takes its place.
+    if (oldCurrent >= 0)
+        return std::clamp(oldCurrent, 0, int(m_view.size()) - 1);
+    // A current row cleared on purpose stays cleared.
+    if (hadRows)
+        return -1;
+    // Rows are stored in the statement's order: the first of them, wherever the sort shows it.
+    return int(std::min_element(m_view.cbegin(), m_view.cend()) - m_view.cbegin());
 }
 
 } // namespace lantira

@@ -35,11 +35,14 @@ public:
     bool isOpen() const { return m_open; }
     // Runs the statement again: the statement's own order, the first row current.
     void requery();
-    // Re-reads the rows, keeping the sort, the filter and the current row (found again by key).
+    // Re-reads the rows, keeping the sort, the filter and the current row (found again by key;
+    // a gone one passes to its neighbour). A list that had no rows makes the statement's first row
+    // current (the newest, for a list newest first), whatever the sort; one whose current row was
+    // cleared on purpose keeps none.
     void refresh();
     // Re-reads only the rows with these keys: a changed row is replaced, a new one placed by the
-    // sort, a gone one removed; the sort, the filter, the current row (by key) and the other rows
-    // stay as they are, so a grid keeps its place.
+    // sort, a gone one removed; the sort, the filter, the current row (by key, as refresh keeps
+    // it) and the other rows stay as they are, so a grid keeps its place.
     void refreshRows(const QVariantList &keys);
 
     // Rows after filtering.
@@ -59,6 +62,8 @@ public:
 
     // Makes the first row whose `field` equals `value` current.
     bool locate(const QString &field, const QVariant &value);
+    // The position of the first shown row whose `field` equals `value`; -1 when none. Moves nothing.
+    int findRow(const QString &field, const QVariant &value) const;
 
     // "name DESC" / "datt ASC"; empty for the statement's own order.
     QString sort() const { return m_sort; }
@@ -115,6 +120,9 @@ private:
     int compareCells(int column, const QVector<QVariant> &a, const QVector<QVariant> &b) const;
     // How two rows compare in the statement's own order; 0 when none is declared.
     int compareByStatement(const QVector<QVariant> &a, const QVector<QVariant> &b) const;
+    // The current row once the rows were re-read: `found` (the old current row's place, -1 when
+    // gone), else its neighbour, else none when none was current, else the statement's first row.
+    int currentAfterReread(int found, int oldCurrent, bool hadRows) const;
     // Position of the row whose key column holds `key` in the shown rows; -1 when none.
     int rowOfKey(int keyColumn, const QVariant &key) const;
 

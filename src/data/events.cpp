@@ -4,6 +4,7 @@
 #include "database.h"
 #include "dates.h"
 #include "error.h"
+#include "reportstatus.h"
 #include "schema.h"
 #include "text.h"
 
@@ -154,12 +155,22 @@ void remove(Database &db, const QVariant &eventId)
 bool markDone(Database &db, const QVariant &eventId)
 {
     Transaction tx(db);
+    ensureExists(db, eventId);
     QSqlQuery q = db.exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=:p1 WHERE id=:p2 "
                                          "AND (dat_isp_fact IS NULL OR dat_isp_fact='')"),
                           {{QStringLiteral("p1"), dates::todayText()}, {QStringLiteral("p2"), eventId}});
     const bool stored = q.numRowsAffected() == 1;
     tx.commit();
     return stored;
+}
+
+int tasksWithoutAcceptedReport(Database &db, const QVariant &eventId)
+{
+    return db
+        .scalar(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti=:p1 AND NOT EXISTS("
+                               "SELECT 1 FROM otcet WHERE otcet.id_ispoln = ispolniteli.id AND otcet.good = :p2)"),
+                {{QStringLiteral("p1"), eventId}, {QStringLiteral("p2"), int(ReportStatus::Accepted)}})
+        .toInt();
 }
 
 } // namespace lantira::events

@@ -73,7 +73,12 @@ void remove(Database &db, const QVariant &eventId);
 
 // Stores today as the event's completion date unless a date is stored already (another copy
 // may have stored it first): a stored date is never replaced. Returns whether this call stored it.
+// Refused with Gone when another copy deleted the event.
 bool markDone(Database &db, const QVariant &eventId);
+
+// How many of the event's tasks have no accepted report: marking the event done closes them
+// without one for good.
+int tasksWithoutAcceptedReport(Database &db, const QVariant &eventId);
 
 } // namespace events
 } // namespace lantira

@@ -86,12 +86,24 @@ qint64 attach(Database &db, const Submission &report, const Progress &progress)
 void setStatus(Database &db, const QVariant &reportId, ReportStatus status)
 {
     Transaction tx(db);
-    const QVariant event = db.scalar(QStringLiteral("SELECT ispolniteli.id_proekti FROM otcet INNER JOIN ispolniteli "
-                                                    "ON otcet.id_ispoln = ispolniteli.id WHERE otcet.id=:p1"),
-                                     {{QStringLiteral("p1"), reportId}});
-    if (!event.isValid())
+    QSqlQuery judged = db.exec(QStringLiteral("SELECT ispolniteli.id_proekti, otcet.id_ispoln FROM otcet INNER JOIN "
+                                              "ispolniteli ON otcet.id_ispoln = ispolniteli.id WHERE otcet.id=:p1"),
+                               {{QStringLiteral("p1"), reportId}});
+    if (!judged.next())
         throw Refused(ReportGone);
+    const QVariant event = judged.value(0);
+    const QVariant task = judged.value(1);
+    judged.finish();
     events::ensureOpen(db, event);
+    // A verdict on an older version would stand beside the newer one that still waits for it.
+    QSqlQuery newest = db.exec(QStringLiteral("SELECT id, ver FROM otcet WHERE id_ispoln=:p1 ORDER BY id DESC LIMIT 1"),
+                               {{QStringLiteral("p1"), task}});
+    if (newest.next() && newest.value(0).toLongLong() != reportId.toLongLong()) {
+        // A report without a number is the first one, as when numbering the next.
+        const QVariant ver = newest.value(1);
+        throw Refused(NotNewestVersion.arg(ver.isNull() ? QStringLiteral("1") : ver.toString()));
+    }
+    newest.finish();
     db.exec(QStringLiteral("UPDATE otcet SET good=:p1 WHERE id=:p2"),
             {{QStringLiteral("p1"), int(status)}, {QStringLiteral("p2"), reportId}});
     tx.commit();
@@ -130,7 +142,9 @@ DataSet *newEventReportsList(Database &db, QObject *parent)
                        "otcet.good as good, otcet.file_name as file_name, otcet.id_ispoln as id_ispoln, "
                        "otcet.id_users as id_users, ispolniteli.id_users as \"ispolniteli.id_users\", "
                        "EXISTS(SELECT 1 FROM otcet AS verdict WHERE verdict.id_ispoln = ispolniteli.id "
-                       "AND verdict.good = :p2) as accepted\n"
+                       "AND verdict.good = :p2) as accepted, "
+                       "NOT EXISTS(SELECT 1 FROM otcet AS later WHERE later.id_ispoln = otcet.id_ispoln "
+                       "AND later.id > otcet.id) as newest\n"
                        "FROM S_file_opis INNER JOIN (otcet INNER JOIN ((ispolniteli INNER JOIN proekti ON "
                        "ispolniteli.id_proekti = proekti.id) INNER JOIN users ON ispolniteli.id_users = users.id) ON "
                        "otcet.id_ispoln = ispolniteli.id) ON S_file_opis.id = otcet.id_file_opis\n"

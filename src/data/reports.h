@@ -35,6 +35,9 @@ inline const QString DeleteRefusal = QStringLiteral("Нельзя удалять
 
 // Why a verdict was not stored: the report was deleted (by another copy) meanwhile.
 inline const QString ReportGone = QStringLiteral("Отчет удален (возможно, другим пользователем). Список обновлен.");
+// Why a verdict was not stored: the task has a later version (%1: its number) that is the one to judge.
+inline const QString NotNewestVersion =
+    QStringLiteral("Это не последняя версия отчёта по задаче; оцените версию %1.");
 
 // What the executor is told on clicking a report of each status.
 inline const QString AcceptedNotice = QStringLiteral("Работа принята!");
@@ -59,8 +62,8 @@ struct Submission
 qint64 attach(Database &db, const Submission &report, const Progress &progress = {});
 
 // Stores the supervisor's verdict on a report. Refused with events::DoneRefusal when the report's
-// event is done, read inside the write (another copy may have marked it done meanwhile), and with
-// ReportGone when the report is no longer there.
+// event is done, with NotNewestVersion when its task has a later report, and with ReportGone when
+// the report is no longer there; all read inside the write, so another copy's changes meanwhile count.
 void setStatus(Database &db, const QVariant &reportId, ReportStatus status);
 
 // Deletes a rejected report with its document. Refused with DeleteRefusal when the stored status
@@ -71,7 +74,8 @@ void remove(Database &db, const QVariant &reportId);
 QSet<qint64> acceptedTasks(Database &db, const QVariant &userId);
 
 // The reports handed in for one event (p1: proekti.id), newest first, with their task, executor
-// and type, keyed by the report (id_3). Documents stay out of the list.
+// and type, keyed by the report (id_3); `newest` says whether a report is its task's latest, the
+// only one that may be judged. Documents stay out of the list.
 DataSet *newEventReportsList(Database &db, QObject *parent);
 
 // The reports of one task (p1: ispolniteli.id), newest first, with their type. Documents stay

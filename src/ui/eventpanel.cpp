@@ -1,5 +1,6 @@
 #include "eventpanel.h"
 
+#include "data/dataset.h"
 #include "datalabel.h"
 #include "weblabel.h"
 
@@ -10,6 +11,7 @@ namespace lantira {
 
 EventPanel::EventPanel(DataSet *events, HintPlace hint, QWidget *parent)
     : QWidget(parent)
+    , m_events(events)
 {
     setObjectName(QStringLiteral("sPanel1"));
     setFixedHeight(185);
@@ -56,6 +58,25 @@ EventPanel::EventPanel(DataSet *events, HintPlace hint, QWidget *parent)
     for (QLabel *l : findChildren<QLabel *>())
         if (l->accessibleName().isEmpty())
             l->setAccessibleName(l->text());
+
+    // A re-reading moves the current row off a deleted event onto its neighbour, which the
+    // labels would then show as if it were the window's event. A hidden window shows nothing.
+    const auto check = [this] {
+        if (isVisible() && eventGone())
+            emit eventDeleted();
+    };
+    connect(events, &QAbstractItemModel::modelReset, this, check);
+    connect(events, &QAbstractItemModel::rowsRemoved, this, check);
+}
+
+void EventPanel::setEvent(const QVariant &eventId)
+{
+    m_event = eventId;
+}
+
+bool EventPanel::eventGone() const
+{
+    return !m_event.isNull() && m_events->isOpen() && m_events->findRow(QStringLiteral("id"), m_event) < 0;
 }
 
 void EventPanel::addCornerButton(QPushButton *button)

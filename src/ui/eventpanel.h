@@ -2,6 +2,7 @@
 
 #include "windowparts.h"
 
+#include <QVariant>
 #include <QWidget>
 
 class QGridLayout;
@@ -23,6 +24,12 @@ class EventPanel final : public QWidget
 public:
     EventPanel(DataSet *events, HintPlace hint, QWidget *parent);
 
+    // The event the window is about, by key: the panel tells when `events` loses it.
+    void setEvent(const QVariant &eventId);
+    // Whether `events`, re-read, no longer lists the event: another copy deleted it, and the
+    // current row the panel shows is another event's.
+    bool eventGone() const;
+
     DataLabel *doneDate() const { return m_doneDate; }
     QPushButton *downloadButton() const { return m_download; }
     QPushButton *openButton() const { return m_open; }
@@ -31,7 +38,13 @@ public:
     // Puts a window's own button at the panel's right edge, level with the heading and the name.
     void addCornerButton(QPushButton *button);
 
+signals:
+    // `events` was re-read without the window's event.
+    void eventDeleted();
+
 private:
+    DataSet *m_events = nullptr;
+    QVariant m_event;
     QGridLayout *m_grid = nullptr;
     DataLabel *m_doneDate = nullptr;
     QPushButton *m_download = nullptr;

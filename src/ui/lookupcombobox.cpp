@@ -34,6 +34,9 @@ void LookupComboBox::bind(DataSet *ds, const QString &listField, const QString &
     setCurrentIndex(-1);
     m_restoring = false;
     m_key = QVariant();
+    // The combo box empties its choice on a reset before restoreKey runs: that must not count as
+    // the person's choice, or a re-reading would drop what was chosen.
+    connect(m_list, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_restoring = true; });
     connect(m_list, &QAbstractItemModel::modelReset, this, &LookupComboBox::restoreKey);
 }
 

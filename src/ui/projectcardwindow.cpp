@@ -76,6 +76,13 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     prepareSaveDialog(*m_saveDialog);
 
     ListRefresher::install(this, {m_reports, m_dm.events});
+    // Queued: the list that lost the event finishes its re-reading before the card closes.
+    connect(m_panel, &EventPanel::eventDeleted, this, [this] {
+        if (!isVisible() || !m_panel->eventGone())
+            return;
+        leaveDeletedEvent();
+        Messages::info(this, events::Gone);
+    }, Qt::QueuedConnection);
     connect(m_reports, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
     connect(m_reports, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
@@ -90,6 +97,7 @@ QWidget *ProjectCardWindow::buildEventPanel()
 {
     // Hints show in the card's status bar.
     auto *panel = new EventPanel(m_dm.events, HintPlace::StatusBar, this);
+    m_panel = panel;
     m_doneDate = panel->doneDate();
     m_link = panel->link();
     m_doneButton = new QPushButton(QStringLiteral("Мероприятие выполнено"), panel);
@@ -138,10 +146,10 @@ void ProjectCardWindow::buildReportGrid()
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction *accept = m_popup->addAction(QStringLiteral("Принято"));
-    accept->setObjectName(QStringLiteral("N1"));
-    QAction *reject = m_popup->addAction(QStringLiteral("Отказано"));
-    reject->setObjectName(QStringLiteral("N2"));
+    m_acceptAction = m_popup->addAction(QStringLiteral("Принято"));
+    m_acceptAction->setObjectName(QStringLiteral("N1"));
+    m_rejectAction = m_popup->addAction(QStringLiteral("Отказано"));
+    m_rejectAction->setObjectName(QStringLiteral("N2"));
     m_popup->addSeparator()->setObjectName(QStringLiteral("N3"));
     m_deleteAction = m_popup->addAction(QStringLiteral("Удалить"));
     m_deleteAction->setObjectName(QStringLiteral("E1"));
@@ -156,8 +164,8 @@ void ProjectCardWindow::buildReportGrid()
     connectCommand(m_openAction, &QAction::triggered, this, [this] { openReport(); });
     connectCommand(exportCsv, &QAction::triggered, this, [this] { exportReports(); });
     connectCommand(print, &QAction::triggered, this, [this] { printReports(); });
-    connectCommand(accept, &QAction::triggered, this, [this] { setStatus(ReportStatus::Accepted); });
-    connectCommand(reject, &QAction::triggered, this, [this] { setStatus(ReportStatus::Rejected); });
+    connectCommand(m_acceptAction, &QAction::triggered, this, [this] { setStatus(ReportStatus::Accepted); });
+    connectCommand(m_rejectAction, &QAction::triggered, this, [this] { setStatus(ReportStatus::Rejected); });
     connectCommand(m_deleteAction, &QAction::triggered, this, [this] { deleteReport(); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
@@ -186,6 +194,7 @@ QLayout *ProjectCardWindow::buildVerdictButtons()
 void ProjectCardWindow::openForEvent(const QVariant &eventId, const QString &url)
 {
     m_eventId = eventId;
+    m_panel->setEvent(eventId);
     m_reports->close();
     m_reports->setParam(QStringLiteral("p1"), eventId);
     m_reports->open();
@@ -200,14 +209,32 @@ bool ProjectCardWindow::eventDone() const
     return !m_doneDate->text().isEmpty();
 }
 
+bool ProjectCardWindow::currentIsNewest() const
+{
+    return m_reports->currentRow() >= 0 && m_reports->field(QStringLiteral("newest")).toBool();
+}
+
 void ProjectCardWindow::updateCommands()
 {
     m_deleteAction->setEnabled(m_reports->currentRow() >= 0);
     m_openAction->setEnabled(m_reports->currentRow() >= 0);
-    // As the menu's verdicts: for the current report; a done event is refused with its reason.
-    m_acceptButton->setEnabled(m_reports->currentRow() >= 0);
-    m_rejectButton->setEnabled(m_reports->currentRow() >= 0);
+    // As the menu's verdicts: for the current report when it is its task's latest version; a
+    // done event is refused with its reason.
+    const bool judge = currentIsNewest();
+    m_acceptAction->setEnabled(judge);
+    m_rejectAction->setEnabled(judge);
+    m_acceptButton->setEnabled(judge);
+    m_rejectButton->setEnabled(judge);
     m_doneButton->setEnabled(!m_eventId.isNull() && m_dm.events->currentRow() >= 0 && !eventDone());
+}
+
+void ProjectCardWindow::leaveDeletedEvent()
+{
+    m_eventId = QVariant();
+    m_panel->setEvent(QVariant());
+    m_reports->close();
+    updateCommands();
+    reject();
 }
 
 void ProjectCardWindow::setStatus(ReportStatus status)
@@ -219,9 +246,13 @@ void ProjectCardWindow::setStatus(ReportStatus status)
     try {
         reports::setStatus(m_dm.db(), m_reports->field(QStringLiteral("id_3")), status);
     } catch (const Refused &) {
-        // Another copy marked the event done or deleted the report since the card showed it:
-        // show what is stored now.
+        // Another copy marked the event done, deleted the report or handed in a later version
+        // since the card showed it: show what is stored now.
         m_dm.events->refreshRows({m_eventId});
+        if (m_panel->eventGone()) {
+            leaveDeletedEvent();
+            throw Refused(events::Gone);
+        }
         m_reports->refresh();
         throw;
     }
@@ -249,10 +280,20 @@ void ProjectCardWindow::markEventDone()
 {
     if (m_eventId.isNull() || eventDone())
         return;
-    if (!Messages::question(this, MarkDoneQuestion))
+    QString question = MarkDoneQuestion;
+    if (const int open = events::tasksWithoutAcceptedReport(m_dm.db(), m_eventId); open > 0)
+        question += QStringLiteral("\n\n") + OpenTasksNote.arg(open);
+    if (!Messages::question(this, question))
         return;
     // Stored by another copy first, that date stays; either way the card shows what is stored.
-    events::markDone(m_dm.db(), m_eventId);
+    try {
+        events::markDone(m_dm.db(), m_eventId);
+    } catch (const Refused &) {
+        m_dm.events->refreshRows({m_eventId});
+        if (m_panel->eventGone())
+            leaveDeletedEvent();
+        throw;
+    }
     m_dm.events->refreshRows({m_eventId});
     updateCommands();
 }

@@ -18,6 +18,7 @@ class DataGrid;
 class DataLabel;
 class DataModule;
 class DataSet;
+class EventPanel;
 class WebLabel;
 
 // Form6: one event with every report handed in for it; the supervisor judges the reports,
@@ -36,6 +37,10 @@ public:
     static inline const QString DeleteQuestion = QStringLiteral("Вы уверены, что хотите удалить?");
     static inline const QString MarkDoneQuestion =
         QStringLiteral("Отметить мероприятие как выполненное? После этого изменения по нему будут запрещены.");
+    // Under the question when tasks have no accepted report (%1: how many).
+    static inline const QString OpenTasksNote =
+        QStringLiteral("Задач без принятого отчёта: %1. Отметка закроет их навсегда: отчёты по ним больше нельзя "
+                       "будет ни прикрепить, ни принять.");
 
     void setStatus(ReportStatus status);
     void deleteReport();
@@ -59,13 +64,18 @@ private:
     void buildReportGrid();
     QLayout *buildVerdictButtons();
     bool eventDone() const;
+    // Whether the current report may be judged: its task's latest version.
+    bool currentIsNewest() const;
     void updateCommands();
+    // Another copy deleted the event: the card closes, and nothing is offered on it any more.
+    void leaveDeletedEvent();
 
     DataModule &m_dm;
 
     DataSet *m_reports = nullptr;
 
     QVariant m_eventId;
+    EventPanel *m_panel = nullptr;
     DataLabel *m_doneDate = nullptr;
     WebLabel *m_link = nullptr;
     QPushButton *m_doneButton = nullptr;
@@ -73,6 +83,8 @@ private:
     QPushButton *m_rejectButton = nullptr;
     DataGrid *m_grid = nullptr;
     QMenu *m_popup = nullptr;
+    QAction *m_acceptAction = nullptr;
+    QAction *m_rejectAction = nullptr;
     QAction *m_deleteAction = nullptr;
     QAction *m_openAction = nullptr;
     QStatusBar *m_statusBar = nullptr;

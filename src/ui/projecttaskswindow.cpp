@@ -4,6 +4,7 @@
 #include "data/assignments.h"
 #include "data/datamodule.h"
 #include "data/error.h"
+#include "data/events.h"
 #include "datagrid.h"
 #include "datebox.h"
 #include "documenttransfer.h"
@@ -12,6 +13,7 @@
 #include "guard.h"
 #include "imagelist.h"
 #include "liverefresh.h"
+#include "messages.h"
 #include "staginglist.h"
 #include "weblabel.h"
 #include "windowparts.h"
@@ -42,6 +44,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
 
     // The event, as the main window's events grid has it current; hints show as pop-ups.
     auto *top = new EventPanel(dm.events, HintPlace::PopUp, this);
+    m_panel = top;
     m_download = top->downloadButton();
     m_openOrder = top->openButton();
     m_web = top->link();
@@ -126,6 +129,13 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     listFilesByNameOnly(*m_saveDialog);
 
     ListRefresher::install(this, {m_assignments, dm.events}, [this] { return m_staging->hasInput(); });
+    // Queued: the list that lost the event finishes its re-reading before the window closes.
+    connect(m_panel, &EventPanel::eventDeleted, this, [this] {
+        if (!isVisible() || !m_panel->eventGone())
+            return;
+        leaveDeletedEvent();
+        Messages::info(this, events::Gone);
+    }, Qt::QueuedConnection);
     connectCommand(m_download, &QPushButton::clicked, this, [this] { downloadOrder(); });
     connectCommand(m_openOrder, &QPushButton::clicked, this, [this] { openOrder(); });
     // As in the add-event window, a double click on a person opens the task panel.
@@ -150,6 +160,7 @@ void ProjectTasksWindow::updateAddControls()
 void ProjectTasksWindow::openForEvent(const QVariant &eventId, const QString &url)
 {
     m_eventId = eventId;
+    m_panel->setEvent(eventId);
     m_assignments->close();
     m_assignments->setParam(QStringLiteral("p1"), eventId);
     m_assignments->open();
@@ -165,15 +176,29 @@ void ProjectTasksWindow::addTasks()
     QVector<qint64> added;
     try {
         added = m_staging->write(m_eventId.toLongLong());
-    } catch (const Refused &) {
-        // Another copy marked the event done meanwhile: show it done, then say why nothing was added.
+    } catch (const Error &) {
+        // Another copy marked the event done or deleted it meanwhile: show it done, or leave it,
+        // then say why nothing was added.
         m_dm.events->refreshRows({m_eventId});
-        updateAddControls();
+        if (m_panel->eventGone())
+            leaveDeletedEvent();
+        else
+            updateAddControls();
         throw;
     }
     m_staging->clear();
     // Only the new tasks are read: the list keeps its sort, its current task and its place.
     m_assignments->refreshRows(QVariantList(added.cbegin(), added.cend()));
+}
+
+void ProjectTasksWindow::leaveDeletedEvent()
+{
+    m_eventId = QVariant();
+    m_panel->setEvent(QVariant());
+    m_assignments->close();
+    m_staging->clear();
+    updateAddControls();
+    QDialog::reject();
 }
 
 void ProjectTasksWindow::reject()

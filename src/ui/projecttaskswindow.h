@@ -11,6 +11,7 @@ namespace lantira {
 class DataGrid;
 class DataModule;
 class DataSet;
+class EventPanel;
 class StagingList;
 class WebLabel;
 
@@ -44,9 +45,13 @@ private:
     // The event shown is done: nothing can be added to it.
     bool eventDone() const;
     void updateAddControls();
+    // Another copy deleted the event: the window closes with its staging list, which could
+    // never be stored, and offers nothing more on it.
+    void leaveDeletedEvent();
 
     DataModule &m_dm;
     QVariant m_eventId;
+    EventPanel *m_panel = nullptr;
     DataSet *m_assignments = nullptr;
     DataGrid *m_grid = nullptr;
     WebLabel *m_web = nullptr;

@@ -86,6 +86,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     setControlsFont(m_reports->horizontalHeader(), 13);
     for (QLabel *l : m_panel->findChildren<QLabel *>())
         setControlsFont(l, 16);
+    setControlsFont(m_note, 13);
     setControlsFont(m_memo, 11);
     setControlsFont(m_attach, 16);
 
@@ -101,8 +102,10 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     // always one task: the reports follow the current task however it moves (click, keyboard,
     // re-reading), and each re-reading of the tasks before a showing keeps the listed task current.
     connect(dm.myTasks, &DataSet::opened, this, &YourTasksWindow::followListedTask);
-    ListRefresher::install(this, {dm.myTasks, m_reportList, dm.documentTypes},
-                           [this] { return !m_memo->toPlainText().isEmpty() || !m_chosenFile.isEmpty(); });
+    ListRefresher *refresher =
+        ListRefresher::install(this, {dm.myTasks, m_reportList, dm.documentTypes},
+                               [this] { return !m_memo->toPlainText().isEmpty() || !m_chosenFile.isEmpty(); });
+    connect(refresher, &ListRefresher::refreshed, this, &YourTasksWindow::reportsReread);
     connect(dm.myTasks, &DataSet::currentRowChanged, this,
             [this] { runGuarded(this, [this] { followCurrentTask(); }); });
     followCurrentTask();
@@ -281,6 +284,16 @@ QWidget *YourTasksWindow::buildReportPanel()
     showWhenEmpty(m_type, m_dm.documentTypes, NoReportTypesNotice);
     typeLabel->setBuddy(m_type);
     grid->addWidget(m_type, 2, 1, Qt::AlignLeft);
+    m_note = new QLabel(m_panel);
+    m_note->setObjectName(QStringLiteral("TaskNote"));
+    m_note->setWordWrap(true);
+    QFont bold = m_note->font();
+    bold.setBold(true);
+    m_note->setFont(bold);
+    QPalette darkRed = m_note->palette();
+    darkRed.setColor(QPalette::WindowText, QColor(139, 0, 0));
+    m_note->setPalette(darkRed);
+    grid->addWidget(m_note, 2, 2);
 
     m_attach = new QPushButton(QStringLiteral("Прикрепить отчет"), m_panel);
     m_attach->setObjectName(QStringLiteral("sBitBtn6"));
@@ -323,16 +336,49 @@ bool YourTasksWindow::shownEventDone() const
     return !m_dm.myTasks->field(QStringLiteral("dat_isp_fact")).toString().isEmpty();
 }
 
+bool YourTasksWindow::newestRejected() const
+{
+    // The latest report has the highest key, whatever the grid's sort.
+    int newest = -1;
+    qint64 newestId = 0;
+    for (int row = 0; row < m_reportList->recordCount(); ++row) {
+        const qint64 id = m_reportList->value(row, QStringLiteral("id")).toLongLong();
+        if (newest < 0 || id > newestId) {
+            newest = row;
+            newestId = id;
+        }
+    }
+    return newest >= 0 &&
+           reportStatus(m_reportList->value(newest, QStringLiteral("good"))) == ReportStatus::Rejected;
+}
+
+bool YourTasksWindow::attachable() const
+{
+    return m_reportList->isOpen() && (m_reportList->isEmpty() || newestRejected());
+}
+
+bool YourTasksWindow::listedTaskGone() const
+{
+    const QVariant listed = listedTask();
+    return !listed.isNull() && m_dm.myTasks->findRow(QStringLiteral("idd"), listed) < 0;
+}
+
 void YourTasksWindow::setPanelOpen(bool open)
 {
     m_panelOpen = open;
     const bool done = shownEventDone();
-    m_panel->setEnabled(open && !done);
+    const bool enabled = open && !done;
+    m_panel->setEnabled(enabled);
     m_panel->setToolTip(done ? events::DoneRefusal : QString());
+    // The rejection is told as the task becomes current, without a click on the red report.
+    m_note->setText(m_taskGone                     ? TaskGoneNote
+                    : enabled && newestRejected() ? reports::RejectedNotice
+                                                  : QString());
 }
 
 void YourTasksWindow::chooseTask()
 {
+    m_taskGone = false;
     const QVariant task = currentTask();
     m_reportList->close();
     m_reportList->setParam(QStringLiteral("p1"), task);
@@ -342,7 +388,8 @@ void YourTasksWindow::chooseTask()
         return;
     }
     m_reportList->open();
-    setPanelOpen(m_reportList->isEmpty());
+    // A task without reports, or whose latest report was rejected, is ready for the next one.
+    setPanelOpen(attachable());
 }
 
 void YourTasksWindow::followCurrentTask()
@@ -350,11 +397,35 @@ void YourTasksWindow::followCurrentTask()
     // Closing the tasks for a re-reading moves nothing: the re-reading decides (followListedTask).
     if (!m_dm.myTasks->isOpen())
         return;
-    if (m_reportList->isOpen() && currentTask() == listedTask()) {
+    const QVariant task = currentTask();
+    if (m_reportList->isOpen() && task == listedTask()) {
         setPanelOpen(m_panelOpen);
         return;
     }
+    // A re-reading that lost the listed task moved the current row to another task by itself:
+    // what was typed must not go there unseen.
+    if (m_taskGone && task.isNull())
+        return;
+    if (!m_taskGone && listedTaskGone()) {
+        holdGoneTask();
+        return;
+    }
     chooseTask();
+}
+
+void YourTasksWindow::holdGoneTask()
+{
+    m_taskGone = true;
+    m_dm.myTasks->setCurrentRow(-1);
+    // Its reports went with it.
+    if (m_reportList->isOpen())
+        m_reportList->refresh();
+    reportsReread();
+}
+
+void YourTasksWindow::reportsReread()
+{
+    setPanelOpen(m_panelOpen || attachable());
 }
 
 void YourTasksWindow::clickReport()
@@ -391,6 +462,9 @@ void YourTasksWindow::pickFile()
 
 void YourTasksWindow::attachReport()
 {
+    // The listed task is gone: that is the reason, whatever else is missing.
+    if (m_taskGone)
+        throw Error(reports::TaskDeleted);
     // The report goes to the listed task, which is the one highlighted and shown in the event box.
     const reports::Submission report{listedTask(), m_session.userId, m_type->key(), m_memo->toPlainText(), m_chosenFile};
     try {
@@ -400,7 +474,7 @@ void YourTasksWindow::attachReport()
         // task gone.
         m_dm.myTasks->refresh();
         m_reportList->refresh();
-        setPanelOpen(m_panelOpen);
+        reportsReread();
         throw;
     }
     m_memo->clear();
@@ -419,15 +493,14 @@ void YourTasksWindow::followListedTask()
         // The same task: its reports may have been reviewed meanwhile; the panel and what was
         // typed in it stay as the person left them.
         m_reportList->refresh();
-        setPanelOpen(m_panelOpen || m_reportList->isEmpty());
+        reportsReread();
         return;
     }
     // The listed task is no longer assigned (another copy deleted it): what was typed for it
-    // must not go to another task.
+    // stays, and goes to no other task unless the person picks one.
     if (!task.isNull()) {
-        m_memo->clear();
-        m_fileBox->clear();
-        m_chosenFile.clear();
+        holdGoneTask();
+        return;
     }
     chooseTask();
 }

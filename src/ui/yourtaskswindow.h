@@ -5,6 +5,7 @@
 #include <QVariant>
 
 class QFileDialog;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -46,6 +47,8 @@ public:
 
     // The state of a task whose event is done, in its row's tooltip.
     static inline const QString DoneState = QStringLiteral("Мероприятие выполнено");
+    // Said in the report panel while the listed task is gone and no other is chosen.
+    static inline const QString TaskGoneNote = QStringLiteral("Задача удалена (возможно, другим пользователем).");
 
 private:
     void buildTasksGrid();
@@ -56,13 +59,25 @@ private:
     QVariant currentTask() const;
     QVariant listedTask() const;
     bool shownEventDone() const;
-    // Opens or closes the report panel; it stays closed while the shown event is done.
+    // Whether the listed task's latest report is rejected: a further version is due.
+    bool newestRejected() const;
+    // Whether the listed task takes a report now: it has none yet, or its latest is rejected.
+    bool attachable() const;
+    // Whether the tasks, re-read, no longer hold the listed task: another copy deleted it.
+    bool listedTaskGone() const;
+    // Opens or closes the report panel; it stays closed while the shown event is done. Its note
+    // says why it is ready (a rejected report) or that the listed task is gone.
     void setPanelOpen(bool open);
     // The reports list and the panel follow the current task as a click on it does.
     void followCurrentTask();
     // After the tasks are re-read: the listed task becomes current again, or, when it is gone,
-    // the reports follow the current task.
+    // the window holds on to it (holdGoneTask).
     void followListedTask();
+    // The listed task is gone: no task is current, the panel keeps what was typed and says why,
+    // and nothing goes to another task until the person picks one.
+    void holdGoneTask();
+    // After the listed task's reports were re-read: a task that now takes a report opens the panel.
+    void reportsReread();
 
     DataModule &m_dm;
     const Session &m_session;
@@ -78,11 +93,14 @@ private:
     QLineEdit *m_fileBox = nullptr;
     QPushButton *m_attach = nullptr;
     LookupComboBox *m_type = nullptr;
+    QLabel *m_note = nullptr;
     QFileDialog *m_openDialog = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QString m_chosenFile;
     // Whether the panel's commands allow a report now; the panel shows it unless the event is done.
     bool m_panelOpen = false;
+    // The listed task was deleted by another copy and no other has been chosen since.
+    bool m_taskGone = false;
     // The listed tasks that have an accepted report.
     QSet<qint64> m_acceptedTasks;
 };
