@@ -9,7 +9,9 @@
 #include "ui/loginwindow.h"
 #include "ui/messages.h"
 
+#include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -82,12 +84,20 @@ void ServerTest::changesByOthersCountOnlyOtherConnectionsCommits()
 void ServerTest::serverFailuresAtStartEndWithCodeOne_data()
 {
     QTest::addColumn<QString>("arrange");
-    QTest::addColumn<QString>("says");
-    QTest::newRow("nothing listens") << "port" << QStringLiteral("Нет связи с сервером");
-    QTest::newRow("no such database") << "database" << QStringLiteral("нет базы данных");
-    QTest::newRow("wrong password") << "password" << QStringLiteral("неверный пароль");
-    QTest::newRow("empty database") << "empty" << QStringLiteral("пуста");
-    QTest::newRow("another program's database") << "foreign" << QStringLiteral("не является базой данных программы");
+    QTest::addColumn<QStringList>("says"); // "%f" stands for the password file's path
+    QTest::newRow("nothing listens") << "port" << QStringList{QStringLiteral("Нет связи с сервером")};
+    QTest::newRow("no such database") << "database" << QStringList{QStringLiteral("нет базы данных")};
+    QTest::newRow("wrong password") << "password" << QStringList{postgres::serverTexts::WrongPassword};
+    QTest::newRow("no password file") << "no password file"
+                                      << QStringList{postgres::serverTexts::NoPasswordFile, QStringLiteral("«%f»"),
+                                                     QStringLiteral("PGPASSFILE"), postgres::serverTexts::ChmodCommand};
+    QTest::newRow("password file others may read")
+        << "open password file"
+        << QStringList{postgres::serverTexts::PasswordFileOpen, QStringLiteral("0644"), QStringLiteral("chmod 600 %f")};
+    QTest::newRow("no line for this server") << "other server's password"
+                                             << QStringList{postgres::serverTexts::NoPasswordLine, QStringLiteral("«%f»")};
+    QTest::newRow("empty database") << "empty" << QStringList{QStringLiteral("пуста")};
+    QTest::newRow("another program's database") << "foreign" << QStringList{QStringLiteral("не является базой данных программы")};
 }
 
 void ServerTest::serverFailuresAtStartEndWithCodeOne()
@@ -95,20 +105,38 @@ void ServerTest::serverFailuresAtStartEndWithCodeOne()
     if (!test::Workspace::onServer())
         QSKIP("runs against the test server (LANTIRA_TEST_DATABASE)");
     QFETCH(QString, arrange);
-    QFETCH(QString, says);
+    QFETCH(QStringList, says);
     test::Workspace ws;
     QUrl url(ws.databasePath());
     std::optional<test::EnvironmentValue> passwordFile;
     std::optional<test::EnvironmentValue> password;
     const QByteArray secret = "Секретный-пароль-7431";
+    QTemporaryDir home;
+    const QString file = home.filePath(QStringLiteral("pgpass"));
+    const QString testPasswords = qEnvironmentVariable("PGPASSFILE");
+    if (arrange.contains(QLatin1String("password"))) {
+        // Only the password this test means: from the variable, or from a file that is not there yet.
+        password.emplace("PGPASSWORD", arrange == QLatin1String("password") ? secret : QByteArray());
+        passwordFile.emplace("PGPASSFILE", QFile::encodeName(file));
+    }
+    if (arrange == QLatin1String("open password file") || arrange == QLatin1String("other server's password")) {
+        // The right password, in a file libpq ignores; or the file holds a line for another server only.
+        QByteArray line = test::Workspace::readFile(testPasswords);
+        if (arrange == QLatin1String("other server's password"))
+            line = QByteArray("elsewhere:5432:*:lantira:") + secret + '\n';
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(line) == line.size());
+        f.close();
+        QVERIFY(QFile::setPermissions(file, arrange == QLatin1String("open password file")
+                                                ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                : QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
     if (arrange == QLatin1String("port")) {
         // Nothing listens on the port reserved for a service long gone.
         url.setPort(1);
     } else if (arrange == QLatin1String("database")) {
         url.setPath(QStringLiteral("/lantira_nowhere"));
-    } else if (arrange == QLatin1String("password")) {
-        passwordFile.emplace("PGPASSFILE", QByteArray("/nonexistent/pgpass"));
-        password.emplace("PGPASSWORD", secret);
+    } else if (arrange.contains(QLatin1String("password"))) {
     } else {
         const QString name = QStringLiteral("lantira_other_%1").arg(QCoreApplication::applicationPid());
         postgres::createDatabase(ws.databasePath(), name);
@@ -137,7 +165,8 @@ void ServerTest::serverFailuresAtStartEndWithCodeOne()
     const Messages::Shown &shown = log.shown.first();
     QCOMPARE(shown.kind, Messages::Kind::StartupError);
     QCOMPARE(shown.caption, QStringLiteral("Application Error"));
-    QVERIFY2(shown.text.contains(says), qPrintable(shown.text));
+    for (QString phrase : says)
+        QVERIFY2(shown.text.contains(phrase.replace(QLatin1String("%f"), file)), qPrintable(shown.text));
     // The server and the database are named, so that the user knows where to look.
     const postgres::ServerAddress address = postgres::parse(location);
     QVERIFY2(shown.text.contains(address.label()), qPrintable(shown.text));

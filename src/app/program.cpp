@@ -109,6 +109,12 @@ int Program::run()
 {
     m_session = {};
     try {
+        if (m_path.isEmpty())
+            m_path = databaseLocation();
+    } catch (const Error &e) {
+        return fail(e.message(), e.detail());
+    }
+    try {
         try {
             m_dm = std::make_unique<DataModule>(m_path, nullptr, DataModule::EventsList::OnDemand);
         } catch (const OutdatedSchema &) {

@@ -21,8 +21,9 @@ struct SecondaryWindows;
 class Program final
 {
 public:
-    // The database the working folder and the environment name (see databaseLocation).
-    explicit Program(QString databasePath = databaseLocation());
+    // An empty path: the database the working folder and the environment name (see
+    // databaseLocation), read when the program runs, so that a broken settings file is told.
+    explicit Program(QString databasePath = QString());
     ~Program();
     Q_DISABLE_COPY_MOVE(Program)
 

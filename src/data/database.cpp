@@ -2,6 +2,7 @@
 
 #include "dates.h"
 #include "files.h"
+#include "location.h"
 #include "postgres.h"
 #include "schema.h"
 
@@ -318,6 +319,9 @@ Database::Database(const QString &path, OpenMode mode)
     : m_path(path),
       m_connectionName(QStringLiteral("lantira-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
+    // Any other kind of address would be taken for the name of a file that is not there.
+    if (isForeignAddress(path))
+        throw Error(foreignAddressMessage(path));
     if (isServerLocation(path)) {
         m_engine = Engine::PostgreSQL;
         openServer(mode);

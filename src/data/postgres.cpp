@@ -3,6 +3,7 @@
 #include "database.h"
 #include "schema.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -12,7 +13,13 @@
 
 #include <libpq-fe.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lantira::postgres {
 
@@ -92,6 +99,56 @@ bool isBroken(const QSqlDatabase &db)
     return !db.isOpen() || !connection || PQstatus(connection) != CONNECTION_OK;
 }
 
+namespace {
+
+// The file libpq reads passwords from: the one PGPASSFILE names, else ~/.pgpass.
+QString passwordFile()
+{
+    if (const QString named = qEnvironmentVariable("PGPASSFILE"); !named.isEmpty())
+        return named;
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        if (const passwd *entry = ::getpwuid(::geteuid()))
+            home = QString::fromLocal8Bit(entry->pw_dir);
+    return home + QStringLiteral("/.pgpass");
+}
+
+// The server asked for a password and libpq had none: told by why the password file gave none.
+Error noPassword(const ServerAddress &address, const QString &detail)
+{
+    QString user = address.user;
+    if (user.isEmpty())
+        user = qEnvironmentVariable("PGUSER");
+    if (user.isEmpty())
+        if (const passwd *entry = ::getpwuid(::geteuid()))
+            user = QString::fromLocal8Bit(entry->pw_name);
+    const QString file = passwordFile();
+    const QString line = QStringLiteral("%1:%2:%3:%4:ПАРОЛЬ").arg(address.host).arg(address.port).arg(address.database, user);
+    const QString asked = QStringLiteral("Сервер базы данных %1 требует пароль пользователя «%2»").arg(address.label(), user);
+    const QString where = QStringLiteral("Пароль берётся из файла, который называет переменная PGPASSFILE, иначе из ~/.pgpass");
+    struct stat st = {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return Error(QStringLiteral("%1, а %2 «%3». %4: создайте его со строкой «%5» и закройте от других командой «%6 %3».")
+                         .arg(asked, serverTexts::NoPasswordFile, file, where, line, serverTexts::ChmodCommand),
+                     detail);
+    // libpq ignores a file others may read or write, and says so only on stderr.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return Error(QStringLiteral("%1, а файл паролей «%2» не используется: он %3 (права %4). Закройте его от "
+                                    "других командой «%5 %2».")
+                         .arg(asked, file, serverTexts::PasswordFileOpen)
+                         .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                         .arg(serverTexts::ChmodCommand),
+                     detail);
+    if (::access(QFile::encodeName(file).constData(), R_OK) != 0)
+        return Error(QStringLiteral("%1, а файл паролей «%2» нельзя прочитать: %3.").arg(asked, file, QString::fromLocal8Bit(std::strerror(errno))),
+                     detail);
+    return Error(QStringLiteral("%1, а в файле паролей «%2» %3: добавьте строку «%4». %5.")
+                     .arg(asked, file, serverTexts::NoPasswordLine, line, where),
+                 detail);
+}
+
+} // namespace
+
 Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
 {
     const QString state = error.nativeErrorCode();
@@ -99,11 +156,14 @@ Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
     const QString detail = QStringLiteral("PostgreSQL %1: %2").arg(state.isEmpty() ? QStringLiteral("-") : state, text.trimmed());
     const auto says = [&](const QString &message) { return Error(message, detail); };
     const auto matched = [&](const char *pattern) { return QRegularExpression(QString::fromLatin1(pattern)).match(text); };
+    if (text.contains(QLatin1String("no password supplied")))
+        return noPassword(address, detail);
     if (state == QLatin1String("28P01") || state == QLatin1String("28000")
-        || text.contains(QLatin1String("password authentication failed")) || text.contains(QLatin1String("no password supplied")))
-        return says(QStringLiteral("Сервер базы данных %1 не пустил пользователя «%2»: неверный пароль или нет права "
-                                   "входа. Пароль берётся из файла ~/.pgpass или переменной PGPASSWORD.")
-                        .arg(address.label(), address.user));
+        || text.contains(QLatin1String("password authentication failed")))
+        return says(QStringLiteral("Сервер базы данных %1 не пустил пользователя «%2»: %3 или нет права "
+                                   "входа. Пароль берётся из файла ~/.pgpass (или того, что называет переменная "
+                                   "PGPASSFILE) или из переменной PGPASSWORD.")
+                        .arg(address.label(), address.user, serverTexts::WrongPassword));
     if (state == QLatin1String("3D000") || (text.contains(QLatin1String("does not exist")) && text.contains(QLatin1String("database"))))
         return says(QStringLiteral("На сервере нет базы данных %1.").arg(address.label()));
     if (lost || isConnectionLost(error))
