@@ -17,6 +17,9 @@ class LoginWindow;
 class MainWindow;
 struct SecondaryWindows;
 
+// What the program says on stderr when the user cancels its start (connecting to the server).
+inline const QString StartCancelled = QStringLiteral("Запуск программы отменён.");
+
 // The start-up sequence: data module, login, every window, the layout, the message loop.
 class Program final
 {
