@@ -1,5 +1,6 @@
 // The connection to the database as the engines differ in it: other copies' commits noticed,
-// a server that fails at start-up, a connection lost during the run.
+// a server that fails at start-up, a connection lost during the run, a server that stops
+// answering (its processes stopped with SIGSTOP).
 #include "app/program.h"
 #include "data/datamodule.h"
 #include "data/events.h"
