@@ -2,8 +2,11 @@
 #include "app/program.h"
 #include "data/datamodule.h"
 #include "data/files.h"
+#include "data/location.h"
 #include "data/passwords.h"
 #include "support/accessibility.h"
+#include "support/admintool.h"
+#include "support/environment.h"
 #include "support/filesystem.h"
 #include "support/input.h"
 #include "support/locks.h"
@@ -23,6 +26,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -105,6 +111,10 @@ private slots:
     void startupFailuresEndWithCodeOne_data();
     void startupFailuresEndWithCodeOne();
     void aMovedFileIsToldAtStartUp();
+    void brokenSettingsFileIsRefusedAtStart_data();
+    void brokenSettingsFileIsRefusedAtStart();
+    void settingsFileNamesTheDatabase_data();
+    void settingsFileNamesTheDatabase();
     void unusableDatabaseIsToldByItsCause_data();
     void unusableDatabaseIsToldByItsCause();
     void passwordCheck_data();
@@ -208,6 +218,111 @@ void StartupTest::aMovedFileIsToldAtStartUp()
     for (const QString &part : {QStringLiteral("res.dat"), QStringLiteral("lantira.ini"), QStringLiteral("[database]"),
                                 QStringLiteral("url=") + address})
         QVERIFY2(text.contains(part), qPrintable(text));
+}
+
+void StartupTest::brokenSettingsFileIsRefusedAtStart_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("line"); // 0: the file as a whole
+    QTest::addColumn<QString>("says");
+    QTest::newRow("uri for url") << QByteArray("[database]\nuri=postgresql://lantira@server/lantira\n") << 2
+                                 << QStringLiteral("неизвестный ключ «uri»");
+    QTest::newRow("section in capitals") << QByteArray("; workstation\n[Database]\nurl=res.dat\n") << 2
+                                         << QStringLiteral("неизвестный раздел «[Database]»");
+    QTest::newRow("no section") << QByteArray("url=postgresql://lantira@server/lantira\n") << 1
+                                << QStringLiteral("вне раздела [database]");
+    QTest::newRow("another kind of server") << QByteArray("[database]\n\nurl=mysql://lantira@server/lantira\n") << 3
+                                            << QStringLiteral("«mysql://lantira@server/lantira» не поддерживается");
+    QTest::newRow("empty address") << QByteArray("[database]\nurl=\n") << 2 << QStringLiteral("не указан");
+    QTest::newRow("url twice") << QByteArray("[database]\nurl=res.dat\nurl=other.dat\n") << 3
+                               << QStringLiteral("повторён");
+    QTest::newRow("not a setting") << QByteArray("[database]\npostgresql://lantira@server/lantira\n") << 2
+                                   << QStringLiteral("не понята");
+    QTest::newRow("names no database") << QByteArray("[database]\n") << 0 << QStringLiteral("не называет базу данных");
+    QTest::newRow("empty file") << QByteArray() << 0 << QStringLiteral("не называет базу данных");
+}
+
+void StartupTest::brokenSettingsFileIsRefusedAtStart()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, line);
+    QFETCH(QString, says);
+    // Beside a working database, which a misread settings file would have quietly stood for.
+    test::Workspace ws;
+    ws.writeFile(SettingsFileName, settings);
+    bool loginShown = false;
+    const Outcome out = runProgram([&](LoginWindow &w) {
+        loginShown = true;
+        w.reject();
+    });
+    QCOMPARE(out.exitCode, 1);
+    QVERIFY(!loginShown);
+    QCOMPARE(out.messages.size(), 1);
+    const QString text = out.messages.first().text;
+    QCOMPARE(out.messages.first().kind, Messages::Kind::StartupError);
+    QVERIFY2(text.contains(says), qPrintable(text));
+    QVERIFY2(text.contains(QDir(ws.path()).absoluteFilePath(SettingsFileName)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("строка %1").arg(line)) == (line > 0), qPrintable(text));
+    // What is expected is said; no empty database is suggested instead.
+    QVERIFY2(text.contains(QStringLiteral("[database]")) && text.contains(QStringLiteral("postgresql://")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("lantira-admin init")), qPrintable(text));
+
+    // The admin tool reads the same file and refuses it the same way, unless told the database.
+    const test::AdminRun admin = test::runAdmin(ws.path(), {QStringLiteral("section"), QStringLiteral("list")});
+    QCOMPARE(admin.exitCode, 1);
+    QVERIFY2(admin.err.contains(says), qPrintable(admin.err));
+    const test::AdminRun told = test::runAdmin(ws.path(), {QStringLiteral("--database"), ws.databasePath(), QStringLiteral("section"), QStringLiteral("list")});
+    QVERIFY2(told.exitCode == 0, qPrintable(told.err));
+}
+
+void StartupTest::settingsFileNamesTheDatabase_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // null: no settings file
+    QTest::addColumn<QByteArray>("variable"); // LANTIRA_DATABASE; null: unset
+    QTest::addColumn<QString>("location");    // empty: refused
+    const QByteArray server = "postgresql://lantira@server:5433/lantira?sslmode=verify-full";
+    QTest::newRow("no settings file") << QByteArray() << QByteArray() << QStringLiteral("res.dat");
+    QTest::newRow("server address") << "[database]\nurl=" + server + "\n" << QByteArray() << QString::fromLatin1(server);
+    QTest::newRow("comments, blanks and spaces")
+        << "# workstation 3\n\n[database]\r\n; the department's server\n  url = " + server + "  \r\n" << QByteArray()
+        << QString::fromLatin1(server);
+    QTest::newRow("a file path") << QByteArray("[database]\nurl=/srv/Лантира/res.dat\n") << QByteArray()
+                                 << QStringLiteral("/srv/Лантира/res.dat");
+    QTest::newRow("the variable comes first") << QByteArray("[database]\nurl=res.dat\n") << server << QString::fromLatin1(server);
+    QTest::newRow("the variable with another kind of server")
+        << QByteArray() << QByteArray("mysql://lantira@server/lantira") << QString();
+}
+
+void StartupTest::settingsFileNamesTheDatabase()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, location);
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    if (!settings.isNull()) {
+        QFile file(SettingsFileName);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size());
+    }
+    const test::EnvironmentValue database("LANTIRA_DATABASE", variable);
+    try {
+        QCOMPARE(databaseLocation(), location);
+    } catch (const Error &e) {
+        QVERIFY2(location.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("LANTIRA_DATABASE")) && e.message().contains(QString::fromUtf8(variable)),
+                 qPrintable(e.message()));
+    }
+    // A settings file QSettings wrote is read as it was meant.
+    if (!settings.isNull() && !location.isEmpty() && variable.isNull()) {
+        QFile::remove(SettingsFileName);
+        {
+            QSettings written(SettingsFileName, QSettings::IniFormat);
+            written.setValue(QStringLiteral("database/url"), location);
+        }
+        QCOMPARE(databaseLocation(), location);
+    }
 }
 
 void StartupTest::unusableDatabaseIsToldByItsCause_data()

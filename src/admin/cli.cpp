@@ -504,7 +504,8 @@ QString usage()
 int run(const QStringList &arguments, Console &console)
 {
     try {
-        QString path = databaseLocation();
+        QString path;
+        bool pathGiven = false;
         QStringList words;
         bool help = false;
         for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -515,8 +516,10 @@ int run(const QStringList &arguments, Console &console)
                 if (i + 1 >= arguments.size())
                     throw UsageError(QStringLiteral("После --database нужно имя файла."));
                 path = arguments.at(++i);
+                pathGiven = true;
             } else if (w.startsWith(QLatin1String("--database="))) {
                 path = w.mid(int(qstrlen("--database=")));
+                pathGiven = true;
             } else {
                 words.append(w);
             }
@@ -525,11 +528,14 @@ int run(const QStringList &arguments, Console &console)
             console.out << usage();
             return Success;
         }
-        if (path.isEmpty())
+        if (pathGiven && path.isEmpty())
             throw UsageError(QStringLiteral("Имя файла базы данных не может быть пустым."));
         if (words.isEmpty())
             throw UsageError(QStringLiteral("Не указана команда."));
         const QString command = words.takeFirst();
+        // Read only when needed: a broken lantira.ini does not stand in the way of --database or copy.
+        if (!pathGiven && command != QLatin1String("copy"))
+            path = databaseLocation();
         if (command == QLatin1String("init"))
             return initCommand(path, words, console);
         if (command == QLatin1String("demo"))

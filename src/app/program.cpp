@@ -109,6 +109,14 @@ void Program::upgradeDatabase()
 int Program::run()
 {
     m_session = {};
+    // From the first connection on, a server that keeps the program waiting is told.
+    showServerWaits();
+    try {
+        if (m_path.isEmpty())
+            m_path = databaseLocation();
+    } catch (const Error &e) {
+        return fail(e.message(), e.detail());
+    }
     try {
         try {
             m_dm = std::make_unique<DataModule>(m_path, nullptr, DataModule::EventsList::OnDemand);
@@ -116,6 +124,10 @@ int Program::run()
             upgradeDatabase();
             m_dm = std::make_unique<DataModule>(m_path, nullptr, DataModule::EventsList::OnDemand);
         }
+    } catch (const Cancelled &) {
+        // The user gave up waiting for the server (or the upgrade): nothing to tell in a box.
+        std::fputs(qUtf8Printable(StartCancelled + QLatin1Char('\n')), stderr);
+        return 1;
     } catch (const Error &e) {
         return failOnDatabase(e);
     }

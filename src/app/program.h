@@ -17,12 +17,16 @@ class LoginWindow;
 class MainWindow;
 struct SecondaryWindows;
 
+// What the program says on stderr when the user cancels its start (connecting to the server).
+inline const QString StartCancelled = QStringLiteral("Запуск программы отменён.");
+
 // The start-up sequence: data module, login, every window, the layout, the message loop.
 class Program final
 {
 public:
-    // The database the working folder and the environment name (see databaseLocation).
-    explicit Program(QString databasePath = databaseLocation());
+    // An empty path: the database the working folder and the environment name (see
+    // databaseLocation), read when the program runs, so that a broken settings file is told.
+    explicit Program(QString databasePath = QString());
     ~Program();
     Q_DISABLE_COPY_MOVE(Program)
 

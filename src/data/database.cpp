@@ -2,6 +2,7 @@
 
 #include "dates.h"
 #include "files.h"
+#include "location.h"
 #include "postgres.h"
 #include "schema.h"
 
@@ -372,6 +373,10 @@ Error Database::failure(int code) const
 Error Database::failure(const QSqlError &error) const
 {
     if (m_engine == Engine::PostgreSQL) {
+        if (m_watch && m_watch->cut()) {
+            m_lost = true;
+            return m_watch->cutFailure();
+        }
         if (postgres::isConnectionLost(error) || postgres::isBroken(m_db))
             m_lost = true;
         return postgres::translate(postgres::parse(m_path), error, m_lost);
@@ -384,6 +389,9 @@ Database::Database(const QString &path, OpenMode mode, const QString &group)
     : m_path(path),
       m_connectionName(QStringLiteral("lantira-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
+    // Any other kind of address would be taken for the name of a file that is not there.
+    if (isForeignAddress(path))
+        throw Error(foreignAddressMessage(path));
     if (isServerLocation(path)) {
         m_engine = Engine::PostgreSQL;
         openServer(mode);
@@ -506,6 +514,8 @@ bool Database::isDatabaseFile(const QString &path)
 
 Database::~Database()
 {
+    if (m_watch)
+        m_watch->detach();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -536,7 +546,8 @@ void Database::openServer(OpenMode mode)
     const postgres::ServerAddress address = postgres::parse(m_path);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
     try {
-        postgres::connect(m_db, address);
+        m_watch = std::make_unique<postgres::Watch>(address);
+        postgres::connect(m_db, address, m_watch.get());
         startServerSession();
         const bool identified = scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
                                                       "table_schema = current_schema() AND table_name = 'lantira_schema'"))
@@ -575,16 +586,49 @@ void Database::reconnectIfLost()
 {
     // A lost connection is opened again for the next command, never inside a transaction: what
     // the server had of that one is gone with it.
-    if (!m_lost || m_depth > 0)
+    const bool cut = m_watch && m_watch->cut();
+    if ((!m_lost && !cut) || m_depth > 0)
         return;
     m_lost = false;
+    if (m_watch)
+        m_watch->detach();
     m_db.close();
     if (m_listening) {
         m_listening = false;
         ++m_changesByOthers;
     }
-    postgres::connect(m_db, postgres::parse(m_path));
-    startServerSession();
+    try {
+        postgres::connect(m_db, postgres::parse(m_path), m_watch.get());
+        startServerSession();
+    } catch (...) {
+        m_lost = true;
+        throw;
+    }
+}
+
+void Database::setServerWaitNotice(ServerWaitNotice notice)
+{
+    postgres::Watch::setNotice(std::move(notice));
+}
+
+void Database::talk(const std::function<void()> &call)
+{
+    if (!m_watch) {
+        call();
+        return;
+    }
+    // A connection cut inside a transaction stays cut until the transaction is over.
+    if (m_watch->cut()) {
+        m_lost = true;
+        throw m_watch->cutFailure();
+    }
+    // While the server is awaited the window is drawn: nothing it handles meanwhile may start
+    // another call on the same connection.
+    if (m_talking)
+        throw Error(QStringLiteral("Программа ещё ждёт ответа сервера на предыдущую команду; повторите действие позже."));
+    m_talking = true;
+    const auto over = qScopeGuard([this] { m_talking = false; });
+    m_watch->run(call, m_waitsForLock ? postgres::Watch::Wait::Lock : postgres::Watch::Wait::Answer);
 }
 
 void Database::startServerSession()
@@ -734,21 +778,26 @@ QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
         refuseNulCharacter(value);
     reconnectIfLost();
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
+    // The server's whole answer is read by exec, so that stepping through it never waits.
+    q.setForwardOnly(m_engine == Engine::SQLite);
+    bool done = false;
     // The server's driver prepares every statement it is given to prepare, and SET, BEGIN and
     // the schema's statements cannot be prepared there: one without values goes as it is.
     static const QRegularExpression placeholder(QStringLiteral("(?<!:):[A-Za-z_]|\\?"));
     if (m_engine == Engine::PostgreSQL && params.isEmpty() && !statement.contains(placeholder)) {
-        if (!q.exec(statementFor(statement)))
+        talk([&] { done = q.exec(statementFor(statement)); });
+        if (!done)
             throw failed(q.lastError());
         noticeWriteOutsideTransaction(statement);
         return q;
     }
-    if (!q.prepare(statementFor(statement)))
+    talk([&] { done = q.prepare(statementFor(statement)); });
+    if (!done)
         throw failed(q.lastError());
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
+    talk([&] { done = q.exec(); });
+    if (!done)
         throw failed(q.lastError());
     noticeWriteOutsideTransaction(statement);
     return q;
@@ -968,8 +1017,10 @@ QSqlQuery Database::prepare(const QString &statement)
     ensureNotAbandoned();
     reconnectIfLost();
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(statementFor(statement)))
+    q.setForwardOnly(m_engine == Engine::SQLite);
+    bool done = false;
+    talk([&] { done = q.prepare(statementFor(statement)); });
+    if (!done)
         throw failed(q.lastError());
     return q;
 }
@@ -986,7 +1037,8 @@ void Database::execBytes(const QString &statement, const QVariantList &values,
         int n = 0;
         for (qsizetype at = numbered.indexOf(QLatin1Char('?')); at >= 0; at = numbered.indexOf(QLatin1Char('?'), at))
             numbered.replace(at, 1, QStringLiteral("$%1").arg(++n));
-        if (const QSqlError error = postgres::execBinary(m_db, numbered, values, row); error.isValid())
+        if (const QSqlError error = postgres::execBinary(m_db, numbered, values, row, [this](const std::function<void()> &step) { talk(step); });
+            error.isValid())
             throw failed(error);
         return;
     }
@@ -1008,7 +1060,9 @@ void Database::run(QSqlQuery &query)
     ensureNotAbandoned();
     for (const QVariant &value : query.boundValues())
         refuseNulCharacter(value);
-    if (!query.exec())
+    bool done = false;
+    talk([&] { done = query.exec(); });
+    if (!done)
         throw failed(query.lastError());
     noticeWriteOutsideTransaction(query.lastQuery());
 }
@@ -1071,6 +1125,8 @@ void Database::begin(Access access)
                 if (!scalar(postgres::tryWriteLockStatement(schema::ApplicationId)).toBool()) {
                     if (m_lockWaitNotice)
                         m_lockWaitNotice();
+                    m_waitsForLock = true;
+                    const auto waited = qScopeGuard([this] { m_waitsForLock = false; });
                     exec(postgres::writeLockStatement(schema::ApplicationId));
                 }
             } catch (...) {
@@ -1131,7 +1187,7 @@ void Database::rollback()
         const bool abandoned = std::exchange(m_abandoned, false);
         // A server that lost the connection has dropped the transaction with it; one whose
         // statement failed has been rolled back already.
-        if (m_lost || abandoned)
+        if (m_lost || abandoned || (m_watch && m_watch->cut()))
             return;
         exec(QStringLiteral("ROLLBACK"));
         return;

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -42,7 +43,33 @@ inline const QString MovedToServer = QStringLiteral(
 inline const QString NulCharacter = QStringLiteral(
     "В тексте «%1» есть нулевой символ (\\0, код 0): база данных такой текст не хранит. Уберите этот символ; "
     "ничего не записано.");
+// The first words of what the user reads while the program waits for a server that does not
+// answer, and of the failure when it gives up.
+inline const QString ServerNotAnswering = QStringLiteral("Сервер не отвечает…");
+inline const QString ConnectingToServer = QStringLiteral("Подключение к серверу");
 } // namespace databaseTexts
+
+// A wait for the server under way, for a window to show.
+struct ServerWait
+{
+    enum class Kind { Connecting, Answer };
+    Kind kind = Kind::Answer;
+    QString host;   // "server:5432"
+    QString server; // «база» на сервере server:5432
+    qint64 waitedMs = 0;
+    // Waited long enough that the user is told and may stop waiting.
+    bool tell = false;
+    // The wait is over (the last call for it).
+    bool finished = false;
+};
+// Called again and again (every few hundredths of a second) on the thread that waits while the
+// server takes its time, and once more when the wait is over; returns false when the user stops
+// waiting. Without one the program waits without telling anybody, up to the same bounds.
+using ServerWaitNotice = std::function<bool(const ServerWait &)>;
+
+namespace postgres {
+class Watch;
+}
 
 // One open connection to a Лантира database: a file, or a database on a PostgreSQL server named
 // by a postgresql:// address.
@@ -147,6 +174,10 @@ public:
     // show that it waits); never called when the lock is free.
     void setLockWaitNotice(std::function<void()> notice) { m_lockWaitNotice = std::move(notice); }
 
+    // How every connection to a server tells the user that it waits (see ServerWait); set once,
+    // before the first connection.
+    static void setServerWaitNotice(ServerWaitNotice notice);
+
     // Throws with a readable message when `path` is not an openable database of this program.
     static void checkFile(const QString &path);
     // Whether `location` names a server database rather than a file.
@@ -184,6 +215,8 @@ private:
     void noticeWriteOutsideTransaction(const QString &statement);
     void reconnectIfLost();
     QString statementFor(const QString &statement) const;
+    // Runs `call`, which talks to the engine: on a server, every wait in it is bounded and shown.
+    void talk(const std::function<void()> &call);
 
     Engine m_engine = Engine::SQLite;
     QString m_path;
@@ -194,6 +227,11 @@ private:
     bool m_markable = false;
     // A server transaction whose statement failed: the server has rolled it back already.
     bool m_abandoned = false;
+    // On a server: what keeps its waits bounded, whether a call is under way (a window's event
+    // may not start another meanwhile), and whether the call waits for another copy's lock.
+    std::unique_ptr<postgres::Watch> m_watch;
+    bool m_talking = false;
+    bool m_waitsForLock = false;
     QSqlDatabase m_db;
     int m_depth = 0;
     bool m_rollbackOnly = false;

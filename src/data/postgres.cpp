@@ -3,7 +3,9 @@
 #include "database.h"
 #include "schema.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -12,7 +14,21 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <cstring>
 #include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lantira::postgres {
 
@@ -55,17 +71,67 @@ ServerAddress parse(const QString &location)
     return a;
 }
 
-void connect(QSqlDatabase &db, const ServerAddress &address)
+WaitBounds waitBounds()
+{
+    WaitBounds bounds;
+    const QStringList given = qEnvironmentVariable("LANTIRA_SERVER_WAITS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    int *const fields[] = {&bounds.noticeMs, &bounds.limitMs, &bounds.connectMs};
+    for (qsizetype i = 0; i < given.size() && i < 3; ++i) {
+        bool ok = false;
+        const double seconds = given.at(i).trimmed().toDouble(&ok);
+        if (ok && seconds > 0)
+            *fields[i] = int(seconds * 1000);
+    }
+    bounds.connectNoticeMs = std::min(bounds.connectNoticeMs, bounds.noticeMs);
+    bounds.probeMs = std::min(bounds.probeMs, std::max(bounds.noticeMs, 2000));
+    return bounds;
+}
+
+namespace {
+
+// The libpq keywords of every connection; the address's own come after them and win.
+QStringList connectionOptions(const ServerAddress &address, const WaitBounds &bounds)
+{
+    QStringList options{QStringLiteral("connect_timeout=%1").arg((bounds.connectMs + 999) / 1000),
+                        QStringLiteral("application_name=lantira"),
+                        // A peer that is gone (a cut network, a machine switched off) ends the
+                        // connection within about half a minute instead of never.
+                        QStringLiteral("keepalives=1"), QStringLiteral("keepalives_idle=10"),
+                        QStringLiteral("keepalives_interval=5"), QStringLiteral("keepalives_count=3"),
+                        QStringLiteral("tcp_user_timeout=30000")};
+    return options + address.options;
+}
+
+QString quotedValue(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The connection string the driver builds from the same settings, for libpq's own connections.
+QByteArray connectionString(const ServerAddress &address, const WaitBounds &bounds)
+{
+    QStringList parts{QStringLiteral("host=") + quotedValue(address.host), QStringLiteral("port=%1").arg(address.port),
+                      QStringLiteral("dbname=") + quotedValue(address.database)};
+    if (!address.user.isEmpty())
+        parts << QStringLiteral("user=") + quotedValue(address.user);
+    return (parts + connectionOptions(address, bounds)).join(QLatin1Char(' ')).toUtf8();
+}
+
+} // namespace
+
+void connect(QSqlDatabase &db, const ServerAddress &address, Watch *watch)
 {
     db.setHostName(address.host);
     db.setPort(address.port);
     db.setDatabaseName(address.database);
     if (!address.user.isEmpty())
         db.setUserName(address.user);
-    QStringList options = address.options;
-    options << QStringLiteral("connect_timeout=10") << QStringLiteral("application_name=lantira");
-    db.setConnectOptions(options.join(QLatin1Char(';')));
-    if (!db.open())
+    db.setConnectOptions(connectionOptions(address, waitBounds()).join(QLatin1Char(';')));
+    if (watch)
+        watch->open(db);
+    else if (!db.open())
         throw translate(address, db.lastError());
 }
 
@@ -92,6 +158,56 @@ bool isBroken(const QSqlDatabase &db)
     return !db.isOpen() || !connection || PQstatus(connection) != CONNECTION_OK;
 }
 
+namespace {
+
+// The file libpq reads passwords from: the one PGPASSFILE names, else ~/.pgpass.
+QString passwordFile()
+{
+    if (const QString named = qEnvironmentVariable("PGPASSFILE"); !named.isEmpty())
+        return named;
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        if (const passwd *entry = ::getpwuid(::geteuid()))
+            home = QString::fromLocal8Bit(entry->pw_dir);
+    return home + QStringLiteral("/.pgpass");
+}
+
+// The server asked for a password and libpq had none: told by why the password file gave none.
+Error noPassword(const ServerAddress &address, const QString &detail)
+{
+    QString user = address.user;
+    if (user.isEmpty())
+        user = qEnvironmentVariable("PGUSER");
+    if (user.isEmpty())
+        if (const passwd *entry = ::getpwuid(::geteuid()))
+            user = QString::fromLocal8Bit(entry->pw_name);
+    const QString file = passwordFile();
+    const QString line = QStringLiteral("%1:%2:%3:%4:ПАРОЛЬ").arg(address.host).arg(address.port).arg(address.database, user);
+    const QString asked = QStringLiteral("Сервер базы данных %1 требует пароль пользователя «%2»").arg(address.label(), user);
+    const QString where = QStringLiteral("Пароль берётся из файла, который называет переменная PGPASSFILE, иначе из ~/.pgpass");
+    struct stat st = {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return Error(QStringLiteral("%1, а %2 «%3». %4: создайте его со строкой «%5» и закройте от других командой «%6 %3».")
+                         .arg(asked, serverTexts::NoPasswordFile, file, where, line, serverTexts::ChmodCommand),
+                     detail);
+    // libpq ignores a file others may read or write, and says so only on stderr.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return Error(QStringLiteral("%1, а файл паролей «%2» не используется: он %3 (права %4). Закройте его от "
+                                    "других командой «%5 %2».")
+                         .arg(asked, file, serverTexts::PasswordFileOpen)
+                         .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                         .arg(serverTexts::ChmodCommand),
+                     detail);
+    if (::access(QFile::encodeName(file).constData(), R_OK) != 0)
+        return Error(QStringLiteral("%1, а файл паролей «%2» нельзя прочитать: %3.").arg(asked, file, QString::fromLocal8Bit(std::strerror(errno))),
+                     detail);
+    return Error(QStringLiteral("%1, а в файле паролей «%2» %3: добавьте строку «%4». %5.")
+                     .arg(asked, file, serverTexts::NoPasswordLine, line, where),
+                 detail);
+}
+
+} // namespace
+
 Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
 {
     const QString state = error.nativeErrorCode();
@@ -99,11 +215,14 @@ Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
     const QString detail = QStringLiteral("PostgreSQL %1: %2").arg(state.isEmpty() ? QStringLiteral("-") : state, text.trimmed());
     const auto says = [&](const QString &message) { return Error(message, detail); };
     const auto matched = [&](const char *pattern) { return QRegularExpression(QString::fromLatin1(pattern)).match(text); };
+    if (text.contains(QLatin1String("no password supplied")))
+        return noPassword(address, detail);
     if (state == QLatin1String("28P01") || state == QLatin1String("28000")
-        || text.contains(QLatin1String("password authentication failed")) || text.contains(QLatin1String("no password supplied")))
-        return says(QStringLiteral("Сервер базы данных %1 не пустил пользователя «%2»: неверный пароль или нет права "
-                                   "входа. Пароль берётся из файла ~/.pgpass или переменной PGPASSWORD.")
-                        .arg(address.label(), address.user));
+        || text.contains(QLatin1String("password authentication failed")))
+        return says(QStringLiteral("Сервер базы данных %1 не пустил пользователя «%2»: %3 или нет права "
+                                   "входа. Пароль берётся из файла ~/.pgpass (или того, что называет переменная "
+                                   "PGPASSFILE) или из переменной PGPASSWORD.")
+                        .arg(address.label(), address.user, serverTexts::WrongPassword));
     if (state == QLatin1String("3D000") || (text.contains(QLatin1String("does not exist")) && text.contains(QLatin1String("database"))))
         return says(QStringLiteral("На сервере нет базы данных %1.").arg(address.label()));
     if (lost || isConnectionLost(error))
@@ -157,6 +276,467 @@ Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
         return says(QStringLiteral("У пользователя «%1» нет права на это действие в базе данных %2.")
                         .arg(address.user, address.label()));
     return says(QStringLiteral("Запрос к базе данных %1 не выполнен.").arg(address.label()));
+}
+
+// ---- Bounded waits -------------------------------------------------------------------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+qint64 millisecondsSince(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+ServerWaitNotice &notice()
+{
+    static ServerWaitNotice set;
+    return set;
+}
+
+// What the kernel knows of a connection's traffic: how long ago data last came in and went out.
+struct Traffic
+{
+    bool known = false;
+    qint64 sinceReceived = 0;
+    qint64 sinceSent = 0;
+    // A request went out after the last answer came in: something is awaited.
+    bool awaited() const { return known && sinceSent < sinceReceived; }
+};
+
+Traffic trafficOf(int socket)
+{
+    Traffic t;
+    tcp_info info = {};
+    socklen_t length = sizeof info;
+    if (socket >= 0 && ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0) {
+        t.known = true;
+        t.sinceReceived = info.tcpi_last_data_recv;
+        t.sinceSent = info.tcpi_last_data_sent;
+    }
+    return t;
+}
+
+// Waits until `socket` can be read (or written) or `deadline` passes, in slices, so that `stop`
+// is heard; false when not ready in time or stopped.
+bool waitForSocket(int socket, bool reading, Clock::time_point deadline, const std::function<bool()> &stop)
+{
+    while (true) {
+        if (stop && stop())
+            return false;
+        const qint64 left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p = {socket, short(reading ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&p, 1, int(std::min<qint64>(left, 40)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Drives a non-blocking connection until it is made, it fails, or `waiting` gives up; `waiting`
+// is called between steps with the time waited so far.
+PostgresPollingStatusType reachServer(PGconn *connection, const std::function<bool(qint64)> &waiting)
+{
+    const Clock::time_point start = Clock::now();
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        const int socket = PQsocket(connection);
+        if (socket < 0)
+            return PGRES_POLLING_FAILED;
+        pollfd p = {socket, short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&p, 1, 40);
+        if (ready < 0 && errno != EINTR)
+            return PGRES_POLLING_FAILED;
+        if (ready > 0)
+            status = PQconnectPoll(connection);
+        if (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED && !waiting(millisecondsSince(start)))
+            return PGRES_POLLING_ACTIVE; // given up
+    }
+    return status;
+}
+
+enum class Verdict { Working, NotAnswering };
+
+// Asks the server on a connection of its own whether `backend` is at work on a statement. A
+// backend that sits idle (or is gone) while its client has waited for an answer for seconds will
+// never answer; a server that does not let the probe in, or does not answer it, does not answer
+// at all. A busy backend, or any answer the probe cannot read, counts as working.
+Verdict probe(const QByteArray &connection, int backend, int ms, const std::function<bool()> &ending)
+{
+    PGconn *c = PQconnectStart(connection.constData());
+    const auto finish = qScopeGuard([c] { PQfinish(c); });
+    if (!c || PQstatus(c) == CONNECTION_BAD)
+        return Verdict::Working;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const PostgresPollingStatusType reached = reachServer(c, [&](qint64 waited) { return waited < ms && !ending(); });
+    if (reached == PGRES_POLLING_FAILED)
+        // The server's own refusal ("FATAL:  too many clients") shows it answers.
+        return QByteArray(PQerrorMessage(c)).contains("FATAL") ? Verdict::Working : Verdict::NotAnswering;
+    if (reached != PGRES_POLLING_OK)
+        return ending() ? Verdict::Working : Verdict::NotAnswering;
+    const QByteArray pid = QByteArray::number(backend);
+    const char *values[] = {pid.constData()};
+    if (!PQsendQueryParams(c, "SELECT state FROM pg_stat_activity WHERE pid = $1", 1, nullptr, values, nullptr, nullptr, 0))
+        return Verdict::NotAnswering;
+    while (PQisBusy(c)) {
+        if (!waitForSocket(PQsocket(c), true, deadline, ending))
+            return ending() ? Verdict::Working : Verdict::NotAnswering;
+        if (!PQconsumeInput(c))
+            return Verdict::NotAnswering;
+    }
+    Verdict verdict = Verdict::Working;
+    PGresult *result = PQgetResult(c);
+    if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+        const QByteArray state = PQntuples(result) == 0 || PQgetisnull(result, 0, 0) ? QByteArray() : QByteArray(PQgetvalue(result, 0, 0));
+        if (PQntuples(result) == 0 || state.startsWith("idle"))
+            verdict = Verdict::NotAnswering;
+    }
+    PQclear(result);
+    while (PGresult *rest = PQgetResult(c))
+        PQclear(rest);
+    return verdict;
+}
+
+} // namespace
+
+struct Watch::Shared
+{
+    std::mutex mutex;
+    std::condition_variable watching; // the watchdog waits on it
+    std::condition_variable jobs;     // the worker
+    std::condition_variable done;     // the thread that waits for the worker
+    std::atomic<bool> ending = false;
+
+    // The connection: its socket, its server process and how to cancel its statement.
+    int socket = -1;
+    int backend = 0;
+    std::shared_ptr<PGcancel> cancel;
+    QByteArray probeConnection;
+
+    // A call of ours under way.
+    bool waiting = false;
+    Clock::time_point since;
+    Wait wait = Wait::Answer;
+    bool stopAsked = false;
+    quint64 generation = 0;
+
+    // A cut: a cancel request sent, then the socket shut.
+    bool cutting = false;
+    bool stopped = false; // by the user
+    bool shut = false;
+    Clock::time_point cutAt;
+    qint64 cutAfterMs = 0;
+
+    // The worker's one job.
+    const std::function<void()> *job = nullptr;
+    bool jobDone = true;
+    std::exception_ptr jobFailure;
+
+    // Sends the cancel request on a thread of its own (libpq's waits for the server to take it,
+    // without a bound), and shuts the socket at once when there is nothing to cancel with.
+    void startCut(qint64 waitedMs, bool byUser)
+    {
+        cutting = true;
+        stopped = byUser;
+        cutAt = Clock::now();
+        cutAfterMs = waitedMs;
+        if (cancel) {
+            std::thread([request = cancel] {
+                char error[256];
+                PQcancel(request.get(), error, int(sizeof error));
+            }).detach();
+        } else {
+            shutSocket();
+        }
+    }
+    void shutSocket()
+    {
+        if (socket >= 0 && !shut)
+            ::shutdown(socket, SHUT_RDWR);
+        shut = true;
+    }
+};
+
+namespace {
+
+void watchdog(std::shared_ptr<Watch::Shared> shared, WaitBounds bounds)
+{
+    Watch::Shared &s = *shared;
+    std::unique_lock lock(s.mutex);
+    quint64 probedGeneration = 0;
+    Clock::time_point probedAt;
+    bool probed = false;
+    while (!s.ending) {
+        s.watching.wait_for(lock, std::chrono::milliseconds(100));
+        if (s.ending || s.socket < 0)
+            continue;
+        const Traffic traffic = trafficOf(s.socket);
+        // How long the server has kept silent about what is awaited: a call of ours, or a request
+        // the driver sent by itself (freeing a statement), seen on the socket.
+        qint64 silent = -1;
+        qint64 shift = 0;
+        if (s.waiting) {
+            silent = millisecondsSince(s.since);
+            if (traffic.known)
+                silent = std::min(silent, traffic.sinceReceived);
+            // Another copy's lock is waited for up to the lock timeout, as on the embedded engine.
+            if (s.wait == Watch::Wait::Lock)
+                shift = Database::LockWaitMs;
+        } else if (traffic.awaited()) {
+            silent = traffic.sinceSent;
+        }
+        if (silent < 0) {
+            probed = false;
+            continue;
+        }
+        if (s.cutting) {
+            if (millisecondsSince(s.cutAt) >= bounds.graceMs)
+                s.shutSocket();
+            continue;
+        }
+        if (s.waiting && s.stopAsked) {
+            s.startCut(millisecondsSince(s.since), true);
+            continue;
+        }
+        if (silent >= bounds.limitMs + shift) {
+            s.startCut(silent, false);
+            continue;
+        }
+        const bool again = !probed || probedGeneration != s.generation || millisecondsSince(probedAt) >= std::max(bounds.noticeMs, 5000);
+        if (silent >= bounds.noticeMs + shift && again) {
+            probed = true;
+            probedGeneration = s.generation;
+            probedAt = Clock::now();
+            const quint64 generation = s.generation;
+            const QByteArray connection = s.probeConnection;
+            const int backend = s.backend;
+            lock.unlock();
+            const Verdict verdict = probe(connection, backend, bounds.probeMs, [&s] { return s.ending.load(); });
+            lock.lock();
+            const bool same = s.generation == generation && (s.waiting || trafficOf(s.socket).awaited());
+            if (verdict == Verdict::NotAnswering && same && !s.cutting && s.socket >= 0)
+                s.startCut(s.waiting ? millisecondsSince(s.since) : trafficOf(s.socket).sinceSent, false);
+        }
+    }
+}
+
+void worker(std::shared_ptr<Watch::Shared> shared)
+{
+    Watch::Shared &s = *shared;
+    std::unique_lock lock(s.mutex);
+    while (true) {
+        s.jobs.wait(lock, [&] { return s.ending || s.job; });
+        if (!s.job)
+            return;
+        const std::function<void()> *job = s.job;
+        s.job = nullptr;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            (*job)();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        s.jobFailure = failure;
+        s.jobDone = true;
+        s.done.notify_all();
+    }
+}
+
+} // namespace
+
+void Watch::setNotice(ServerWaitNotice n)
+{
+    notice() = std::move(n);
+}
+
+Watch::Watch(const ServerAddress &address)
+    : m_shared(std::make_shared<Shared>()), m_address(address), m_bounds(waitBounds())
+{
+    m_shared->probeConnection = connectionString(address, m_bounds) + " application_name='lantira probe'";
+    m_watchdog = std::thread(watchdog, m_shared, m_bounds);
+}
+
+Watch::~Watch()
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->ending = true;
+        m_shared->socket = -1;
+    }
+    m_shared->watching.notify_all();
+    m_shared->jobs.notify_all();
+    m_watchdog.join();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void Watch::reach()
+{
+    // The driver's connect blocks without a word for up to the connect timeout: the server is
+    // reached here first, step by step, with the user told and free to give up.
+    const ServerWaitNotice &tell = notice();
+    PGconn *c = PQconnectStart(connectionString(m_address, m_bounds).constData());
+    const auto finish = qScopeGuard([c] { PQfinish(c); });
+    if (!c)
+        throw Error(QStringLiteral("Не хватает памяти для подключения к серверу."));
+    ServerWait wait;
+    wait.kind = ServerWait::Kind::Connecting;
+    wait.host = QStringLiteral("%1:%2").arg(m_address.host).arg(m_address.port);
+    wait.server = m_address.label();
+    bool told = false;
+    bool stopped = false;
+    bool late = false;
+    const PostgresPollingStatusType status = PQstatus(c) == CONNECTION_BAD ? PGRES_POLLING_FAILED : reachServer(c, [&](qint64 waited) {
+        wait.waitedMs = waited;
+        wait.tell = waited >= m_bounds.connectNoticeMs;
+        told = told || wait.tell;
+        late = waited >= m_bounds.connectMs;
+        stopped = !tell(wait);
+        return !stopped && !late;
+    });
+    if (told) {
+        wait.finished = true;
+        tell(wait);
+    }
+    if (stopped)
+        throw Cancelled();
+    if (late)
+        throw Error(QStringLiteral("%1 Подключиться к базе данных %2 не удалось за %3 с. Проверьте сеть и что сервер "
+                                   "запущен, и повторите попытку.")
+                        .arg(databaseTexts::ServerNotAnswering, m_address.label())
+                        .arg(m_bounds.connectMs / 1000));
+    if (status == PGRES_POLLING_FAILED)
+        throw translate(m_address, QSqlError(QStringLiteral("QPSQL: Unable to connect"), QString::fromUtf8(PQerrorMessage(c)),
+                                             QSqlError::ConnectionError));
+}
+
+void Watch::open(QSqlDatabase &db)
+{
+    detach();
+    if (notice())
+        reach();
+    bool opened = false;
+    if (!run([&] { opened = db.open(); }, Wait::Connecting)) {
+        db.close();
+        throw Cancelled();
+    }
+    if (!opened)
+        throw translate(m_address, db.lastError());
+    PGconn *connection = connectionOf(db);
+    const std::lock_guard lock(m_shared->mutex);
+    Shared &s = *m_shared;
+    s.socket = connection ? PQsocket(connection) : -1;
+    s.backend = connection ? PQbackendPID(connection) : 0;
+    if (PGcancel *cancel = connection ? PQgetCancel(connection) : nullptr)
+        s.cancel = std::shared_ptr<PGcancel>(cancel, PQfreeCancel);
+    s.cutting = false;
+    s.stopped = false;
+    s.shut = false;
+}
+
+void Watch::detach()
+{
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->socket = -1;
+    m_shared->backend = 0;
+    m_shared->cancel.reset();
+}
+
+bool Watch::run(const std::function<void()> &call, Wait wait)
+{
+    Shared &s = *m_shared;
+    {
+        const std::lock_guard lock(s.mutex);
+        s.waiting = true;
+        s.since = Clock::now();
+        s.wait = wait;
+        s.stopAsked = false;
+        ++s.generation;
+    }
+    const auto over = qScopeGuard([&s] {
+        const std::lock_guard lock(s.mutex);
+        s.waiting = false;
+    });
+    const ServerWaitNotice &tell = notice();
+    if (!tell) {
+        call();
+        return true;
+    }
+    // The call goes to the worker; this thread tells the user meanwhile.
+    if (!m_worker.joinable())
+        m_worker = std::thread(worker, m_shared);
+    {
+        const std::lock_guard lock(s.mutex);
+        s.job = &call;
+        s.jobDone = false;
+        s.jobFailure = nullptr;
+    }
+    s.jobs.notify_one();
+    ServerWait state;
+    state.kind = wait == Wait::Connecting ? ServerWait::Kind::Connecting : ServerWait::Kind::Answer;
+    state.host = QStringLiteral("%1:%2").arg(m_address.host).arg(m_address.port);
+    state.server = m_address.label();
+    const qint64 tellAfter = wait == Wait::Connecting ? m_bounds.connectNoticeMs
+                           : wait == Wait::Lock       ? Database::LockWaitMs + m_bounds.noticeMs
+                                                      : m_bounds.noticeMs;
+    const Clock::time_point start = Clock::now();
+    bool told = false;
+    bool stopped = false;
+    std::exception_ptr failure;
+    while (true) {
+        {
+            std::unique_lock lock(s.mutex);
+            if (s.done.wait_for(lock, std::chrono::milliseconds(40), [&s] { return s.jobDone; })) {
+                failure = s.jobFailure;
+                break;
+            }
+        }
+        state.waitedMs = millisecondsSince(start);
+        state.tell = state.waitedMs >= tellAfter;
+        told = told || state.tell;
+        const bool stop = !tell(state) && !stopped;
+        // The user's word acts at once, also while the watchdog waits for a probe.
+        const std::lock_guard lock(s.mutex);
+        if (stop) {
+            stopped = true;
+            s.stopAsked = true;
+            if (!s.cutting && s.socket >= 0)
+                s.startCut(millisecondsSince(s.since), true);
+        }
+        if (s.cutting && millisecondsSince(s.cutAt) >= m_bounds.graceMs)
+            s.shutSocket();
+    }
+    if (told) {
+        state.finished = true;
+        tell(state);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return !stopped;
+}
+
+bool Watch::cut() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->cutting;
+}
+
+Error Watch::cutFailure() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    const qint64 seconds = std::max<qint64>(1, (m_shared->cutAfterMs + 500) / 1000);
+    const QString what = m_shared->stopped
+        ? QStringLiteral("ожидание ответа базы данных %1 прекращено через %2 с").arg(m_address.label()).arg(seconds)
+        : QStringLiteral("база данных %1 не ответила за %2 с").arg(m_address.label()).arg(seconds);
+    return Error(QStringLiteral("%1 %2; команда не выполнена, соединение с сервером закрыто. Следующая команда "
+                                "подключится к серверу заново.")
+                     .arg(databaseTexts::ServerNotAnswering, what.left(1).toUpper() + what.mid(1)));
 }
 
 QString dialect(const QString &statement)
@@ -254,8 +834,15 @@ bool takeNotifications(QSqlDatabase &db, qint64 &fromOthers)
 }
 
 QSqlError execBinary(QSqlDatabase &db, const QString &statement, const QVariantList &values,
-                     const std::function<void(QByteArrayView)> &row)
+                     const std::function<void(QByteArrayView)> &row,
+                     const std::function<void(const std::function<void()> &)> &talk)
 {
+    const auto waitFor = [&talk](const std::function<void()> &step) {
+        if (talk)
+            talk(step);
+        else
+            step();
+    };
     PGconn *connection = connectionOf(db);
     if (!connection)
         return QSqlError(QStringLiteral("QPSQL"), QStringLiteral("no connection"), QSqlError::ConnectionError);
@@ -278,24 +865,36 @@ QSqlError execBinary(QSqlDatabase &db, const QString &statement, const QVariantL
     const QByteArray text = statement.toUtf8();
     // What the driver left unread of an earlier statement is dropped first, as the driver itself
     // does before each statement.
-    while (PGresult *left = PQgetResult(connection))
-        PQclear(left);
-    if (!PQsendQueryParams(connection, text.constData(), int(data.size()), nullptr, data.data(), lengths.data(),
-                           formats.data(), 1))
+    const auto drain = [connection] {
+        while (PGresult *left = PQgetResult(connection))
+            PQclear(left);
+    };
+    waitFor(drain);
+    bool sent = false;
+    waitFor([&] { sent = PQsendQueryParams(connection, text.constData(), int(data.size()), nullptr, data.data(),
+                                           lengths.data(), formats.data(), 1) != 0; });
+    if (!sent)
         return failed(nullptr);
     // One row at a time, so a document's parts never sit in memory together.
     if (row)
         PQsetSingleRowMode(connection);
     QSqlError error;
-    while (PGresult *result = PQgetResult(connection)) {
+    const auto next = [&] {
+        PGresult *result = nullptr;
+        waitFor([&] { result = PQgetResult(connection); });
+        return result;
+    };
+    while (PGresult *result = next()) {
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_SINGLE_TUPLE && !error.isValid() && row) {
             try {
                 row(QByteArrayView(PQgetvalue(result, 0, 0), PQgetlength(result, 0, 0)));
             } catch (...) {
                 PQclear(result);
-                while (PGresult *rest = PQgetResult(connection))
-                    PQclear(rest);
+                try {
+                    waitFor(drain);
+                } catch (...) {
+                }
                 throw;
             }
         } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_SINGLE_TUPLE && !error.isValid()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database.h"
 #include "error.h"
 
 #include <QMap>
@@ -9,11 +10,22 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
+#include <thread>
 
 class QSqlDatabase;
 
 // What only PostgreSQL needs; used by Database, the one class that knows which engine it talks to.
 namespace lantira::postgres {
+
+// Phrases of the messages about signing in to the server, which tests look for too.
+namespace serverTexts {
+inline const QString WrongPassword = QStringLiteral("неверный пароль");
+inline const QString NoPasswordFile = QStringLiteral("нет файла паролей");
+inline const QString NoPasswordLine = QStringLiteral("нет строки для этого сервера");
+inline const QString PasswordFileOpen = QStringLiteral("доступен не только владельцу");
+inline const QString ChmodCommand = QStringLiteral("chmod 600");
+} // namespace serverTexts
 
 // "postgresql://user@host:port/dbname?sslmode=require" or "postgres://…".
 bool isServerLocation(const QString &location);
@@ -35,8 +47,71 @@ struct ServerAddress
 // Throws Error for an address the program cannot use (a password in it included).
 ServerAddress parse(const QString &location);
 
-// Opens `db` (a QPSQL connection) at `address`; throws the translated failure.
-void connect(QSqlDatabase &db, const ServerAddress &address);
+// How long the program waits for the server, in milliseconds.
+struct WaitBounds
+{
+    // A statement unanswered this long: the user is told and may stop waiting, and a probe on a
+    // second connection asks the server whether it still works on the statement.
+    int noticeMs = 3000;
+    // A connection not made this long: the "Подключение к серверу" window.
+    int connectNoticeMs = 1000;
+    // A connection not made this long fails.
+    int connectMs = 10000;
+    // A statement unanswered this long fails even while the server seems to work on it.
+    int limitMs = 60000;
+    // How long a probe waits for its own connection and answer.
+    int probeMs = 5000;
+    // After the cancel request of a cut statement: the wait before the socket is shut.
+    int graceMs = 1000;
+};
+// The defaults, or what LANTIRA_SERVER_WAITS says ("notice,limit,connect" in seconds), so that
+// tests need not wait a minute.
+WaitBounds waitBounds();
+
+// Keeps every wait on one server connection bounded. Qt's driver blocks in libpq without a
+// timeout, so a watchdog thread looks at the connection's socket: when a statement goes
+// unanswered, it asks the server on a second connection whether it is still at work on it, and
+// when not (or past the limit, or when the user stops waiting) it sends a cancel request and then
+// shuts the socket, so that the blocked call returns. With a ServerWaitNotice set, calls run on a
+// worker thread while the waiting thread tells the user (its window stays drawn).
+class Watch final
+{
+public:
+    enum class Wait { Answer, Lock, Connecting };
+
+    explicit Watch(const ServerAddress &address);
+    ~Watch();
+    Q_DISABLE_COPY_MOVE(Watch)
+
+    // Opens `db` (set up by connect()); with a notice, first reaches the server without blocking,
+    // so the user can cancel (Cancelled). Throws the translated failure.
+    void open(QSqlDatabase &db);
+    // Before the connection is closed.
+    void detach();
+    // Runs `call`, which talks to the server. Returns false when the user stopped waiting.
+    bool run(const std::function<void()> &call, Wait wait);
+    // Whether the connection was cut since it was opened, because the server did not answer.
+    bool cut() const;
+    // The failure of a command whose wait was cut.
+    Error cutFailure() const;
+
+    static void setNotice(ServerWaitNotice notice);
+
+    // What the watch's threads share; it outlives the watch while a cancel request is under way.
+    struct Shared;
+
+private:
+    void reach();
+    std::shared_ptr<Shared> m_shared;
+    ServerAddress m_address;
+    WaitBounds m_bounds;
+    std::thread m_watchdog;
+    std::thread m_worker;
+};
+
+// Opens `db` (a QPSQL connection) at `address`, through `watch` when given; throws the
+// translated failure.
+void connect(QSqlDatabase &db, const ServerAddress &address, Watch *watch = nullptr);
 
 // One translation of the server's and the driver's failures into what a user can act on.
 // `lost` tells that the connection itself is gone, whatever the failed statement reported.
@@ -81,8 +156,11 @@ bool takeNotifications(QSqlDatabase &db, qint64 &fromOthers);
 // goes as binary, any other as text, and the first column of each result row is handed to `row`
 // as binary, one row at a time. Bytes are neither escaped nor converted on the way, as the driver
 // would. Returns the failure, or an invalid QSqlError.
+// Every step that waits for the server goes through `talk` (the rows are handed over on the
+// calling thread).
 QSqlError execBinary(QSqlDatabase &db, const QString &statement, const QVariantList &values,
-                     const std::function<void(QByteArrayView)> &row = {});
+                     const std::function<void(QByteArrayView)> &row = {},
+                     const std::function<void(const std::function<void()> &)> &talk = {});
 
 // After rows were copied in with their keys, the key generators continue above them and above
 // the keys `given` elsewhere (a table's name in lower case → the highest key it gave out).

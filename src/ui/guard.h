@@ -18,6 +18,14 @@ void runGuarded(QWidget *parent, const std::function<void()> &command);
 // command is over and the program takes events again.
 void showLockWaits(Database &db);
 
+// While a server keeps the program waiting, its windows stay drawn; after a few seconds a small
+// window says "Сервер не отвечает…" (or, while connecting, "Подключение к серверу …") with a
+// button that stops waiting. Set once, before the first connection.
+void showServerWaits();
+// The object names of that window and of its button, for tests.
+inline constexpr const char *ServerWaitWindowName = "ServerWaitWindow";
+inline constexpr const char *StopWaitingButtonName = "StopWaitingButton";
+
 // Connects `signal` of `sender` to `command`, run through runGuarded.
 template<typename Sender, typename Signal, typename Command>
 QMetaObject::Connection connectCommand(Sender *sender, Signal signal, QWidget *context, Command command)

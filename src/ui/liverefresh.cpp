@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace lantira {
 
 ListRefresher::ListRefresher(QWidget *window, const QList<DataSet *> &lists, UnsavedInput unsaved)
@@ -90,6 +92,7 @@ bool ChangeWatcher::check()
         return false;
     try {
         const qint64 now = m_db.changesByOthers();
+        m_timer->setInterval(IntervalMs);
         if (now == m_seen)
             return false;
         QList<ListRefresher *> refreshers;
@@ -104,15 +107,19 @@ bool ChangeWatcher::check()
                 if (list->isOpen() && !lists.contains(list))
                     lists << list;
         }
+        m_timer->setInterval(IntervalMs);
         for (DataSet *list : lists)
             list->refresh();
         m_seen = now;
         for (ListRefresher *refresher : refreshers)
             emit refresher->refreshed();
         return true;
-    } catch (const Error &) {
+    } catch (const Error &e) {
         // A list that cannot be read now (another copy holds the file) stays as it was; the change
-        // stays unseen and the next check tries again, without a box every two seconds.
+        // stays unseen and the next check tries again, without a box every two seconds. A server
+        // that does not answer (each try shows its wait) is asked less and less often.
+        if (dynamic_cast<const Cancelled *>(&e) || e.message().startsWith(databaseTexts::ServerNotAnswering))
+            m_timer->setInterval(std::min(m_timer->interval() * 2, SlowestIntervalMs));
         return false;
     }
 }

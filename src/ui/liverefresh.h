@@ -57,6 +57,8 @@ class ChangeWatcher final : public QObject
 
 public:
     static constexpr int IntervalMs = 2000;
+    // While the server does not answer, the interval doubles up to this.
+    static constexpr int SlowestIntervalMs = 32000;
 
     // Starts checking every IntervalMs; a change made before this counts from the first check.
     explicit ChangeWatcher(Database &db, QObject *parent = nullptr);
