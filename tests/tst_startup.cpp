@@ -20,10 +20,12 @@
 #include "ui/mainwindow.h"
 #include "ui/messages.h"
 #include "ui/skins.h"
+#include "ui/yourtaskswindow.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -56,6 +58,8 @@ struct Outcome
     bool windowsCreated = false;
     bool loginAccepted = false;
     Session session;
+    QVariant currentTask;
+    QString taskNote;
 };
 
 // Runs the whole program against the workspace's res.dat, logging in as `who` with `typed`.
@@ -75,6 +79,8 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
         out.tasksParam = p.dataModule()->myTasks->param(QStringLiteral("p1"));
         out.eventsOpen = p.dataModule()->events->isOpen();
         out.eventRows = p.dataModule()->events->recordCount();
+        out.currentTask = p.dataModule()->myTasks->field(QStringLiteral("idd"));
+        out.taskNote = p.windows().yourTasksWindow->findChild<QLabel *>(QStringLiteral("TaskNote"))->text();
         // Every window exists now, file dialogs included; give their folder listings time to run.
         QTest::qWait(1200);
         out.databaseStillLocked = test::lockedForOtherCopies(QStringLiteral("res.dat"));
@@ -119,6 +125,7 @@ private slots:
     void unusableDatabaseIsToldByItsCause();
     void passwordCheck_data();
     void passwordCheck();
+    void executorStartsOnTheirOwnFirstTask();
     void leavingEndsQuietly();
     void loginListShowsOnlyActivePeopleInNameOrder();
     void nameListKeyboard();
@@ -409,6 +416,24 @@ void StartupTest::unusableDatabaseIsToldByItsCause()
         QVERIFY(!fifo->wasOpened());
     // Refused as it was found: no companion file is left behind.
     QCOMPARE(entries(), before);
+}
+
+void StartupTest::executorStartsOnTheirOwnFirstTask()
+{
+    // The tasks list is read for a default person before the login: that person's task is not
+    // one the executor lost.
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Руководитель"), 1, 1, QStringLiteral("к"));
+    const qint64 first = ws.addUser(QStringLiteral("Первый"), 0, 1, QStringLiteral("к"));
+    const qint64 me = ws.addUser(QStringLiteral("Вторая"), 0, 1, QStringLiteral("к"));
+    const qint64 event = ws.addEvent(ws.addSection(QStringLiteral("Наука")), QStringLiteral("Конференция"), boss);
+    ws.addTask(event, first, QStringLiteral("Чужая задача"));
+    const qint64 mine = ws.addTask(event, me, QStringLiteral("Своя задача"));
+    const Outcome out = runProgram(loginAs(me, QStringLiteral("к")));
+    QCOMPARE(out.exitCode, 0);
+    QVERIFY(out.mainShown);
+    QCOMPARE(out.currentTask.toLongLong(), mine);
+    QVERIFY2(out.taskNote.isEmpty(), qPrintable(out.taskNote));
 }
 
 void StartupTest::passwordCheck_data()

@@ -357,10 +357,16 @@ bool YourTasksWindow::attachable() const
     return m_reportList->isOpen() && (m_reportList->isEmpty() || newestRejected());
 }
 
+bool YourTasksWindow::listedForThisPerson() const
+{
+    // The tasks are read again for the person who logs in: a task listed before was not theirs.
+    return m_dm.myTasks->param(QStringLiteral("p1")) == m_listedFor;
+}
+
 bool YourTasksWindow::listedTaskGone() const
 {
     const QVariant listed = listedTask();
-    return !listed.isNull() && m_dm.myTasks->findRow(QStringLiteral("idd"), listed) < 0;
+    return !listed.isNull() && listedForThisPerson() && m_dm.myTasks->findRow(QStringLiteral("idd"), listed) < 0;
 }
 
 void YourTasksWindow::setPanelOpen(bool open)
@@ -379,6 +385,7 @@ void YourTasksWindow::setPanelOpen(bool open)
 void YourTasksWindow::chooseTask()
 {
     m_taskGone = false;
+    m_listedFor = m_dm.myTasks->param(QStringLiteral("p1"));
     const QVariant task = currentTask();
     m_reportList->close();
     m_reportList->setParam(QStringLiteral("p1"), task);
@@ -488,6 +495,10 @@ void YourTasksWindow::attachReport()
 
 void YourTasksWindow::followListedTask()
 {
+    if (!listedForThisPerson()) {
+        chooseTask();
+        return;
+    }
     const QVariant task = listedTask();
     if (!task.isNull() && m_dm.myTasks->locate(QStringLiteral("idd"), task)) {
         // The same task: its reports may have been reviewed meanwhile; the panel and what was

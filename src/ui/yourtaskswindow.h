@@ -64,6 +64,7 @@ private:
     // Whether the listed task takes a report now: it has none yet, or its latest is rejected.
     bool attachable() const;
     // Whether the tasks, re-read, no longer hold the listed task: another copy deleted it.
+    bool listedForThisPerson() const;
     bool listedTaskGone() const;
     // Opens or closes the report panel; it stays closed while the shown event is done. Its note
     // says why it is ready (a rejected report) or that the listed task is gone.
@@ -101,6 +102,8 @@ private:
     bool m_panelOpen = false;
     // The listed task was deleted by another copy and no other has been chosen since.
     bool m_taskGone = false;
+    // Whose tasks were read when the listed task was chosen.
+    QVariant m_listedFor;
     // The listed tasks that have an accepted report.
     QSet<qint64> m_acceptedTasks;
 };
