@@ -1,6 +1,8 @@
 #include "eventpanel.h"
 
 #include "data/dataset.h"
+#include "data/events.h"
+#include "messages.h"
 #include "datalabel.h"
 #include "weblabel.h"
 
@@ -77,6 +79,16 @@ void EventPanel::setEvent(const QVariant &eventId)
 bool EventPanel::eventGone() const
 {
     return !m_event.isNull() && m_events->isOpen() && m_events->findRow(QStringLiteral("id"), m_event) < 0;
+}
+
+void EventPanel::leaveWhenDeleted(QWidget *window, std::function<void()> leave)
+{
+    connect(this, &EventPanel::eventDeleted, window, [this, window, leave = std::move(leave)] {
+        if (!window->isVisible() || !eventGone())
+            return;
+        leave();
+        Messages::info(window, events::Gone);
+    }, Qt::QueuedConnection);
 }
 
 void EventPanel::addCornerButton(QPushButton *button)

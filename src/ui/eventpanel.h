@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
 class QGridLayout;
 class QPushButton;
 
@@ -29,6 +31,9 @@ public:
     // Whether `events`, re-read, no longer lists the event: another copy deleted it, and the
     // current row the panel shows is another event's.
     bool eventGone() const;
+    // When the event is deleted while `window` shows it: `leave` puts the window off it, and the
+    // user is told. Queued, so the list that lost the event finishes its re-reading first.
+    void leaveWhenDeleted(QWidget *window, std::function<void()> leave);
 
     DataLabel *doneDate() const { return m_doneDate; }
     QPushButton *downloadButton() const { return m_download; }

@@ -76,13 +76,7 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     prepareSaveDialog(*m_saveDialog);
 
     ListRefresher::install(this, {m_reports, m_dm.events});
-    // Queued: the list that lost the event finishes its re-reading before the card closes.
-    connect(m_panel, &EventPanel::eventDeleted, this, [this] {
-        if (!isVisible() || !m_panel->eventGone())
-            return;
-        leaveDeletedEvent();
-        Messages::info(this, events::Gone);
-    }, Qt::QueuedConnection);
+    m_panel->leaveWhenDeleted(this, [this] { leaveDeletedEvent(); });
     connect(m_reports, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
     connect(m_reports, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);

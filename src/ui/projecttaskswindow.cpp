@@ -129,13 +129,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     listFilesByNameOnly(*m_saveDialog);
 
     ListRefresher::install(this, {m_assignments, dm.events}, [this] { return m_staging->hasInput(); });
-    // Queued: the list that lost the event finishes its re-reading before the window closes.
-    connect(m_panel, &EventPanel::eventDeleted, this, [this] {
-        if (!isVisible() || !m_panel->eventGone())
-            return;
-        leaveDeletedEvent();
-        Messages::info(this, events::Gone);
-    }, Qt::QueuedConnection);
+    m_panel->leaveWhenDeleted(this, [this] { leaveDeletedEvent(); });
     connectCommand(m_download, &QPushButton::clicked, this, [this] { downloadOrder(); });
     connectCommand(m_openOrder, &QPushButton::clicked, this, [this] { openOrder(); });
     // As in the add-event window, a double click on a person opens the task panel.
