@@ -208,7 +208,7 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
     expectPositional(parse(words), 0, QStringLiteral("check"));
     const QString name = QFileInfo(path).fileName();
     Database db(path);
-    const bool server = db.engine() == Engine::PostgreSQL;
+    const bool server = !db.isFile();
     const QVariant version = [&] {
         try {
             return QVariant(db.schemaVersion());
@@ -218,12 +218,12 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
     }();
     console.out << QStringLiteral("Версия схемы: %1 (эта версия программы работает с версией %2).\n")
                        .arg(version.isValid() ? version.toString() : QStringLiteral("не прочитана"))
-                       .arg(schema::currentVersion(db.engine()))
+                       .arg(schema::currentVersionAt(path))
                 << std::flush;
 
     const Integrity integrity = checkIntegrity(db);
-    console.out << (db.engine() == Engine::PostgreSQL ? QStringLiteral("Целостность базы данных (чтение всех таблиц): ")
-                                                      : QStringLiteral("Целостность файла (PRAGMA integrity_check): "));
+    console.out << (server ? QStringLiteral("Целостность базы данных (чтение всех таблиц): ")
+                       : QStringLiteral("Целостность файла (PRAGMA integrity_check): "));
     if (integrity.sound())
         console.out << QStringLiteral("в порядке\n");
     else if (!integrity.failure.isEmpty())
@@ -440,7 +440,7 @@ int upgradeCommand(const QString &path, const QStringList &words, Console &conso
     if (!upgraded.changed)
         console.out << QStringLiteral("База данных «%1» уже имеет версию схемы %2; ничего не изменено.\n")
                            .arg(path)
-                           .arg(schema::currentVersion(Database::isServerLocation(path) ? Engine::PostgreSQL : Engine::SQLite));
+                           .arg(schema::currentVersionAt(path));
     else if (upgraded.copy.isEmpty())
         console.out << QStringLiteral("База данных «%1» обновлена до версии схемы %2.\n").arg(path).arg(schema::Version);
     else

@@ -223,7 +223,7 @@ CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress 
 {
     const std::vector<CopiedTable> tables = copiedTables();
     Database source(from);
-    const bool moves = after == SourceAfterCopy::Moved && source.engine() == Engine::SQLite && Database::isServerLocation(to);
+    const bool moves = after == SourceAfterCopy::Moved && source.isFile() && Database::isServerLocation(to);
     // One consistent view. A file that moves keeps its write lock all along: a copy of the program
     // writing meanwhile waits (and is then refused by the mark) instead of writing what the copy
     // would miss. Otherwise copies of the program may go on writing.

@@ -93,6 +93,8 @@ public:
 
     QSqlDatabase &sql() { return m_db; }
     Engine engine() const { return m_engine; }
+    // Whether the database is a file of its own rather than a database on a server.
+    bool isFile() const { return m_engine == Engine::SQLite; }
     // Opened with ExistingOrBlank on a server database that has no table yet: no schema at all.
     bool blank() const { return m_blank; }
     // The key of the row the query has just inserted into a table with an `id` key.

@@ -188,4 +188,9 @@ void create(Database &db)
     tx.commit();
 }
 
+int currentVersionAt(const QString &location)
+{
+    return currentVersion(Database::isServerLocation(location) ? Engine::PostgreSQL : Engine::SQLite);
+}
+
 } // namespace lantira::schema

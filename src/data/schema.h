@@ -28,6 +28,8 @@ constexpr int OldestUpgradable = 1;
 constexpr int ServerVersion = 2;
 // The version this build works with on `engine`.
 constexpr int currentVersion(Engine engine) { return engine == Engine::PostgreSQL ? ServerVersion : Version; }
+// The version this program works with for the database at `location` (a file or a server address).
+int currentVersionAt(const QString &location);
 
 // What a column holds; the engine's type and the importer's checks follow from it.
 enum class Kind { Key, Integer, Text, TextDate, DateTime, Document, LongBinary, Password };
