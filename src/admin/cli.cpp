@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include "data/access.h"
+
 #include "catalogs.h"
 #include "check.h"
 #include "copy.h"
@@ -449,6 +451,35 @@ int upgradeCommand(const QString &path, const QStringList &words, Console &conso
                            .arg(path)
                            .arg(schema::Version)
                            .arg(upgraded.copy);
+    if (!upgraded.waitingForPassword.isEmpty()) {
+        console.out << QStringLiteral("Теперь сервер сам проверяет пароли, и у каждого человека своя роль; войти они "
+                                      "смогут, когда им будет задан пароль командой «lantira-admin user passwd НОМЕР»:\n");
+        for (const QString &person : upgraded.waitingForPassword)
+            console.out << QStringLiteral("  %1\n").arg(person);
+    }
+    return Success;
+}
+
+// The role the workstations connect as until a person signs in.
+int directoryCommand(const QString &path, const QStringList &words, Console &console)
+{
+    const Arguments a = parse(words);
+    expectPositional(a, 1, QStringLiteral("directory passwd"));
+    if (a.positional.at(0) != QLatin1String("passwd"))
+        throw UsageError(QStringLiteral("Ожидается: lantira-admin directory passwd"));
+    const std::unique_ptr<Database> db = openForWriting(path);
+    if (db->isFile())
+        throw Error(QStringLiteral("Роль для списка входа есть только у базы данных на сервере."));
+    const QString password = readPassword(console);
+    access::setDirectoryPassword(*db, password);
+    const QString role = access::directoryRole(*db);
+    if (password.isEmpty()) {
+        console.out << QStringLiteral("Вход роли «%1» выключен.\n").arg(role);
+        return Success;
+    }
+    console.out << QStringLiteral("Пароль роли «%1» задан. На рабочих местах укажите в lantira.ini строку url=%2\n"
+                                  "и положите пароль в ~/.pgpass (права 600) строкой СЕРВЕР:ПОРТ:БАЗА:%1:ПАРОЛЬ.\n")
+                       .arg(role, access::directoryLocation(*db));
     return Success;
 }
 
@@ -546,6 +577,8 @@ int run(const QStringList &arguments, Console &console)
             return catalogCommand(path, command, words, console);
         if (command == QLatin1String("check"))
             return checkCommand(path, words, console);
+        if (command == QLatin1String("directory"))
+            return directoryCommand(path, words, console);
         if (command == QLatin1String("upgrade"))
             return upgradeCommand(path, words, console);
         if (command == QLatin1String("import-jet"))

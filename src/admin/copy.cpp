@@ -1,5 +1,8 @@
 #include "copy.h"
 
+#include "data/access.h"
+#include "data/people.h"
+
 #include "newdatabase.h"
 
 #include "data/database.h"
@@ -249,6 +252,11 @@ CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress 
         for (size_t i = 0; i < tables.size(); ++i)
             copier.copy(target, tables[i], sizes[i].first, sizes[i].second);
         target.keysFollowRows(given);
+        // A server checks passwords itself and keeps no hashes; a file copied from one has none.
+        if (!target.isFile())
+            report.waitingForPassword = access::giveRoles(target);
+        else if (!source.isFile())
+            report.waitingForPassword = people::lockPasswordless(target);
     };
     if (!Database::isServerLocation(to) && !QFileInfo::exists(to)) {
         buildNewDatabase(to, fill);
@@ -311,6 +319,13 @@ QString formatCopyReport(const QString &from, const QString &to, const CopyRepor
                  .arg(files::sizeText(report.documentBytes));
     if (report.sourceMarked)
         lines << SourceMarkedMoved.arg(from, to);
+    if (!report.waitingForPassword.isEmpty()) {
+        lines << QStringLiteral("Не могут войти, пока администратор не задаст им пароль командой «lantira-admin "
+                                "--database %1 user passwd НОМЕР»:")
+                     .arg(to);
+        for (const QString &person : report.waitingForPassword)
+            lines << QStringLiteral("  ") + person;
+    }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

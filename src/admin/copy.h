@@ -40,6 +40,9 @@ struct CopyReport
     qint64 documents = 0;
     qint64 documentBytes = 0;
     bool sourceMarked = false; // the source file now refuses writes, naming the target
+    // People ("ID ФИО") who cannot log in on the target until `user passwd`: a server gives them roles
+    // with login off, a file copied from a server gets no password hashes.
+    QStringList waitingForPassword;
 };
 
 // What becomes of a source file copied to a server: it is marked as moved there (its copies of the

@@ -158,8 +158,7 @@ int Program::run()
 
     try {
         m_session.userId = m_login->chosenKey().toLongLong();
-        m_dm->people->locate(QStringLiteral("id"), m_session.userId);
-        m_session.supervisor = people::isSupervisor(m_dm->people->field(QStringLiteral("pror")));
+        m_session.supervisor = people::isSupervisor(m_dm->db(), m_session.userId);
         if (!m_session.supervisor) {
             m_dm->myTasks->close();
             m_dm->myTasks->setParam(QStringLiteral("p1"), m_session.userId);

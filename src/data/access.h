@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace lantira {
@@ -22,6 +23,27 @@ void passwordChanged(Database &db, qint64 person, const QString &password);
 void loginChanged(Database &db, qint64 person, bool allowed);
 // Executor or supervisor (users.pror changed already).
 void kindChanged(Database &db, qint64 person, bool supervisor);
+
+// Sets up the rights in a server database that has its tables (schema::create, upgrade).
+void install(Database &db);
+// Gives every person without a role one, with login off until `user passwd`, and clears every
+// stored hash (a server checks passwords itself). Returns them as "ID ФИО". For rows copied in.
+QStringList giveRoles(Database &db);
+
+// The role every workstation connects as before anybody signs in: it reads the active people's
+// keys and names and nothing else. Empty for a file.
+QString directoryRole(Database &db);
+// The address the workstations put into lantira.ini: this database's, as the directory role.
+QString directoryLocation(Database &db);
+// Its password (SCRAM verifier); an empty one turns its login off.
+void setDirectoryPassword(Database &db, const QString &password);
+
+// "Войти": on a file, whether `password` is the person's; on a server, whether the server let the
+// person's own role in with it; from then on the connection works as that role.
+bool signIn(Database &db, qint64 person, const QString &password);
+
+// Whether the connection reads the lists of the program, not only the login list.
+bool readsEverything(Database &db);
 
 } // namespace access
 } // namespace lantira

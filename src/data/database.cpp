@@ -370,6 +370,19 @@ Error Database::failure(int code) const
     return translate(fileLabel(m_path), code, text, h ? sqlite3_system_errno(h) : 0);
 }
 
+namespace {
+// Where a server database is, and who the connection signs in as (signInAs).
+postgres::ServerAddress serverAddress(const QString &location, const QString &role, const QString &password)
+{
+    postgres::ServerAddress address = postgres::parse(location);
+    if (!role.isEmpty()) {
+        address.user = role;
+        address.password = password;
+    }
+    return address;
+}
+} // namespace
+
 Error Database::failure(const QSqlError &error) const
 {
     if (m_engine == Engine::PostgreSQL) {
@@ -379,7 +392,7 @@ Error Database::failure(const QSqlError &error) const
         }
         if (postgres::isConnectionLost(error) || postgres::isBroken(m_db))
             m_lost = true;
-        return postgres::translate(postgres::parse(m_path), error, m_lost);
+        return postgres::translate(serverAddress(m_path, m_role, m_password), error, m_lost);
     }
     sqlite3 *h = m_db.isOpen() ? handle() : nullptr;
     return translate(fileLabel(m_path), resultCode(error, h), engineText(error), h ? sqlite3_system_errno(h) : 0);
@@ -541,6 +554,44 @@ bool Database::isServerLocation(const QString &location)
     return postgres::isServerLocation(location);
 }
 
+bool Database::signInAs(const QString &role, const QString &password)
+{
+    if (m_engine != Engine::PostgreSQL || m_depth > 0)
+        throw Error(QStringLiteral("Войти под своей ролью можно только в базу данных на сервере и вне транзакции."));
+    const auto reopen = [this] {
+        if (m_watch)
+            m_watch->detach();
+        m_db.close();
+        if (m_listening) {
+            m_listening = false;
+            ++m_changesByOthers;
+        }
+        m_watch = std::make_unique<postgres::Watch>(serverAddress(m_path, m_role, m_password));
+        postgres::connect(m_db, serverAddress(m_path, m_role, m_password), m_watch.get());
+        startServerSession();
+    };
+    const QString previousRole = m_role;
+    const QString previousPassword = m_password;
+    m_role = role;
+    m_password = password;
+    try {
+        reopen();
+        return true;
+    } catch (const Error &e) {
+        m_role = previousRole;
+        m_password = previousPassword;
+        const bool refused = postgres::isSignInRefusal(e);
+        try {
+            reopen();
+        } catch (const Error &) {
+            m_lost = true;
+        }
+        if (refused)
+            return false;
+        throw;
+    }
+}
+
 void Database::openServer(OpenMode mode)
 {
     const postgres::ServerAddress address = postgres::parse(m_path);
@@ -598,7 +649,7 @@ void Database::reconnectIfLost()
         ++m_changesByOthers;
     }
     try {
-        postgres::connect(m_db, postgres::parse(m_path), m_watch.get());
+        postgres::connect(m_db, serverAddress(m_path, m_role, m_password), m_watch.get());
         startServerSession();
     } catch (...) {
         m_lost = true;
@@ -660,6 +711,17 @@ void Database::checkIdentity(OpenMode mode)
         const int version = row.value(1).toInt();
         if (version == schema::ServerVersion)
             return;
+        // Only the database's owner can upgrade it: a workstation is told to ask the administrator.
+        if (version >= schema::OldestUpgradableOnServer && version < schema::ServerVersion) {
+            if (mode == OpenMode::ForUpgrade)
+                return;
+            throw Error(QStringLiteral("База данных %1 создана прежней версией программы (версия схемы %2) и должна быть "
+                                       "обновлена до версии %3. Попросите администратора выполнить «%4» на сервере.")
+                            .arg(postgres::parse(m_path).label())
+                            .arg(version)
+                            .arg(schema::ServerVersion)
+                            .arg(databaseTexts::UpgradeCommand));
+        }
         throw Error(QStringLiteral("База данных %1 имеет версию схемы %2, а эта версия программы работает только с версией %3.")
                         .arg(postgres::parse(m_path).label())
                         .arg(version)
@@ -783,8 +845,10 @@ QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
     bool done = false;
     // The server's driver prepares every statement it is given to prepare, and SET, BEGIN and
     // the schema's statements cannot be prepared there: one without values goes as it is.
+    // A colon or question mark inside a quoted text (a password verifier) is no placeholder.
     static const QRegularExpression placeholder(QStringLiteral("(?<!:):[A-Za-z_]|\\?"));
-    if (m_engine == Engine::PostgreSQL && params.isEmpty() && !statement.contains(placeholder)) {
+    static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
+    if (m_engine == Engine::PostgreSQL && params.isEmpty() && !QString(statement).remove(quoted).contains(placeholder)) {
         talk([&] { done = q.exec(statementFor(statement)); });
         if (!done)
             throw failed(q.lastError());
@@ -1199,6 +1263,11 @@ void Database::rollback()
 
 Error Database::failed(const QSqlError &error)
 {
+    // A rule the server keeps speaks the program's own words, as a refusal.
+    if (m_engine == Engine::PostgreSQL && postgres::isRuleRefusal(error)) {
+        abandonServerTransaction();
+        throw Refused(postgres::ruleMessage(error));
+    }
     Error e = failure(error);
     abandonServerTransaction();
     return e;

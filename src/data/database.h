@@ -170,6 +170,11 @@ public:
     // a change; this connection's own writes leave it as it is. Compare it with its last value.
     qint64 changesByOthers();
 
+    // Connects again, to the same server database, as `role` with `password` (kept in memory only,
+    // for reconnecting), outside any transaction. False when the server does not let them in; the
+    // connection then stays as it was.
+    bool signInAs(const QString &role, const QString &password);
+
     // How long a statement waits for another copy's lock before it fails.
     static constexpr int LockWaitMs = 15000;
     // Called once each time a statement starts to wait for another copy's lock (so the window can
@@ -232,6 +237,9 @@ private:
     // On a server: what keeps its waits bounded, whether a call is under way (a window's event
     // may not start another meanwhile), and whether the call waits for another copy's lock.
     std::unique_ptr<postgres::Watch> m_watch;
+    // Who the server connection signs in as, when not as its address says (signInAs).
+    QString m_role;
+    QString m_password;
     bool m_talking = false;
     bool m_waitsForLock = false;
     QSqlDatabase m_db;

@@ -1,5 +1,6 @@
 #include "datamodule.h"
 
+#include "access.h"
 #include "people.h"
 
 #include <QFileInfo>
@@ -14,9 +15,10 @@ DataModule::DataModule(const QString &path, QObject *parent, EventsList eventsLi
     // A file moved to a server is told at once, not at the first write of the day.
     db.ensureNotMoved();
 
-    // The people lists carry no password hashes: the login reads the one it checks by key.
+    // The people lists carry no password hashes: the login reads the one it checks by key. Only the
+    // key and the name: on a server, that is all the login role may read.
     people = new DataSet(db, QStringLiteral("DBUsers"),
-                          QStringLiteral("select id, fio, mon, pror from users where mon=:p1 order by fio COLLATE RU, id"),
+                          QStringLiteral("select id, fio from users where mon=:p1 order by fio COLLATE RU, id"),
                           this);
     people->setParam(QStringLiteral("p1"), int(people::Login::Allowed));
     sections = new DataSet(db, QStringLiteral("DBRazdel"),
@@ -59,9 +61,29 @@ DataModule::DataModule(const QString &path, QObject *parent, EventsList eventsLi
     documentTypes = new DataSet(db, QStringLiteral("DBfileO"),
                           QStringLiteral("select * from s_file_opis order by file_opis COLLATE RU, id"), this);
 
+    m_eventsList = eventsList;
+    // Before anybody signs in to a server, only the login list can be read.
+    if (access::readsEverything(db))
+        openLists();
+    else
+        openList(people);
+}
+
+void DataModule::openLists()
+{
     for (DataSet *list : {people, sections, supervisors, events, myTasks, documentTypes})
-        if (list != events || eventsList == EventsList::AtStart)
+        if (list != events || m_eventsList == EventsList::AtStart)
             openList(list);
+}
+
+bool DataModule::signIn(const QVariant &key, const QString &password)
+{
+    if (key.isNull() || !key.isValid())
+        return false;
+    if (!access::signIn(*m_db, key.toLongLong(), password))
+        return false;
+    openLists();
+    return true;
 }
 
 void DataModule::openEvents() { openList(events); }

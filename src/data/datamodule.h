@@ -35,6 +35,9 @@ public:
     Database &db() { return *m_db; }
     // Opens the events list unless it is open; throws Error naming the list and the file.
     void openEvents();
+    // "Войти": whether `password` lets the person with `key` in (access::signIn); when it does,
+    // the lists that were not open yet (a server's login role reads only the login list) open.
+    bool signIn(const QVariant &key, const QString &password);
 
     DataSet *people = nullptr;
     DataSet *sections = nullptr;
@@ -45,6 +48,8 @@ public:
 
 private:
     void openList(DataSet *list);
+    void openLists();
+    EventsList m_eventsList = EventsList::AtStart;
 
     std::unique_ptr<Database> m_db;
     QString m_path;

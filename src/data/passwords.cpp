@@ -35,6 +35,8 @@ bool matches(const QVariant &stored, const QString &typed)
     const QString hashText = stored.isNull() ? QString() : stored.toString();
     if (hashText.isEmpty())
         return typed.isEmpty();
+    if (hashText == Locked)
+        return false;
     ensureSodium();
     QByteArray utf8 = typed.toUtf8();
     const QByteArray h = hashText.toLatin1();

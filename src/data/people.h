@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace lantira {
@@ -16,6 +17,13 @@ enum class Login : int { Barred = 0, Allowed = 1 };
 
 // Whether a stored users.pror value makes the person a supervisor.
 bool isSupervisor(const QVariant &pror);
+// Whether the person with this key is a supervisor, read now.
+bool isSupervisor(Database &db, qint64 person);
+
+// Gives every person of a file without a password a locked one, which no typed password matches
+// (an empty one would let anybody in), until `user passwd`. Returns them as "ID ФИО". For people
+// copied from a server, which keeps no password hashes.
+QStringList lockPasswordless(Database &db);
 
 // Whether `typed` is the password of the person with this key, read now from the database and
 // not kept. Nobody chosen, or a person who is gone or may no longer log in, never matches.

@@ -1,5 +1,7 @@
 #include "postgres.h"
 
+#include "serverrights.h"
+
 #include "database.h"
 #include "schema.h"
 
@@ -116,6 +118,8 @@ QByteArray connectionString(const ServerAddress &address, const WaitBounds &boun
                       QStringLiteral("dbname=") + quotedValue(address.database)};
     if (!address.user.isEmpty())
         parts << QStringLiteral("user=") + quotedValue(address.user);
+    if (!address.password.isEmpty())
+        parts << QStringLiteral("password=") + quotedValue(address.password);
     return (parts + connectionOptions(address, bounds)).join(QLatin1Char(' ')).toUtf8();
 }
 
@@ -128,11 +132,30 @@ void connect(QSqlDatabase &db, const ServerAddress &address, Watch *watch)
     db.setDatabaseName(address.database);
     if (!address.user.isEmpty())
         db.setUserName(address.user);
+    db.setPassword(address.password);
     db.setConnectOptions(connectionOptions(address, waitBounds()).join(QLatin1Char(';')));
     if (watch)
         watch->open(db);
     else if (!db.open())
         throw translate(address, db.lastError());
+}
+
+bool isSignInRefusal(const Error &error)
+{
+    return error.message().contains(serverTexts::WrongPassword);
+}
+
+bool isRuleRefusal(const QSqlError &error)
+{
+    return error.nativeErrorCode() == rights::RuleState;
+}
+
+QString ruleMessage(const QSqlError &error)
+{
+    QString text = error.databaseText().section(QLatin1Char('\n'), 0, 0).trimmed();
+    text.remove(QRegularExpression(QStringLiteral("^(ERROR|ОШИБКА):\\s*")));
+    text.remove(QRegularExpression(QStringLiteral("\\s*\\(LN001\\)$")));
+    return text;
 }
 
 bool isConnectionLost(const QSqlError &error)
@@ -218,7 +241,8 @@ Error translate(const ServerAddress &address, const QSqlError &error, bool lost)
     if (text.contains(QLatin1String("no password supplied")))
         return noPassword(address, detail);
     if (state == QLatin1String("28P01") || state == QLatin1String("28000")
-        || text.contains(QLatin1String("password authentication failed")))
+        || text.contains(QLatin1String("password authentication failed"))
+        || text.contains(QLatin1String("is not permitted to log in")))
         return says(QStringLiteral("Сервер базы данных %1 не пустил пользователя «%2»: %3 или нет права "
                                    "входа. Пароль берётся из файла ~/.pgpass (или того, что называет переменная "
                                    "PGPASSFILE) или из переменной PGPASSWORD.")
@@ -979,6 +1003,13 @@ QString withDatabase(const QString &location, const QString &name)
 {
     QUrl url(location);
     url.setPath(QLatin1Char('/') + name);
+    return url.toString();
+}
+
+QString withUser(const QString &location, const QString &user)
+{
+    QUrl url(location);
+    url.setUserName(user);
     return url.toString();
 }
 

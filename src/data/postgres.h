@@ -39,6 +39,8 @@ struct ServerAddress
     QString user;
     QString database;
     QStringList options; // libpq keywords passed through: "sslmode=require", …
+    // Set only in memory, for a person who signed in with it; never part of a location.
+    QString password;
 
     // «dbname» на сервере host:port — for messages; never holds a password.
     QString label() const;
@@ -117,6 +119,13 @@ void connect(QSqlDatabase &db, const ServerAddress &address, Watch *watch = null
 // `lost` tells that the connection itself is gone, whatever the failed statement reported.
 Error translate(const ServerAddress &address, const QSqlError &error, bool lost = false);
 bool isConnectionLost(const QSqlError &error);
+// Whether a failure to connect is the server refusing the user's name and password (a wrong
+// password, or a role whose login is off).
+bool isSignInRefusal(const Error &error);
+// Whether a failed statement was refused by one of the rules the server keeps (serverrights.h);
+// its message is then the program's own words for the refusal.
+bool isRuleRefusal(const QSqlError &error);
+QString ruleMessage(const QSqlError &error);
 // Whether libpq holds `db`'s connection as broken (the server ended it, the network failed).
 bool isBroken(const QSqlDatabase &db);
 
@@ -175,5 +184,7 @@ void createDatabase(const QString &maintenance, const QString &name);
 void dropDatabase(const QString &maintenance, const QString &name);
 // `location` with its database name replaced by `name`.
 QString withDatabase(const QString &location, const QString &name);
+// `location` with its user name replaced by `user`.
+QString withUser(const QString &location, const QString &user);
 
 } // namespace lantira::postgres

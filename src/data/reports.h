@@ -30,6 +30,14 @@ inline const QString VersionNotANumber =
     QStringLiteral("У отчета по этой задаче номер версии «%1» — не число, поэтому следующую версию нельзя "
                    "пронумеровать. Отчет не прикреплен.");
 
+// Refusals the server gives a client that writes reports past the program's own checks.
+// %1: the version the report must have.
+inline const QString WrongVersion =
+    QStringLiteral("Отчет не прикреплен: следующая версия отчета по этой задаче должна иметь номер %1.");
+inline const QString NotNew = QStringLiteral("Новый отчет не может быть сразу принят или отклонен. Отчет не прикреплен.");
+inline const QString BadStatus =
+    QStringLiteral("Статус отчета может быть только «новый», «принят» или «отклонен». Ничего не изменено.");
+
 // Why a report was not deleted: only a report returned for changes may go.
 inline const QString DeleteRefusal = QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый.");
 

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "access.h"
 #include "database.h"
 #include "postgres.h"
 #include "error.h"
@@ -185,6 +186,7 @@ void create(Database &db)
     Transaction tx(db);
     for (const QString &statement : statements(db.engine()))
         db.exec(statement);
+    access::install(db);
     tx.commit();
 }
 

@@ -24,8 +24,10 @@ constexpr int ApplicationId = 0x4C414E54;
 constexpr int Version = 3;
 constexpr int OldestUpgradable = 1;
 // The schema of a server database, stored in its lantira_schema table. A server database is never
-// moved anywhere, so it has no mark of a move and stays at the version it was first made with.
-constexpr int ServerVersion = 2;
+// moved anywhere, so it has no mark of a move; version 3 added the people's roles and the rights
+// the server enforces (access.h); `upgrade` brings version 2 up to it.
+constexpr int ServerVersion = 3;
+constexpr int OldestUpgradableOnServer = 2;
 // The version this build works with on `engine`.
 constexpr int currentVersion(Engine engine) { return engine == Engine::PostgreSQL ? ServerVersion : Version; }
 // The version this program works with for the database at `location` (a file or a server address).
@@ -89,6 +91,8 @@ struct Upgraded
 {
     bool changed = false; // false: the schema was already current
     QString copy;         // the copy kept beside the file; empty when none was needed
+    // On a server: the people ("ID ФИО") given roles with login off, waiting for `user passwd`.
+    QStringList waitingForPassword;
 };
 Upgraded upgrade(const QString &path, const std::function<bool(Stage, qint64 done, qint64 total)> &progress = {});
 // The name the copy kept before an upgrade from `fromVersion` gets: one not yet taken.

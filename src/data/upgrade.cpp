@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "access.h"
 #include "database.h"
 #include "documents.h"
 #include "error.h"
@@ -72,6 +73,15 @@ Upgraded upgrade(const QString &path, const std::function<bool(Stage, qint64, qi
     const int from = db.schemaVersion();
     if (from == currentVersion(db.engine()))
         return {};
+    if (!db.isFile()) {
+        // The people get their roles, with login off until the administrator sets their passwords.
+        access::install(db);
+        Upgraded done{true, QString(), {}};
+        done.waitingForPassword = access::giveRoles(db);
+        db.exec(QStringLiteral("UPDATE lantira_schema SET version = :p1"), {{QStringLiteral("p1"), ServerVersion}});
+        tx.commit();
+        return done;
+    }
     // Only the split of documents rewrites what is stored; adding a table is undone by the
     // transaction alone, and a copy of a large file would cost its size again on the disk.
     const bool rewrites = from < 2;
@@ -105,7 +115,7 @@ Upgraded upgrade(const QString &path, const std::function<bool(Stage, qint64, qi
             QFile::remove(copy);
         throw;
     }
-    return {true, copy};
+    return {true, copy, {}};
 }
 
 } // namespace lantira::schema

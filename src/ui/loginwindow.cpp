@@ -145,8 +145,19 @@ void LoginWindow::keyPressEvent(QKeyEvent *e)
 void LoginWindow::checkPassword()
 {
     const QString typed = m_password->text();
-    const bool ok = people::passwordMatches(m_dm.db(), chosenKey(), typed);
+    bool ok = false;
+    bool failed = true;
+    // A server that cannot be reached is told by its own box; the run ends as after a wrong password.
+    runGuarded(this, [&] {
+        ok = m_dm.signIn(chosenKey(), typed);
+        failed = false;
+    });
     m_passwordAccepted = ok;
+    if (failed) {
+        m_password->clear();
+        reject();
+        return;
+    }
     Messages::info(this, ok ? WelcomeText : WrongPasswordText);
     m_password->clear();
     if (ok)

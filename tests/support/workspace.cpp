@@ -1,5 +1,8 @@
 #include "workspace.h"
 
+#include "data/access.h"
+#include "data/people.h"
+
 #include "data/documents.h"
 #include "data/location.h"
 #include "data/passwords.h"
@@ -72,10 +75,17 @@ qint64 Workspace::addUser(const QString &fio, const QVariant &pror, const QVaria
     QVariant pass = password;
     if (!password.isNull() && !password.toString().isEmpty())
         pass = passwords::hash(password.toString());
-    return m_db->insertedKey(m_db
+    Transaction tx(*m_db);
+    const qint64 id = m_db->insertedKey(m_db
         ->exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:f, :m, :p, :s)"),
-               {{QStringLiteral("f"), fio}, {QStringLiteral("m"), mon}, {QStringLiteral("p"), pror}, {QStringLiteral("s"), pass}}))
+               {{QStringLiteral("f"), fio}, {QStringLiteral("m"), mon}, {QStringLiteral("p"), pror},
+                {QStringLiteral("s"), m_db->isFile() ? pass : QVariant()}}))
         .toLongLong();
+    // On a server the person signs in with a role of their own, as `user add` makes it.
+    access::personAdded(*m_db, id, people::isSupervisor(pror), !mon.isNull() && mon.toInt() == int(people::Login::Allowed),
+                        password.toString());
+    tx.commit();
+    return id;
 }
 
 qint64 Workspace::addEvent(qint64 section, const QString &name, qint64 supervisor, const QString &planIso,

@@ -1,0 +1,370 @@
+// Rights on a server database, as the server itself enforces them: what each person's own role,
+// and the role the workstations keep for the login list, may do with plain SQL, as anybody with
+// psql and the workstation's credentials would try it.
+#include "admin/copy.h"
+#include "data/access.h"
+#include "data/database.h"
+#include "data/events.h"
+#include "data/reports.h"
+#include "data/reportstatus.h"
+#include "support/workspace.h"
+
+#include "data/postgres.h"
+#include "data/schema.h"
+
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace lantira;
+using test::Workspace;
+
+namespace {
+
+const QString Password = QStringLiteral("Пароль с пробелами 1");
+
+// Everything a row of the table needs; keys filled in by the fixture.
+struct Scene
+{
+    Workspace ws;
+    qint64 boss = 0, otherBoss = 0, me = 0, colleague = 0, gone = 0;
+    qint64 event = 0, otherEvent = 0, doneEvent = 0;
+    qint64 myTask = 0, colleagueTask = 0, otherEventTask = 0, doneTask = 0;
+    qint64 waitingReport = 0, rejectedReport = 0;
+
+    Scene()
+    {
+        const qint64 section = ws.addSection(QStringLiteral("Наука"));
+        boss = ws.addUser(QStringLiteral("Руководитель"), 1, 1, Password);
+        otherBoss = ws.addUser(QStringLiteral("Другой руководитель"), 1, 1, Password);
+        me = ws.addUser(QStringLiteral("Исполнитель"), 0, 1, Password);
+        colleague = ws.addUser(QStringLiteral("Коллега"), 0, 1, Password);
+        gone = ws.addUser(QStringLiteral("Уволенный"), 0, 0, Password);
+        event = ws.addEvent(section, QStringLiteral("Своё"), boss);
+        otherEvent = ws.addEvent(section, QStringLiteral("Чужое"), otherBoss);
+        doneEvent = ws.addEvent(section, QStringLiteral("Выполненное"), boss, QStringLiteral("2026-03-01 00:00:00"),
+                                QStringLiteral("01.03.2026"));
+        myTask = ws.addTask(event, me, QStringLiteral("Моя задача"));
+        colleagueTask = ws.addTask(event, colleague, QStringLiteral("Задача коллеги"));
+        otherEventTask = ws.addTask(otherEvent, me, QStringLiteral("Задача по чужому"));
+        doneTask = ws.addTask(doneEvent, me, QStringLiteral("Задача по выполненному"));
+        waitingReport = ws.addReport(myTask, me, int(ReportStatus::New), 1, QByteArray("pdf"));
+        rejectedReport = ws.addReport(colleagueTask, colleague, int(ReportStatus::Rejected), 1, QByteArray("pdf"));
+        ws.addReport(otherEventTask, me, int(ReportStatus::Accepted));
+        access::setDirectoryPassword(ws.db(), Password);
+    }
+
+    // Who tries, by the name the table uses.
+    qint64 person(const QString &who) const
+    {
+        if (who == QStringLiteral("директория"))
+            return 0;
+        if (who == QStringLiteral("исполнитель"))
+            return me;
+        if (who == QStringLiteral("коллега"))
+            return colleague;
+        if (who == QStringLiteral("руководитель"))
+            return boss;
+        return otherBoss;
+    }
+
+    // Every row of every table, for "nothing changed".
+    QString everything()
+    {
+        return ws.joined(QStringLiteral(
+            "SELECT md5(string_agg(r, '|' ORDER BY r)) FROM (SELECT users::text AS r FROM users UNION ALL "
+            "SELECT proekti::text FROM proekti UNION ALL SELECT ispolniteli::text FROM ispolniteli UNION ALL "
+            "SELECT otcet::text FROM otcet UNION ALL SELECT otcet_file1::text FROM otcet_file1 UNION ALL "
+            "SELECT count(*)::text FROM pg_tables WHERE schemaname = current_schema()) AS rows"));
+    }
+
+    QString statement(QString sql, qint64 who) const
+    {
+        const struct
+        {
+            const char *name;
+            qint64 key;
+        } keys[] = {{"$me", who},
+                    {"$colleagueTask", colleagueTask},
+                    {"$colleague", colleague},
+                    {"$myTask", myTask},
+                    {"$doneTask", doneTask},
+                    {"$waitingReport", waitingReport},
+                    {"$rejectedReport", rejectedReport},
+                    {"$otherEvent", otherEvent},
+                    {"$event", event}};
+        for (const auto &k : keys)
+            sql.replace(QLatin1String(k.name), QString::number(k.key));
+        return sql;
+    }
+};
+
+// Connects as `who`: the directory role, or the person's own role, with what a workstation holds.
+std::unique_ptr<Database> signedIn(Scene &scene, const QString &who)
+{
+    auto db = std::make_unique<Database>(scene.ws.databasePath());
+    const qint64 person = scene.person(who);
+    const bool in = person == 0 ? db->signInAs(access::directoryRole(*db), Password)
+                                : access::signIn(*db, person, Password);
+    if (!in)
+        qFatal("sign-in refused");
+    return db;
+}
+
+// Whether the statement did what it says: ran, and read or changed at least one row.
+bool succeeds(QSqlQuery &q, const QString &sql)
+{
+    if (!q.exec(sql))
+        return false;
+    if (q.isSelect())
+        return q.next();
+    return q.numRowsAffected() > 0 || sql.startsWith(QLatin1String("CREATE")) || sql.startsWith(QLatin1String("DROP"));
+}
+
+} // namespace
+
+class RightsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!Workspace::onServer())
+            QSKIP("Rights are the server's on a server database; a file keeps its people in its own table.");
+    }
+
+    void plainSqlMeetsEachRolesRights_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("allowed"); // who may; everyone else is refused
+        const QString everyone = QStringLiteral("директория,исполнитель,коллега,руководитель,другой");
+        QTest::newRow("login list") << QStringLiteral("SELECT id, fio FROM users WHERE mon = 1") << everyone;
+        QTest::newRow("read the hashes") << QStringLiteral("SELECT pass FROM users") << QString();
+        QTest::newRow("read another's tasks")
+            << QStringLiteral("SELECT id FROM ispolniteli WHERE id = $colleagueTask") << QStringLiteral("коллега,руководитель,другой");
+        QTest::newRow("read another's reports")
+            << QStringLiteral("SELECT id FROM otcet WHERE id = $rejectedReport") << QStringLiteral("коллега,руководитель,другой");
+        QTest::newRow("attach to another's task")
+            << QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver) "
+                              "VALUES ($colleagueTask, $me, '01.04.2026', 1, 'x', 'x.pdf', 2)")
+            << QStringLiteral("коллега");
+        QTest::newRow("attach to a done event")
+            << QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver) "
+                              "VALUES ($doneTask, $me, '01.04.2026', 1, 'x', 'x.pdf', 1)")
+            << QString();
+        QTest::newRow("second version while the first waits")
+            << QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver) "
+                              "VALUES ($myTask, $me, '01.04.2026', 1, 'x', 'x.pdf', 2)")
+            << QString();
+        QTest::newRow("a new version already accepted")
+            << QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat, id_file_opis, opis, file_name, ver, good) "
+                              "VALUES ($colleagueTask, $me, '01.04.2026', 1, 'x', 'x.pdf', 2, 1)")
+            << QString();
+        QTest::newRow("accept a report") << QStringLiteral("UPDATE otcet SET good = 1 WHERE id = $waitingReport")
+                                         << QStringLiteral("руководитель");
+        QTest::newRow("change a report's text") << QStringLiteral("UPDATE otcet SET opis = 'x' WHERE id = $waitingReport")
+                                                << QString();
+        QTest::newRow("become a supervisor") << QStringLiteral("UPDATE users SET pror = 1 WHERE id = $me") << QString();
+        QTest::newRow("delete an event") << QStringLiteral("DELETE FROM proekti WHERE id = $event")
+                                         << QStringLiteral("руководитель");
+        QTest::newRow("delete a waiting report") << QStringLiteral("DELETE FROM otcet WHERE id = $waitingReport") << QString();
+        QTest::newRow("delete a rejected report") << QStringLiteral("DELETE FROM otcet WHERE id = $rejectedReport")
+                                                  << QStringLiteral("руководитель");
+        QTest::newRow("add a task to an event") << QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis, dat) "
+                                                                  "VALUES ($otherEvent, $colleague, 'x', '01.05.2026')")
+                                                << QStringLiteral("другой");
+        QTest::newRow("mark an event done")
+            << QStringLiteral("UPDATE proekti SET dat_isp_fact = '01.04.2026' WHERE id = $otherEvent") << QStringLiteral("другой");
+        QTest::newRow("rename an event") << QStringLiteral("UPDATE proekti SET name = 'x' WHERE id = $event") << QString();
+        QTest::newRow("change a document part")
+            << QStringLiteral("UPDATE otcet_file1 SET bytes = 'x' WHERE owner = $waitingReport") << QString();
+        QTest::newRow("delete a document part") << QStringLiteral("DELETE FROM otcet_file1 WHERE owner = $waitingReport")
+                                                << QString();
+        QTest::newRow("create a table") << QStringLiteral("CREATE TABLE probe (x INTEGER)") << QString();
+        QTest::newRow("drop a table") << QStringLiteral("DROP TABLE otcet") << QString();
+        QTest::newRow("add a person") << QStringLiteral("INSERT INTO users (fio, mon, pror) VALUES ('x', 1, 1)") << QString();
+        QTest::newRow("give oneself another role")
+            << QStringLiteral("GRANT pg_read_all_data TO CURRENT_USER") << QString();
+    }
+
+    void plainSqlMeetsEachRolesRights()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, allowed);
+        Scene scene;
+        for (const QString &who : QStringLiteral("директория,исполнитель,коллега,руководитель,другой").split(QLatin1Char(','))) {
+            const bool expected = allowed.split(QLatin1Char(',')).contains(who);
+            const std::unique_ptr<Database> db = signedIn(scene, who);
+            const QString statement = scene.statement(sql, scene.person(who));
+            const QString before = scene.everything();
+            QSqlQuery q(db->sql());
+            // What may be done is undone again, so that every row starts from the same scene.
+            if (expected)
+                QVERIFY(q.exec(QStringLiteral("BEGIN")));
+            const bool done = succeeds(q, statement);
+            const QString error = q.lastError().text();
+            if (expected)
+                QVERIFY(QSqlQuery(db->sql()).exec(QStringLiteral("ROLLBACK")));
+            QVERIFY2(done == expected, qPrintable(QStringLiteral("%1 (%5): %2 %3 (%4)")
+                                                      .arg(who, expected ? QStringLiteral("refused") : QStringLiteral("allowed"),
+                                                           statement, error,
+                                                           db->scalar(QStringLiteral("SELECT current_user")).toString())));
+            QCOMPARE(scene.everything(), before);
+        }
+    }
+
+    // A client that bypasses the program meets the program's own refusals, word for word.
+    void serverRefusesInTheProgramsWords_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("done event") << QStringLiteral("исполнитель")
+                                    << QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, ver) VALUES ($doneTask, $me, 1)")
+                                    << events::DoneRefusal;
+        QTest::newRow("newest waits") << QStringLiteral("исполнитель")
+                                      << QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, ver) VALUES ($myTask, $me, 2)")
+                                      << reports::NewestAwaitsReview;
+        QTest::newRow("wrong number") << QStringLiteral("коллега")
+                                      << QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, ver) VALUES ($colleagueTask, $me, 5)")
+                                      << reports::WrongVersion.arg(2);
+        QTest::newRow("delete unjudged") << QStringLiteral("руководитель")
+                                         << QStringLiteral("DELETE FROM otcet WHERE id = $waitingReport") << reports::DeleteRefusal;
+        QTest::newRow("unknown status") << QStringLiteral("руководитель")
+                                        << QStringLiteral("UPDATE otcet SET good = 7 WHERE id = $waitingReport") << reports::BadStatus;
+    }
+
+    void serverRefusesInTheProgramsWords()
+    {
+        QFETCH(QString, who);
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        Scene scene;
+        const std::unique_ptr<Database> db = signedIn(scene, who);
+        try {
+            db->exec(scene.statement(sql, scene.person(who)));
+            QFAIL("the server took it");
+        } catch (const Refused &e) {
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    // The data layer's own flows work under the person's role: attach, judge, further version, done.
+    void theRoadOfOneReportUnderPeoplesOwnRoles()
+    {
+        try {
+            road();
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.detail()));
+        }
+    }
+
+    void road()
+    {
+        Scene scene;
+        const QString file = scene.ws.writeFile(QStringLiteral("отчёт.pdf"), QByteArray(3 * 1024 * 1024, 'r'));
+        {
+            const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
+            reports::setStatus(*boss, scene.waitingReport, ReportStatus::Rejected);
+        }
+        qint64 second = 0;
+        {
+            const std::unique_ptr<Database> me = signedIn(scene, QStringLiteral("исполнитель"));
+            reports::Submission s;
+            s.task = scene.myTask;
+            s.author = scene.me;
+            s.type = 1;
+            s.description = QStringLiteral("Вторая версия");
+            s.filePath = file;
+            second = reports::attach(*me, s);
+            QCOMPARE(me->scalar(QStringLiteral("SELECT ver FROM otcet WHERE id = :p1"), {{QStringLiteral("p1"), second}}).toInt(), 2);
+        }
+        {
+            const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
+            reports::setStatus(*boss, second, ReportStatus::Accepted);
+            QVERIFY(events::markDone(*boss, scene.event));
+        }
+        QCOMPARE(scene.ws.readDocument(DocumentSlot::ReportFile, second).size(), 3 * 1024 * 1024);
+        {
+            // Deleting the event takes its tasks, reports and documents along, though the supervisor
+            // may not delete an accepted report by itself.
+            const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
+            events::remove(*boss, scene.event);
+        }
+        QCOMPARE(scene.ws.joined(QStringLiteral("SELECT count(*) FROM otcet_file1 WHERE owner = %1").arg(second)), QStringLiteral("0"));
+        QCOMPARE(scene.ws.joined(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti = %1").arg(scene.event)),
+                 QStringLiteral("0"));
+    }
+
+    void signingIn_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("disable");
+        QTest::addColumn<bool>("in");
+        QTest::newRow("right, with blanks and Cyrillic") << Password << false << true;
+        QTest::newRow("wrong") << QStringLiteral("пароль с пробелами 1") << false << false;
+        QTest::newRow("empty") << QString() << false << false;
+        QTest::newRow("disabled person") << Password << true << false;
+    }
+
+    void signingIn()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, disable);
+        QFETCH(bool, in);
+        Scene scene;
+        if (disable) {
+            scene.ws.db().exec(QStringLiteral("UPDATE users SET mon = 0 WHERE id = :p1"), {{QStringLiteral("p1"), scene.me}});
+            access::loginChanged(scene.ws.db(), scene.me, false);
+        }
+        Database db(scene.ws.databasePath());
+        QVERIFY(db.signInAs(access::directoryRole(db), Password));
+        QCOMPARE(access::signIn(db, scene.me, password), in);
+        // Signed in or not, the connection works: as the person, or still for the login list.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM users WHERE mon = 1")).toInt(), disable ? 3 : 4);
+        QCOMPARE(access::readsEverything(db), in);
+        if (disable) {
+            // A disabled person's reports stay, and supervisors still see them.
+            const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
+            QCOMPARE(boss->scalar(QStringLiteral("SELECT count(*) FROM otcet WHERE id_users = :p1"), {{QStringLiteral("p1"), scene.me}})
+                         .toInt(),
+                     2);
+        }
+    }
+
+    // A file copied into a server: every person gets a role with login off, no hash is left, and
+    // the copy says who needs a password.
+    void copyIntoServerGivesRolesAndKeepsNoHashes()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("res.dat"));
+        {
+            Database created(file, Database::OpenMode::CreateNew);
+            schema::create(created);
+            created.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES ('Руководитель', 1, 1, 'hash1'), "
+                                        "('Исполнитель', 1, 0, 'hash2')"));
+        }
+        const QString name = QStringLiteral("lantira_rights_copy_%1").arg(QCoreApplication::applicationPid());
+        const QString server = Workspace::testServer();
+        postgres::createDatabase(server, name);
+        const auto drop = qScopeGuard([&] { postgres::dropDatabase(server, name); });
+        const QString target = postgres::withDatabase(server, name);
+        const admin::CopyReport report = admin::copyDatabase(file, target, {}, admin::SourceAfterCopy::Writable);
+        QCOMPARE(report.waitingForPassword, QStringList({QStringLiteral("1 Руководитель"), QStringLiteral("2 Исполнитель")}));
+        QVERIFY(admin::formatCopyReport(file, target, report).contains(QStringLiteral("user passwd")));
+        Database copied(target);
+        QCOMPARE(copied.scalar(QStringLiteral("SELECT count(*) FROM users WHERE pass IS NOT NULL")).toInt(), 0);
+        QCOMPARE(copied.scalar(QStringLiteral("SELECT count(*) FROM lantira_people")).toInt(), 2);
+        // Login off until the password: the right one then lets the person in.
+        QVERIFY(!access::signIn(copied, 2, QString()));
+        access::passwordChanged(copied, 2, Password);
+        QVERIFY(access::signIn(copied, 2, Password));
+        QVERIFY(!access::readsEverything(copied) || copied.scalar(QStringLiteral("SELECT pror FROM users WHERE id = 2")).toInt() == 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(RightsTest)
+#include "tst_rights.moc"
