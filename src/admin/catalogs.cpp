@@ -97,7 +97,8 @@ std::optional<NamedRow> namesake(Database &db, const QString &table, const QStri
 // saying whose.
 QString storedName(Database &db, const QString &table, const QString &column, qint64 id, const QString &missing)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE id = :id").arg(column, table), {{QStringLiteral("id"), id}});
+    QSqlQuery q
+        = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE id = :id").arg(column, table), {{QStringLiteral("id"), id}});
     if (!q.next())
         throw Refused(MissingRowRefusal.arg(missing, QString::number(id)));
     return q.value(0).toString();
@@ -150,9 +151,10 @@ qint64 addNamed(Database &db, const Catalog &c, const QString &name)
     checkCatalogName(c, name);
     Transaction tx(db);
     refuseNamesake(db, c, name, std::nullopt);
-    const qint64 id = db.insertedKey(db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:name)").arg(c.table, c.column),
-                                             {{QStringLiteral("name"), name}}))
-                          .toLongLong();
+    const qint64 id
+        = db.insertedKey(db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:name)").arg(c.table, c.column),
+                                 {{QStringLiteral("name"), name}}))
+              .toLongLong();
     tx.commit();
     return id;
 }
@@ -174,9 +176,10 @@ QString removeNamed(Database &db, const Catalog &c, qint64 id)
 {
     Transaction tx(db);
     const QString name = storedName(db, c.table, c.column, id, c.missing);
-    const qint64 users = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :id").arg(c.usedBy, c.usedByColumn),
-                                   {{QStringLiteral("id"), id}})
-                             .toLongLong();
+    const qint64 users
+        = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :id").arg(c.usedBy, c.usedByColumn),
+                    {{QStringLiteral("id"), id}})
+              .toLongLong();
     if (users > 0)
         throw Refused(InUseRefusal.arg(c.kind, visible(name), QString::number(id), c.users, QString::number(users)));
     db.exec(QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(c.table), {{QStringLiteral("id"), id}});
@@ -199,7 +202,8 @@ struct StoredPerson
 
 StoredPerson storedPerson(Database &db, qint64 id)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT fio, mon, pror FROM users WHERE id = :id"), {{QStringLiteral("id"), id}});
+    QSqlQuery q
+        = db.exec(QStringLiteral("SELECT fio, mon, pror FROM users WHERE id = :id"), {{QStringLiteral("id"), id}});
     if (!q.next())
         throw Refused(MissingRowRefusal.arg(MissingPerson, QString::number(id)));
     return {q.value(0).toString(), q.value(1), q.value(2)};
@@ -207,7 +211,9 @@ StoredPerson storedPerson(Database &db, qint64 id)
 
 qint64 supervisedEvents(Database &db, qint64 person)
 {
-    return db.scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id_prorektor = :id"), {{QStringLiteral("id"), person}})
+    return db
+        .scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id_prorektor = :id"),
+                {{QStringLiteral("id"), person}})
         .toLongLong();
 }
 

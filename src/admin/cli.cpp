@@ -201,7 +201,8 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
         const bool supervisor = a.flags.contains(QStringLiteral("--supervisor"));
         const bool executor = a.flags.contains(QStringLiteral("--executor"));
         if (supervisor && executor)
-            throw UsageError(QStringLiteral("Человек либо проректор (--supervisor), либо исполнитель (--executor), не оба."));
+            throw UsageError(
+                QStringLiteral("Человек либо проректор (--supervisor), либо исполнитель (--executor), не оба."));
         if (supervisor || executor)
             change.supervisor = supervisor;
         if (!change.fio && !change.supervisor)
