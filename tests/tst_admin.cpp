@@ -7,6 +7,7 @@
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/passwords.h"
+#include "data/people.h"
 #include "data/postgres.h"
 #include "data/schema.h"
 #include "support/admintool.h"
@@ -83,6 +84,33 @@ bool writeDamagedDatabase(const QString &path)
     return true;
 }
 
+// Every stored value but documents, by "table.column", each column's values in key order: what a
+// command must leave as it was.
+QMap<QString, QString> storedValues(Database &db)
+{
+    QMap<QString, QString> values;
+    for (const schema::Table &table : schema::tables()) {
+        for (const schema::Column &c : table.columns) {
+            if (c.kind == schema::Kind::Document || c.kind == schema::Kind::LongBinary)
+                continue;
+            QStringList column;
+            QSqlQuery q = db.exec(
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(QLatin1String(c.name), QLatin1String(table.name)));
+            while (q.next())
+                column << (q.value(0).isNull() ? QStringLiteral("NULL") : q.value(0).toString());
+            values.insert(QStringLiteral("%1.%2").arg(QLatin1String(table.name), QLatin1String(c.name)),
+                          column.join(QLatin1Char(',')));
+        }
+    }
+    return values;
+}
+
+// A command line from its words; a word with blanks in it comes in `more`.
+QStringList words(const char *line, const QStringList &more = {})
+{
+    return QString::fromUtf8(line).split(QLatin1Char(' ')) + more;
+}
+
 // The permission bits of a file, or -1 when it is not there.
 int modeOf(const QString &path)
 {
@@ -141,6 +169,9 @@ private slots:
     void userListNeverShowsHashes();
     void sectionsAndDocumentTypes_data();
     void sectionsAndDocumentTypes();
+    void dailyCommandsWriteOnlyWhatTheySay_data();
+    void dailyCommandsWriteOnlyWhatTheySay();
+    void aBarredPersonLeavesTheLoginListUntilEnabled();
     void namesThatCannotBeToldApartAreRefused_data();
     void namesThatCannotBeToldApartAreRefused();
     void tooLongNamesNameTheFieldAndItsWidth_data();
@@ -204,8 +235,20 @@ void AdminTest::wrongUsageExitsWithTwo_data()
         << QStringList{QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("first")};
     QTest::newRow("user without subcommand") << QStringList{QStringLiteral("user")};
     QTest::newRow("section add without a name") << QStringList{QStringLiteral("section"), QStringLiteral("add")};
-    QTest::newRow("doctype remove") << QStringList{QStringLiteral("doctype"), QStringLiteral("remove"),
-                                                   QStringLiteral("1")};
+    QTest::newRow("doctype with an unknown subcommand") << words("doctype drop 1");
+    QTest::newRow("doctype remove without a number") << words("doctype remove");
+    QTest::newRow("section remove with a word for a number") << words("section remove Наука");
+    QTest::newRow("section rename without a name") << words("section rename 1");
+    QTest::newRow("user disable without a number") << words("user disable");
+    QTest::newRow("user enable with two numbers") << words("user enable 1 2");
+    QTest::newRow("user set without a change") << words("user set 1");
+    QTest::newRow("user set as supervisor and executor") << words("user set 1 --supervisor --executor");
+    QTest::newRow("user set with --inactive") << words("user set 1 --inactive");
+    QTest::newRow("event without subcommand") << words("event");
+    QTest::newRow("event supervisor with one number") << words("event supervisor 1");
+    QTest::newRow("event supervisor --from without --to") << words("event supervisor --from 1");
+    QTest::newRow("event supervisor with both forms") << words("event supervisor 1 2 --from 3 --to 2");
+    QTest::newRow("event supervisor from and to the same person") << words("event supervisor --from 2 --to 2");
     QTest::newRow("import-jet without a file") << QStringList{QStringLiteral("import-jet")};
 }
 
@@ -228,8 +271,10 @@ void AdminTest::helpListsEveryCommand()
     for (const char *command :
          {"--database", "init", "demo [--password", "user add --fio", "--supervisor", "--inactive", "user passwd",
           "user list", "section add", "section list", "doctype add", "doctype list", "check", "import-jet",
-          "copy --from", "--keep-source-writable", "init [--group"})
-        QVERIFY2(r.out.contains(QLatin1String(command)), command);
+          "copy --from", "--keep-source-writable", "init [--group", "user disable", "user enable", "user set",
+          "--executor", "event supervisor МЕРОПРИЯТИЕ", "event supervisor --from", "section rename",
+          "section remove", "doctype rename", "doctype remove"})
+        QVERIFY2(r.out.contains(QString::fromUtf8(command)), command);
     QVERIFY(folderEntries(dir.path()).isEmpty());
 }
 
@@ -391,6 +436,208 @@ void AdminTest::sectionsAndDocumentTypes()
     QCOMPARE(runAdmin(ws.path(), {command, QStringLiteral("add"), QStringLiteral("  ")}).exitCode, 1);
     QCOMPARE(runAdmin(ws.path(), {command, QStringLiteral("add"), QString(256, QLatin1Char('x'))}).exitCode, 1);
     QCOMPARE(count(ws.db(), QStringLiteral("SELECT count(*) FROM %1").arg(table)), 3);
+}
+
+void AdminTest::dailyCommandsWriteOnlyWhatTheySay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");        // on standard output after a success, on standard error after a refusal
+    QTest::addColumn<QString>("note");        // on standard error after a success; empty: nothing there
+    QTest::addColumn<QVariantMap>("changed"); // "table.column" → its values in key order; nothing else changes
+
+    const auto done = [](const char *row, const QStringList &arguments, const QString &said, const QVariantMap &changed,
+                         const QString &note = QString()) {
+        QTest::newRow(row) << arguments << 0 << said << note << changed;
+    };
+    const auto refused = [](const char *row, const QStringList &arguments, const QString &refusal) {
+        QTest::newRow(row) << arguments << 1 << refusal << QString() << QVariantMap();
+    };
+    const auto missing = [](const QString &whose, const char *key) {
+        return admin::MissingRowRefusal.arg(whose, QLatin1String(key));
+    };
+    const QString handOn = QStringLiteral("event supervisor --from %1 --to");
+    const QString wide = QString(101, QChar(0x0416));
+
+    // People: 1 Иванов (supervisor), 2 Петрова (executor), 3 Сидоров (supervisor), 4 Жуков (supervisor, barred).
+    done("disable an executor", words("user disable 2"),
+         QStringLiteral("Человек 2 «Петрова Анна» больше не может входить"),
+         {{QStringLiteral("users.mon"), QStringLiteral("1,0,1,0")}});
+    done("disable a supervisor: their events are named", words("user disable 1"),
+         QStringLiteral("Человек 1 «Иванов Иван» больше не может входить"),
+         {{QStringLiteral("users.mon"), QStringLiteral("0,1,1,0")}}, handOn.arg(1));
+    done("enable", words("user enable 4"), QStringLiteral("Человек 4 «Жуков Сергей» снова может входить"),
+         {{QStringLiteral("users.mon"), QStringLiteral("1,1,1,1")}});
+    refused("disable an unknown person", words("user disable 9"), missing(admin::MissingPerson, "9"));
+    refused("enable an unknown person", words("user enable 9"), missing(admin::MissingPerson, "9"));
+
+    done("set a name", words("user set 2 --fio", {QStringLiteral("Петрова Анна Сергеевна")}),
+         QStringLiteral("Человек 2 изменён: ФИО «Петрова Анна Сергеевна»"),
+         {{QStringLiteral("users.fio"),
+           QStringLiteral("Иванов Иван,Петрова Анна Сергеевна,Сидоров Пётр,Жуков Сергей")}});
+    done("set the letter case of one's own name", words("user set 1 --fio", {QStringLiteral("ИВАНОВ  ИВАН")}),
+         QStringLiteral("ФИО «ИВАНОВ  ИВАН»"),
+         {{QStringLiteral("users.fio"), QStringLiteral("ИВАНОВ  ИВАН,Петрова Анна,Сидоров Пётр,Жуков Сергей")}});
+    done("make a supervisor", words("user set 2 --supervisor"), QStringLiteral("Человек 2 изменён: проректор."),
+         {{QStringLiteral("users.pror"), QStringLiteral("1,1,1,1")}});
+    done("make an executor: their events are named", words("user set 3 --executor"),
+         QStringLiteral("Человек 3 изменён: исполнитель."), {{QStringLiteral("users.pror"), QStringLiteral("1,0,0,1")}},
+         handOn.arg(3));
+    done("set a name and make a supervisor", words("user set 2 --supervisor --fio", {QStringLiteral("Петрова А. С.")}),
+         QStringLiteral("ФИО «Петрова А. С.», проректор"),
+         {{QStringLiteral("users.fio"), QStringLiteral("Иванов Иван,Петрова А. С.,Сидоров Пётр,Жуков Сергей")},
+          {QStringLiteral("users.pror"), QStringLiteral("1,1,1,1")}});
+    refused("set the name of a namesake", words("user set 2 --fio", {QStringLiteral(" иванов  иван ")}),
+            admin::DuplicatePersonRefusal.arg(QStringLiteral(" иванов  иван "), QStringLiteral("1"),
+                                              QStringLiteral("Иванов Иван")));
+    refused("set a blank name", words("user set 2 --fio", {QStringLiteral("  ")}),
+            admin::BlankNameRefusal.arg(admin::PersonNameField));
+    refused("set a name with a tab", words("user set 2 --fio", {QStringLiteral("Петрова\tАнна")}),
+            admin::ControlCharacterRefusal.arg(admin::PersonNameField, QStringLiteral("\\t")));
+    refused("set a name too wide", words("user set 2 --fio", {wide}),
+            schema::widthRefusal(QStringLiteral("users"), QStringLiteral("fio"), wide));
+    refused("set an unknown person", words("user set 9 --supervisor"), missing(admin::MissingPerson, "9"));
+    refused("set the name of an unknown person", words("user set 9 --fio", {QStringLiteral("Новиков Артём")}),
+            missing(admin::MissingPerson, "9"));
+
+    // Events: 1 and 2 of Иванов, 3 of Сидоров, 4 of person 77, who is gone.
+    done("hand one event", words("event supervisor 3 1"),
+         QStringLiteral("Мероприятие 3 «Олимпиада» передано проректору 1 «Иванов Иван»."),
+         {{QStringLiteral("proekti.id_prorektor"), QStringLiteral("1,1,1,77")}});
+    done("hand every event of a person", words("event supervisor --from 1 --to 3"),
+         QStringLiteral("от человека 1 проректору 3 «Сидоров Пётр»: 2."),
+         {{QStringLiteral("proekti.id_prorektor"), QStringLiteral("3,3,3,77")}});
+    done("hand the events of someone gone", words("event supervisor --from 77 --to 3"),
+         QStringLiteral("от человека 77 проректору 3 «Сидоров Пётр»: 1."),
+         {{QStringLiteral("proekti.id_prorektor"), QStringLiteral("1,1,3,3")}});
+    done("hand the events of someone who has none", words("event supervisor --from 2 --to 3"),
+         QStringLiteral("от человека 2 проректору 3 «Сидоров Пётр»: 0."), {});
+    refused("hand an event to an executor", words("event supervisor 1 2"),
+            admin::NotSupervisorRefusal.arg(QStringLiteral("Петрова Анна"), QStringLiteral("2")));
+    refused("hand every event to an executor", words("event supervisor --from 1 --to 2"),
+            admin::NotSupervisorRefusal.arg(QStringLiteral("Петрова Анна"), QStringLiteral("2")));
+    refused("hand an event to a barred supervisor", words("event supervisor 1 4"),
+            admin::BarredSupervisorRefusal.arg(QStringLiteral("Жуков Сергей"), QStringLiteral("4")));
+    refused("hand an event to an unknown person", words("event supervisor 1 9"), missing(admin::MissingPerson, "9"));
+    refused("hand an unknown event", words("event supervisor 9 3"), missing(admin::MissingEvent, "9"));
+    refused("hand the events of an unknown person", words("event supervisor --from 9 --to 3"),
+            missing(admin::MissingPerson, "9"));
+
+    // Sections: 1 «Научная работа» (every event), 2 «Учебная работа»; document types: 1 «Отчёт» (the report), 2 «Акт».
+    done("rename a section", words("section rename 2", {QStringLiteral("Воспитательная работа")}),
+         QStringLiteral("Раздел 2 переименован: «Учебная работа» → «Воспитательная работа»."),
+         {{QStringLiteral("S_razdel.tip_name"), QStringLiteral("Научная работа,Воспитательная работа")}});
+    done("rename a section in its own capitals", words("section rename 1", {QStringLiteral("НАУЧНАЯ РАБОТА")}),
+         QStringLiteral("«Научная работа» → «НАУЧНАЯ РАБОТА»"),
+         {{QStringLiteral("S_razdel.tip_name"), QStringLiteral("НАУЧНАЯ РАБОТА,Учебная работа")}});
+    refused("rename a section after another", words("section rename 2", {QStringLiteral(" научная   работа")}),
+            admin::DuplicateNameRefusal.arg(admin::SectionKind, QStringLiteral(" научная   работа"),
+                                            QStringLiteral("1"), QStringLiteral("Научная работа")));
+    refused("rename a section to blanks", words("section rename 2", {QStringLiteral(" ")}),
+            admin::BlankNameRefusal.arg(admin::SectionNameField));
+    refused("rename a section with a line break", words("section rename 2", {QStringLiteral("Учебная\nработа")}),
+            admin::ControlCharacterRefusal.arg(admin::SectionNameField, QStringLiteral("\\n")));
+    refused(
+        "rename a section too wide", words("section rename 2", {QString(256, QLatin1Char('x'))}),
+        schema::widthRefusal(QStringLiteral("S_razdel"), QStringLiteral("tip_name"), QString(256, QLatin1Char('x'))));
+    refused("rename an unknown section", words("section rename 9 Наука"), missing(admin::MissingSection, "9"));
+    done("remove an unused section", words("section remove 2"), QStringLiteral("Раздел 2 «Учебная работа» удалён."),
+         {{QStringLiteral("S_razdel.id"), QStringLiteral("1")},
+          {QStringLiteral("S_razdel.tip_name"), QStringLiteral("Научная работа")}});
+    refused("remove a section in use", words("section remove 1"),
+            admin::InUseRefusal.arg(admin::SectionKind, QStringLiteral("Научная работа"), QStringLiteral("1"),
+                                    admin::SectionUsers, QStringLiteral("4")));
+    refused("remove an unknown section", words("section remove 9"), missing(admin::MissingSection, "9"));
+
+    done("rename a document type", words("doctype rename 2", {QStringLiteral("Акт приёмки")}),
+         QStringLiteral("Тип документа 2 переименован: «Акт» → «Акт приёмки»."),
+         {{QStringLiteral("s_file_opis.file_opis"), QStringLiteral("Отчёт,Акт приёмки")}});
+    refused("rename a document type after another", words("doctype rename 2 ОТЧЁТ"),
+            admin::DuplicateNameRefusal.arg(admin::DocTypeKind, QStringLiteral("ОТЧЁТ"), QStringLiteral("1"),
+                                            QStringLiteral("Отчёт")));
+    refused("rename a document type to nothing", words("doctype rename 2", {QString()}),
+            admin::BlankNameRefusal.arg(admin::DocTypeNameField));
+    refused("rename an unknown document type", words("doctype rename 9 Акт"), missing(admin::MissingDocType, "9"));
+    done("remove an unused document type", words("doctype remove 2"), QStringLiteral("Тип документа 2 «Акт» удалён."),
+         {{QStringLiteral("s_file_opis.id"), QStringLiteral("1")},
+          {QStringLiteral("s_file_opis.file_opis"), QStringLiteral("Отчёт")}});
+    refused("remove a document type in use", words("doctype remove 1"),
+            admin::InUseRefusal.arg(admin::DocTypeKind, QStringLiteral("Отчёт"), QStringLiteral("1"),
+                                    admin::DocTypeUsers, QStringLiteral("1")));
+    refused("remove an unknown document type", words("doctype remove 9"), missing(admin::MissingDocType, "9"));
+}
+
+void AdminTest::dailyCommandsWriteOnlyWhatTheySay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(QString, note);
+    QFETCH(QVariantMap, changed);
+
+    test::Workspace ws;
+    ws.addUser(QStringLiteral("Иванов Иван"), 1, 1, QStringLiteral("Pror#2020"));
+    const qint64 executor = ws.addUser(QStringLiteral("Петрова Анна"), 0, 1, QStringLiteral("isp"));
+    ws.addUser(QStringLiteral("Сидоров Пётр"), 1, 1);
+    ws.addUser(QStringLiteral("Жуков Сергей"), 1, 0);
+    const qint64 science = ws.addSection(QStringLiteral("Научная работа"));
+    ws.addSection(QStringLiteral("Учебная работа"));
+    const qint64 report = ws.addDocType(QStringLiteral("Отчёт"));
+    ws.addDocType(QStringLiteral("Акт"));
+    const qint64 first = ws.addEvent(science, QStringLiteral("Конференция"), 1);
+    ws.addEvent(science, QStringLiteral("Семинар"), 1);
+    ws.addEvent(science, QStringLiteral("Олимпиада"), 3);
+    ws.addEvent(science, QStringLiteral("Выставка"), 77);
+    const qint64 written = ws.addReport(ws.addTask(first, executor, QStringLiteral("Доклад")), executor, 0, 1,
+                                        QByteArray("%PDF-1.4"), QStringLiteral("doklad.pdf"), report);
+    const QMap<QString, QString> before = storedValues(ws.db());
+
+    const AdminRun r = runAdmin(ws.path(), arguments);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+    QMap<QString, QString> expected = before;
+    if (exitCode == 0) {
+        QVERIFY2(r.out.contains(said), qPrintable(r.out));
+        QVERIFY2(note.isEmpty() ? r.err.isEmpty() : r.err.contains(note), qPrintable(r.err));
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+            QVERIFY2(expected.contains(it.key()), qPrintable(it.key()));
+            expected.insert(it.key(), it.value().toString());
+        }
+    } else {
+        QCOMPARE(r.err, QStringLiteral("lantira-admin: %1\n").arg(said));
+        QVERIFY(r.out.isEmpty());
+    }
+    // Nothing but what the command is for: no one's tasks, reports, documents or password.
+    const QMap<QString, QString> after = storedValues(ws.db());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(),
+                 qPrintable(QStringLiteral("%1: %2 instead of %3").arg(it.key(), after.value(it.key()), it.value())));
+    QCOMPARE(ws.readDocument(DocumentSlot::ReportFile, written), QByteArray("%PDF-1.4"));
+}
+
+void AdminTest::aBarredPersonLeavesTheLoginListUntilEnabled()
+{
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Иванов Иван"), 1, 1, QStringLiteral("Pror#2020"));
+    ws.addUser(QStringLiteral("Петрова Анна"), 0, 1);
+    ws.addEvent(ws.addSection(QStringLiteral("Научная работа")), QStringLiteral("Конференция"), boss);
+    const auto loginList = [&] {
+        DataModule module(ws.databasePath());
+        QStringList names;
+        for (int row = 0; row < module.people->recordCount(); ++row)
+            names << module.people->value(row, QStringLiteral("fio")).toString();
+        return std::pair{names, module.events->recordCount()};
+    };
+    const QStringList everyone{QStringLiteral("Иванов Иван"), QStringLiteral("Петрова Анна")};
+    QCOMPARE(loginList(), std::pair(everyone, 1));
+
+    QCOMPARE(runAdmin(ws.path(), words("user disable 1")).exitCode, 0);
+    // Out of the login list and refused at the login by key; their event stays in the lists.
+    QCOMPARE(loginList(), std::pair(QStringList{QStringLiteral("Петрова Анна")}, 1));
+    QVERIFY(!people::passwordMatches(ws.db(), boss, QStringLiteral("Pror#2020")));
+
+    QCOMPARE(runAdmin(ws.path(), words("user enable 1")).exitCode, 0);
+    QCOMPARE(loginList(), std::pair(everyone, 1));
+    QVERIFY(people::passwordMatches(ws.db(), boss, QStringLiteral("Pror#2020")));
 }
 
 void AdminTest::namesThatCannotBeToldApartAreRefused_data()
@@ -730,6 +977,13 @@ void AdminTest::writesToADamagedFileAreRefused_data()
                                                 QStringLiteral("Учебная работа")};
     QTest::newRow("doctype add") << QStringList{QStringLiteral("doctype"), QStringLiteral("add"),
                                                 QStringLiteral("Акт")};
+    QTest::newRow("user disable") << words("user disable 1");
+    QTest::newRow("user enable") << words("user enable 1");
+    QTest::newRow("user set") << words("user set 1 --executor");
+    QTest::newRow("event supervisor") << words("event supervisor 1 1");
+    QTest::newRow("event supervisor --from") << words("event supervisor --from 1 --to 2");
+    QTest::newRow("section rename") << words("section rename 1 Наука");
+    QTest::newRow("doctype remove") << words("doctype remove 1");
 }
 
 void AdminTest::writesToADamagedFileAreRefused()

@@ -1,5 +1,6 @@
 #include "catalogs.h"
 
+#include "data/access.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/passwords.h"
@@ -8,6 +9,8 @@
 #include "data/text.h"
 
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace lantira::admin {
 
@@ -76,23 +79,154 @@ void checkWidth(const QString &table, const QString &column, const QString &name
         throw Refused(refusal);
 }
 
-// `table` and `column` come from this file only.
-qint64 addNamed(Database &db, const QString &table, const QString &column, const QString &name, const QString &what,
-                const QString &kind)
+// Table and column names below come from this file only.
+
+// The stored row, other than `self`, whose name a reader of the lists could not tell from `name`.
+std::optional<NamedRow> namesake(Database &db, const QString &table, const QString &column, const QString &name,
+                                 std::optional<qint64> self)
 {
-    checkName(name, what);
-    checkWidth(table, column, name);
-    Transaction tx(db);
     const QString key = comparable(name);
     for (const NamedRow &row : namedRows(db, QStringLiteral("SELECT id, %1 FROM %2 ORDER BY id").arg(column, table))) {
-        if (comparable(row.name) == key)
-            throw Refused(DuplicateNameRefusal.arg(kind, name, QString::number(row.id), visible(row.name)));
+        if (row.id != self && comparable(row.name) == key)
+            return row;
     }
-    const qint64 id = db.insertedKey(db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:name)").arg(table, column),
-                              {{QStringLiteral("name"), name}}))
-                          .toLongLong();
+    return std::nullopt;
+}
+
+// The value of `column` in row `id` of `table`; a key that names no row is refused, `missing`
+// saying whose.
+QString storedName(Database &db, const QString &table, const QString &column, qint64 id, const QString &missing)
+{
+    QSqlQuery q
+        = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE id = :id").arg(column, table), {{QStringLiteral("id"), id}});
+    if (!q.next())
+        throw Refused(MissingRowRefusal.arg(missing, QString::number(id)));
+    return q.value(0).toString();
+}
+
+// A directory of names, and the rows that name its entries.
+struct Catalog
+{
+    QString table;
+    QString column;
+    QString field;
+    QString kind;
+    QString missing;
+    QString usedBy;
+    QString usedByColumn;
+    QString users;
+};
+
+const Catalog &sectionCatalog()
+{
+    static const Catalog catalog{QStringLiteral("S_razdel"), QStringLiteral("tip_name"), SectionNameField,
+                                 SectionKind,                MissingSection,             QStringLiteral("proekti"),
+                                 QStringLiteral("id_tip"),   SectionUsers};
+    return catalog;
+}
+
+const Catalog &docTypeCatalog()
+{
+    static const Catalog catalog{QStringLiteral("s_file_opis"), QStringLiteral("file_opis"),    DocTypeNameField,
+                                 DocTypeKind,                   MissingDocType,                 QStringLiteral("otcet"),
+                                 QStringLiteral("id_file_opis"), DocTypeUsers};
+    return catalog;
+}
+
+// The rules a name of the directory follows before the database is asked.
+void checkCatalogName(const Catalog &c, const QString &name)
+{
+    checkName(name, c.field);
+    checkWidth(c.table, c.column, name);
+}
+
+void refuseNamesake(Database &db, const Catalog &c, const QString &name, std::optional<qint64> self)
+{
+    if (const std::optional<NamedRow> other = namesake(db, c.table, c.column, name, self))
+        throw Refused(DuplicateNameRefusal.arg(c.kind, name, QString::number(other->id), visible(other->name)));
+}
+
+qint64 addNamed(Database &db, const Catalog &c, const QString &name)
+{
+    checkCatalogName(c, name);
+    Transaction tx(db);
+    refuseNamesake(db, c, name, std::nullopt);
+    const qint64 id
+        = db.insertedKey(db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:name)").arg(c.table, c.column),
+                                 {{QStringLiteral("name"), name}}))
+              .toLongLong();
     tx.commit();
     return id;
+}
+
+QString renameNamed(Database &db, const Catalog &c, qint64 id, const QString &name)
+{
+    checkCatalogName(c, name);
+    Transaction tx(db);
+    const QString before = storedName(db, c.table, c.column, id, c.missing);
+    refuseNamesake(db, c, name, id);
+    db.exec(QStringLiteral("UPDATE %1 SET %2 = :name WHERE id = :id").arg(c.table, c.column),
+            {{QStringLiteral("name"), name}, {QStringLiteral("id"), id}});
+    tx.commit();
+    return before;
+}
+
+// An entry still named by a row stays: the row would point nowhere and drop out of the lists.
+QString removeNamed(Database &db, const Catalog &c, qint64 id)
+{
+    Transaction tx(db);
+    const QString name = storedName(db, c.table, c.column, id, c.missing);
+    const qint64 users
+        = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :id").arg(c.usedBy, c.usedByColumn),
+                    {{QStringLiteral("id"), id}})
+              .toLongLong();
+    if (users > 0)
+        throw Refused(InUseRefusal.arg(c.kind, visible(name), QString::number(id), c.users, QString::number(users)));
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE id = :id").arg(c.table), {{QStringLiteral("id"), id}});
+    tx.commit();
+    return name;
+}
+
+// In the order of the program's lists.
+QList<NamedRow> listed(Database &db, const Catalog &c)
+{
+    return namedRows(db, QStringLiteral("SELECT id, %1 FROM %2 ORDER BY %1 COLLATE RU, id").arg(c.column, c.table));
+}
+
+struct StoredPerson
+{
+    QString fio;
+    QVariant mon;
+    QVariant pror;
+};
+
+StoredPerson storedPerson(Database &db, qint64 id)
+{
+    QSqlQuery q
+        = db.exec(QStringLiteral("SELECT fio, mon, pror FROM users WHERE id = :id"), {{QStringLiteral("id"), id}});
+    if (!q.next())
+        throw Refused(MissingRowRefusal.arg(MissingPerson, QString::number(id)));
+    return {q.value(0).toString(), q.value(1), q.value(2)};
+}
+
+qint64 supervisedEvents(Database &db, qint64 person)
+{
+    return db
+        .scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id_prorektor = :id"),
+                {{QStringLiteral("id"), person}})
+        .toLongLong();
+}
+
+// Who takes events: a stored supervisor who may log in, or nobody would see them in the
+// supervisor's layout. Returns their name.
+QString takingSupervisor(Database &db, qint64 id)
+{
+    const StoredPerson person = storedPerson(db, id);
+    if (!people::isSupervisor(person.pror))
+        throw Refused(NotSupervisorRefusal.arg(visible(person.fio), QString::number(id)));
+    if (person.mon.isNull() || person.mon.toInt() != int(people::Login::Allowed))
+        throw Refused(BarredSupervisorRefusal.arg(visible(person.fio), QString::number(id)));
+    return person.fio;
 }
 
 } // namespace
@@ -120,16 +254,13 @@ QString visible(const QString &text)
     return result;
 }
 
-void checkNewPerson(Database &db, const QString &fio)
+void checkPersonName(Database &db, const QString &fio, std::optional<qint64> self)
 {
     checkName(fio, PersonNameField);
     checkWidth(QStringLiteral("users"), QStringLiteral("fio"), fio);
     // The login and executor lists show names only: two equal ones could not be told apart.
-    const QString key = comparable(fio);
-    for (const NamedRow &row : namedRows(db, QStringLiteral("SELECT id, fio FROM users ORDER BY id"))) {
-        if (comparable(row.name) == key)
-            throw Refused(DuplicatePersonRefusal.arg(fio, QString::number(row.id), visible(row.name)));
-    }
+    if (const std::optional<NamedRow> other = namesake(db, QStringLiteral("users"), QStringLiteral("fio"), fio, self))
+        throw Refused(DuplicatePersonRefusal.arg(fio, QString::number(other->id), visible(other->name)));
 }
 
 qint64 addPerson(Database &db, const QString &fio, bool supervisor, bool inactive, const QString &password)
@@ -137,7 +268,7 @@ qint64 addPerson(Database &db, const QString &fio, bool supervisor, bool inactiv
     checkName(fio, PersonNameField);
     const QVariant pass = storedPassword(password);
     Transaction tx(db);
-    checkNewPerson(db, fio);
+    checkPersonName(db, fio);
     const qint64 id
         = db.insertedKey(db.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:fio, :mon, :pror, :pass)"),
                   {{QStringLiteral("fio"), fio},
@@ -145,6 +276,7 @@ qint64 addPerson(Database &db, const QString &fio, bool supervisor, bool inactiv
                    {QStringLiteral("pror"), int(supervisor ? people::Role::Supervisor : people::Role::Executor)},
                    {QStringLiteral("pass"), pass}}))
               .toLongLong();
+    access::personAdded(db, id, supervisor, !inactive, password);
     tx.commit();
     return id;
 }
@@ -153,10 +285,10 @@ void setPassword(Database &db, qint64 id, const QString &password)
 {
     const QVariant pass = storedPassword(password);
     Transaction tx(db);
-    QSqlQuery q = db.exec(QStringLiteral("UPDATE users SET pass = :pass WHERE id = :id"),
-                          {{QStringLiteral("pass"), pass}, {QStringLiteral("id"), id}});
-    if (q.numRowsAffected() != 1)
-        throw Error(QStringLiteral("Человека с номером %1 нет в базе данных.").arg(id));
+    storedPerson(db, id);
+    db.exec(QStringLiteral("UPDATE users SET pass = :pass WHERE id = :id"),
+            {{QStringLiteral("pass"), pass}, {QStringLiteral("id"), id}});
+    access::passwordChanged(db, id, password);
     tx.commit();
 }
 
@@ -169,26 +301,108 @@ QList<Person> people(Database &db)
     return result;
 }
 
+PersonChanged setLogin(Database &db, qint64 id, bool allowed)
+{
+    Transaction tx(db);
+    const StoredPerson person = storedPerson(db, id);
+    db.exec(QStringLiteral("UPDATE users SET mon = :mon WHERE id = :id"),
+            {{QStringLiteral("mon"), int(allowed ? people::Login::Allowed : people::Login::Barred)},
+             {QStringLiteral("id"), id}});
+    access::loginChanged(db, id, allowed);
+    const PersonChanged changed{person.fio, supervisedEvents(db, id)};
+    tx.commit();
+    return changed;
+}
+
+PersonChanged changePerson(Database &db, qint64 id, const PersonChange &change)
+{
+    if (change.fio) {
+        checkName(*change.fio, PersonNameField);
+        checkWidth(QStringLiteral("users"), QStringLiteral("fio"), *change.fio);
+    }
+    Transaction tx(db);
+    PersonChanged changed{storedPerson(db, id).fio, 0};
+    if (change.fio) {
+        checkPersonName(db, *change.fio, id);
+        db.exec(QStringLiteral("UPDATE users SET fio = :fio WHERE id = :id"),
+                {{QStringLiteral("fio"), *change.fio}, {QStringLiteral("id"), id}});
+        changed.fio = *change.fio;
+    }
+    if (change.supervisor) {
+        db.exec(QStringLiteral("UPDATE users SET pror = :pror WHERE id = :id"),
+                {{QStringLiteral("pror"), int(*change.supervisor ? people::Role::Supervisor : people::Role::Executor)},
+                 {QStringLiteral("id"), id}});
+        access::kindChanged(db, id, *change.supervisor);
+    }
+    changed.supervisedEvents = supervisedEvents(db, id);
+    tx.commit();
+    return changed;
+}
+
+Handing handEvent(Database &db, qint64 event, qint64 to)
+{
+    Transaction tx(db);
+    const QString name = storedName(db, QStringLiteral("proekti"), QStringLiteral("name"), event, MissingEvent);
+    const Handing handing{takingSupervisor(db, to), 1, name};
+    db.exec(QStringLiteral("UPDATE proekti SET id_prorektor = :to WHERE id = :id"),
+            {{QStringLiteral("to"), to}, {QStringLiteral("id"), event}});
+    tx.commit();
+    return handing;
+}
+
+Handing handEvents(Database &db, qint64 from, qint64 to)
+{
+    Transaction tx(db);
+    const qint64 events = supervisedEvents(db, from);
+    // Events of someone no longer stored are handed on all the same: that is how they come back
+    // into the lists.
+    if (events == 0)
+        storedPerson(db, from);
+    const Handing handing{takingSupervisor(db, to), events, {}};
+    db.exec(QStringLiteral("UPDATE proekti SET id_prorektor = :to WHERE id_prorektor = :from"),
+            {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}});
+    tx.commit();
+    return handing;
+}
+
 qint64 addSection(Database &db, const QString &name)
 {
-    return addNamed(db, QStringLiteral("S_razdel"), QStringLiteral("tip_name"), name, SectionNameField,
-                    QStringLiteral("Раздел"));
+    return addNamed(db, sectionCatalog(), name);
+}
+
+QString renameSection(Database &db, qint64 id, const QString &name)
+{
+    return renameNamed(db, sectionCatalog(), id, name);
+}
+
+QString removeSection(Database &db, qint64 id)
+{
+    return removeNamed(db, sectionCatalog(), id);
 }
 
 QList<NamedRow> sections(Database &db)
 {
-    return namedRows(db, QStringLiteral("SELECT id, tip_name FROM S_razdel ORDER BY tip_name COLLATE RU, id"));
+    return listed(db, sectionCatalog());
 }
 
 qint64 addDocType(Database &db, const QString &name)
 {
-    return addNamed(db, QStringLiteral("s_file_opis"), QStringLiteral("file_opis"), name, DocTypeNameField,
-                    QStringLiteral("Тип документа"));
+    return addNamed(db, docTypeCatalog(), name);
+}
+
+QString renameDocType(Database &db, qint64 id, const QString &name)
+{
+    return renameNamed(db, docTypeCatalog(), id, name);
+}
+
+QString removeDocType(Database &db, qint64 id)
+{
+    return removeNamed(db, docTypeCatalog(), id);
 }
 
 QList<NamedRow> docTypes(Database &db)
 {
-    return namedRows(db, QStringLiteral("SELECT id, file_opis FROM s_file_opis ORDER BY file_opis COLLATE RU, id"));
+    return listed(db, docTypeCatalog());
 }
 
 } // namespace lantira::admin

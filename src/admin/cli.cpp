@@ -131,6 +131,16 @@ QString readPassword(Console &console)
     return QString::fromStdString(line);
 }
 
+// A person who leaves or stops supervising keeps their events until they are handed on.
+void adviseHandingEvents(qint64 id, const PersonChanged &changed, Console &console)
+{
+    if (changed.supervisedEvents > 0)
+        console.err << QStringLiteral("Мероприятий, где проректором указан человек %1: %2. Передать их другому "
+                                      "проректору: lantira-admin event supervisor --from %1 --to НОМЕР\n")
+                           .arg(id)
+                           .arg(changed.supervisedEvents);
+}
+
 int userCommand(const QString &path, const QStringList &words, Console &console)
 {
     const QString sub = words.value(0);
@@ -145,7 +155,7 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
         // A wrong name or file is told before the password is asked for.
         checkName(fio, PersonNameField);
         const std::unique_ptr<Database> db = openForWriting(path);
-        checkNewPerson(*db, fio);
+        checkPersonName(*db, fio);
         const QString password = readPassword(console);
         const qint64 id = addPerson(*db, fio, a.flags.contains(QStringLiteral("--supervisor")),
                                     a.flags.contains(QStringLiteral("--inactive")), password);
@@ -165,6 +175,52 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
                                            : QStringLiteral("Пароль человека %1 изменён.\n").arg(id));
         return Success;
     }
+    if (sub == QLatin1String("disable") || sub == QLatin1String("enable")) {
+        const bool allowed = sub == QLatin1String("enable");
+        const Arguments a = parse(rest);
+        expectPositional(a, 1, QStringLiteral("user %1 НОМЕР").arg(sub));
+        const qint64 id = parseId(a.positional.at(0));
+        const std::unique_ptr<Database> db = openForWriting(path);
+        const PersonChanged changed = setLogin(*db, id, allowed);
+        console.out << (allowed ? QStringLiteral("Человек %1 «%2» снова может входить в программу.\n")
+                                : QStringLiteral("Человек %1 «%2» больше не может входить в программу; всё, что он "
+                                                 "записал, сохранено.\n"))
+                           .arg(id)
+                           .arg(visible(changed.fio));
+        if (!allowed)
+            adviseHandingEvents(id, changed, console);
+        return Success;
+    }
+    if (sub == QLatin1String("set")) {
+        const QString form = QStringLiteral("user set НОМЕР [--fio ФИО] [--supervisor | --executor]");
+        const Arguments a
+            = parse(rest, {QStringLiteral("--fio")}, {QStringLiteral("--supervisor"), QStringLiteral("--executor")});
+        expectPositional(a, 1, form);
+        const qint64 id = parseId(a.positional.at(0));
+        PersonChange change;
+        if (a.values.contains(QStringLiteral("--fio")))
+            change.fio = a.values.value(QStringLiteral("--fio"));
+        const bool supervisor = a.flags.contains(QStringLiteral("--supervisor"));
+        const bool executor = a.flags.contains(QStringLiteral("--executor"));
+        if (supervisor && executor)
+            throw UsageError(
+                QStringLiteral("Человек либо проректор (--supervisor), либо исполнитель (--executor), не оба."));
+        if (supervisor || executor)
+            change.supervisor = supervisor;
+        if (!change.fio && !change.supervisor)
+            throw UsageError(QStringLiteral("Укажите, что изменить: lantira-admin %1").arg(form));
+        const std::unique_ptr<Database> db = openForWriting(path);
+        const PersonChanged changed = changePerson(*db, id, change);
+        QStringList what;
+        if (change.fio)
+            what << QStringLiteral("ФИО «%1»").arg(visible(changed.fio));
+        if (change.supervisor)
+            what << (*change.supervisor ? QStringLiteral("проректор") : QStringLiteral("исполнитель"));
+        console.out << QStringLiteral("Человек %1 изменён: %2.\n").arg(id).arg(what.join(QStringLiteral(", ")));
+        if (change.supervisor == false)
+            adviseHandingEvents(id, changed, console);
+        return Success;
+    }
     if (sub == QLatin1String("list")) {
         expectPositional(parse(rest), 0, QStringLiteral("user list"));
         Database db(path);
@@ -176,7 +232,40 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
                                     p.hasPassword ? QStringLiteral("задан") : QStringLiteral("нет"));
         return Success;
     }
-    throw UsageError(QStringLiteral("Ожидается: lantira-admin user add|passwd|list …"));
+    throw UsageError(QStringLiteral("Ожидается: lantira-admin user add|passwd|disable|enable|set|list …"));
+}
+
+int eventCommand(const QString &path, const QStringList &words, Console &console)
+{
+    const QString forms = QStringLiteral("event supervisor МЕРОПРИЯТИЕ ЧЕЛОВЕК или lantira-admin event supervisor "
+                                         "--from ЧЕЛОВЕК --to ЧЕЛОВЕК");
+    if (words.value(0) != QLatin1String("supervisor"))
+        throw UsageError(QStringLiteral("Ожидается: lantira-admin %1").arg(forms));
+    const Arguments a = parse(words.mid(1), {QStringLiteral("--from"), QStringLiteral("--to")});
+    if (a.values.isEmpty()) {
+        expectPositional(a, 2, forms);
+        const qint64 event = parseId(a.positional.at(0));
+        const qint64 to = parseId(a.positional.at(1));
+        const std::unique_ptr<Database> db = openForWriting(path);
+        const Handing handed = handEvent(*db, event, to);
+        console.out << QStringLiteral("Мероприятие %1 «%2» передано проректору %3 «%4».\n")
+                           .arg(QString::number(event), visible(handed.event), QString::number(to),
+                                visible(handed.supervisor));
+        return Success;
+    }
+    expectPositional(a, 0, forms);
+    if (!a.values.contains(QStringLiteral("--from")) || !a.values.contains(QStringLiteral("--to")))
+        throw UsageError(QStringLiteral("Нужны оба параметра: lantira-admin %1").arg(forms));
+    const qint64 from = parseId(a.values.value(QStringLiteral("--from")));
+    const qint64 to = parseId(a.values.value(QStringLiteral("--to")));
+    if (from == to)
+        throw UsageError(QStringLiteral("--from и --to называют одного человека: передавать нечего."));
+    const std::unique_ptr<Database> db = openForWriting(path);
+    const Handing handed = handEvents(*db, from, to);
+    console.out << QStringLiteral("Мероприятий передано от человека %1 проректору %2 «%3»: %4.\n")
+                       .arg(QString::number(from), QString::number(to), visible(handed.supervisor),
+                            QString::number(handed.events));
+    return Success;
 }
 
 int catalogCommand(const QString &path, const QString &command, const QStringList &words, Console &console)
@@ -193,6 +282,29 @@ int catalogCommand(const QString &path, const QString &command, const QStringLis
                            .arg(id);
         return Success;
     }
+    if (sub == QLatin1String("rename")) {
+        expectPositional(a, 2, QStringLiteral("%1 rename НОМЕР НАЗВАНИЕ").arg(command));
+        const qint64 id = parseId(a.positional.at(0));
+        const QString name = a.positional.at(1);
+        const std::unique_ptr<Database> db = openForWriting(path);
+        const QString before = isSection ? renameSection(*db, id, name) : renameDocType(*db, id, name);
+        console.out << (isSection ? QStringLiteral("Раздел %1 переименован: «%2» → «%3».\n")
+                                  : QStringLiteral("Тип документа %1 переименован: «%2» → «%3».\n"))
+                           .arg(id)
+                           .arg(visible(before), visible(name));
+        return Success;
+    }
+    if (sub == QLatin1String("remove")) {
+        expectPositional(a, 1, QStringLiteral("%1 remove НОМЕР").arg(command));
+        const qint64 id = parseId(a.positional.at(0));
+        const std::unique_ptr<Database> db = openForWriting(path);
+        const QString name = isSection ? removeSection(*db, id) : removeDocType(*db, id);
+        console.out << (isSection ? QStringLiteral("Раздел %1 «%2» удалён.\n")
+                                  : QStringLiteral("Тип документа %1 «%2» удалён.\n"))
+                           .arg(id)
+                           .arg(visible(name));
+        return Success;
+    }
     if (sub == QLatin1String("list")) {
         expectPositional(a, 0, QStringLiteral("%1 list").arg(command));
         Database db(path);
@@ -201,7 +313,7 @@ int catalogCommand(const QString &path, const QString &command, const QStringLis
             console.out << QStringLiteral("%1\t%2\n").arg(row.id).arg(visible(row.name));
         return Success;
     }
-    throw UsageError(QStringLiteral("Ожидается: lantira-admin %1 add НАЗВАНИЕ или %1 list").arg(command));
+    throw UsageError(QStringLiteral("Ожидается: lantira-admin %1 add|rename|remove|list …").arg(command));
 }
 
 // Each line is out before the next step runs: whatever fails later, what was found stays printed.
@@ -506,10 +618,28 @@ QString usage()
         "                                добавить человека; --supervisor — проректор (pror = 1),\n"
         "                                --inactive — не может входить (mon = 0)\n"
         "  user passwd НОМЕР             сменить пароль человека\n"
+        "  user disable НОМЕР            запретить человеку вход (mon = 0): он пропадает из списка\n"
+        "                                входа, всё, что он записал, остаётся\n"
+        "  user enable НОМЕР             снова разрешить человеку вход (mon = 1)\n"
+        "  user set НОМЕР [--fio ФИО] [--supervisor | --executor]\n"
+        "                                изменить ФИО (по тем же правилам, что у user add) или сделать\n"
+        "                                человека проректором (pror = 1) либо исполнителем (pror = 0)\n"
         "  user list                     список людей (пароли не показываются)\n"
+        "  event supervisor МЕРОПРИЯТИЕ ЧЕЛОВЕК\n"
+        "                                передать мероприятие другому проректору (он должен\n"
+        "                                быть проректором и иметь право входа)\n"
+        "  event supervisor --from ЧЕЛОВЕК --to ЧЕЛОВЕК\n"
+        "                                передать другому проректору все мероприятия человека\n"
+        "                                (например, когда он уходит)\n"
         "  section add НАЗВАНИЕ          добавить раздел\n"
+        "  section rename НОМЕР НАЗВАНИЕ\n"
+        "                                переименовать раздел\n"
+        "  section remove НОМЕР          удалить раздел, если ни одно мероприятие его не указывает\n"
         "  section list                  список разделов\n"
         "  doctype add НАЗВАНИЕ          добавить тип документа\n"
+        "  doctype rename НОМЕР НАЗВАНИЕ\n"
+        "                                переименовать тип документа\n"
+        "  doctype remove НОМЕР          удалить тип документа, если ни один отчёт его не указывает\n"
         "  doctype list                  список типов документов\n"
         "  check                         проверить базу данных: версию схемы, целостность файла\n"
         "                                и ссылки на несуществующие строки\n"
@@ -528,6 +658,10 @@ QString usage()
         "\n"
         "Пароль для user add и user passwd читается первой строкой стандартного ввода (пробелы\n"
         "сохраняются); пустая строка означает «без пароля».\n"
+        "\n"
+        "НОМЕР и ЧЕЛОВЕК — ключи (id), которые показывают user list, section list и doctype list;\n"
+        "МЕРОПРИЯТИЕ — ключ мероприятия (proekti.id).\n"
+        "Каждая команда, которая пишет, пишет одной транзакцией; отказ ничего не записывает.\n"
         "\n"
         "Коды завершения: 0 — успех, 1 — ошибка, 2 — неверный вызов.\n");
 }
@@ -573,6 +707,8 @@ int run(const QStringList &arguments, Console &console)
             return demoCommand(path, words, console);
         if (command == QLatin1String("user"))
             return userCommand(path, words, console);
+        if (command == QLatin1String("event"))
+            return eventCommand(path, words, console);
         if (command == QLatin1String("section") || command == QLatin1String("doctype"))
             return catalogCommand(path, command, words, console);
         if (command == QLatin1String("check"))
