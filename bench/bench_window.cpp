@@ -215,10 +215,10 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
     DataModule dm(path);
     // The same steps without a grid, on a list of its own.
     DataModule bare(path);
-    const Session session{Supervisor, true};
+    Session session{Supervisor, true};
     MainWindow w(dm, session);
     AddEventWindow addWindow(dm, &w);
-    ProjectCardWindow card(dm, &w);
+    ProjectCardWindow card(dm, session, &w);
     w.setWindows({&addWindow, nullptr, &card, nullptr, nullptr});
     w.applyLayout(true);
     w.show();
@@ -287,7 +287,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
     const QVariant firstSection = dm.sections->value(0, QStringLiteral("id"));
     qint64 added = 0;
     const auto removeAdded = [&] {
-        events::remove(dm.db(), added);
+        events::remove(dm.db(), added, Supervisor);
         dm.events->refreshRows({added});
         repaint();
     };
@@ -318,13 +318,15 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
     row(QStringLiteral("add an event, click to repaint, %1").arg(size), add.median, QStringLiteral("the write alone"),
         addBare.median, QStringLiteral("≤ 0.1 s"), mib(add.growthKiB), add.median <= 0.1);
 
-    // Marking an open event done from the card's button; the date is taken away again.
+    // Marking an open event done from the card's button, as its own supervisor; the date is taken
+    // away again.
     dm.events->setFiltered(false);
     QVariant open;
     for (int r = 0; r < dm.events->recordCount() && open.isNull(); ++r)
         if (dm.events->value(r, QStringLiteral("datt1")).isNull())
             open = dm.events->value(r, QStringLiteral("id"));
     dm.events->locate(QStringLiteral("id"), open);
+    session.userId = dm.events->field(QStringLiteral("id_prorektor")).toLongLong();
     const auto reopen = [&] {
         if (!events::isDone(dm.db(), open)) {
             std::fprintf(stderr, "the event was not marked done\n");
@@ -341,7 +343,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
             repaint();
         },
         reopen);
-    const Timed doneBare = timed(repetitions, [] {}, [&] { events::markDone(dm.db(), open); }, reopen);
+    const Timed doneBare = timed(repetitions, [] {}, [&] { events::markDone(dm.db(), open, session.userId); }, reopen);
     row(QStringLiteral("mark an event done, click to repaint, %1").arg(size), done.median, QStringLiteral("the write alone"),
         doneBare.median, QStringLiteral("≤ 0.1 s"), mib(done.growthKiB), done.median <= 0.1);
     if (!answers.texts(Messages::Kind::Error).isEmpty()) {

@@ -59,6 +59,7 @@ struct OneTask
     qint64 worker = ws.addUser(QStringLiteral("Иванова Ирина Ивановна"), 0);
     qint64 event = ws.addEvent(section, QStringLiteral("Олимпиада"), boss);
     qint64 task = ws.addTask(event, worker, QStringLiteral("Собрать жюри"), QStringLiteral("01.01.2099"));
+    Session session{boss, true};
 };
 
 // The tasks list read for `user`, as the main window's "Исполнитель" does.
@@ -199,7 +200,7 @@ void DailyUseTest::ownWritesAndNoChangeReadNothing()
     ChangeWatcher watcher(dm.db());
     QVERIFY(!watcher.check());
     // This copy's own write was re-read by the command that made it.
-    events::markDone(dm.db(), f.inB);
+    events::markDone(dm.db(), f.inB, f.boss);
     QVERIFY(!watcher.check());
     f.ws.addEvent(f.sectionB, QStringLiteral("Выставка"), f.boss);
     QVERIFY(watcher.check());
@@ -225,7 +226,7 @@ void DailyUseTest::nothingIsReReadWhileTheUserIsBusy()
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     AddEventWindow addEvent(dm, &w);
-    ProjectTasksWindow tasks(dm, &w);
+    ProjectTasksWindow tasks(dm, f.session, &w);
     ChangeWatcher watcher(dm.db());
     QDialog box(&w);
 
@@ -285,8 +286,8 @@ void DailyUseTest::f5ReReadsTheActiveWindow()
     DataModule dm;
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
-    ProjectCardWindow card(dm, &w);
-    ProjectTasksWindow tasks(dm, &w);
+    ProjectCardWindow card(dm, f.session, &w);
+    ProjectTasksWindow tasks(dm, f.session, &w);
     YourTasksWindow yours(dm, f.session, &w);
     SectionsWindow sections(dm, &w);
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.inB));
@@ -354,8 +355,8 @@ void DailyUseTest::commandOnAnEventDeletedElsewhereSaysSo()
     Fixture f;
     DataModule dm;
     MainWindow w(dm, f.session);
-    ProjectCardWindow card(dm, &w);
-    ProjectTasksWindow tasks(dm, &w);
+    ProjectCardWindow card(dm, f.session, &w);
+    ProjectTasksWindow tasks(dm, f.session, &w);
     SecondaryWindows windows;
     windows.projectCardWindow = &card;
     windows.projectTasksWindow = &tasks;
@@ -364,7 +365,7 @@ void DailyUseTest::commandOnAnEventDeletedElsewhereSaysSo()
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.inB));
     w.eventsGrid()->setFocus();
 
-    events::remove(f.ws.db(), f.inB);
+    events::remove(f.ws.db(), f.inB, f.boss);
     MessageLog log(true);
     QTest::keyClick(w.eventsGrid(), Qt::Key(key), modifiers);
     QCOMPARE(log.allTexts(), QStringList{events::Gone});
@@ -381,11 +382,11 @@ void DailyUseTest::verdictOnAReportDeletedElsewhereSaysSo()
     const qint64 report = f.ws.addReport(task, f.worker, 2);
     DataModule dm;
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.inB));
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, f.session);
     card.openForEvent(f.inB, QString());
     QCOMPARE(card.reports()->recordCount(), 1);
 
-    reports::remove(f.ws.db(), report);
+    reports::remove(f.ws.db(), report, f.boss);
     MessageLog log;
     runGuarded(&card, [&] { card.setStatus(ReportStatus::Accepted); });
     QCOMPARE(log.allTexts(), QStringList{reports::ReportGone});
@@ -448,7 +449,7 @@ void DailyUseTest::reportStatusInWords()
     f.ws.addReport(f.task, f.worker, good);
     DataModule dm;
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, f.session);
     card.openForEvent(f.event, QString());
     readTasksOf(dm, f.worker);
     Session session{f.worker, false};
@@ -490,7 +491,7 @@ void DailyUseTest::overdueDeadlinesAreMarked()
     f.ws.addReport(f.task, f.worker, good);
     DataModule dm;
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, f.session);
     card.openForEvent(f.event, QString());
     readTasksOf(dm, f.worker);
     Session session{f.worker, false};
@@ -527,7 +528,7 @@ void DailyUseTest::stagingAPastDeadlineAsks()
     OneTask f;
     DataModule dm;
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
-    ProjectTasksWindow w(dm);
+    ProjectTasksWindow w(dm, f.session);
     w.openForEvent(f.event, QString());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -607,8 +608,8 @@ void DailyUseTest::keyboardCommandsOfTheEventsGrid()
     Fixture f;
     DataModule dm;
     MainWindow w(dm, f.session);
-    ProjectCardWindow card(dm, &w);
-    ProjectTasksWindow tasks(dm, &w);
+    ProjectCardWindow card(dm, f.session, &w);
+    ProjectTasksWindow tasks(dm, f.session, &w);
     SecondaryWindows windows;
     windows.projectCardWindow = &card;
     windows.projectTasksWindow = &tasks;
@@ -691,7 +692,7 @@ void DailyUseTest::cardVerdictButtons()
     f.ws.addDocType(QStringLiteral("Акт"));
     DataModule dm;
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, f.session);
     card.openForEvent(f.event, QString());
     auto *b = card.findChild<QPushButton *>(button);
     QVERIFY(b);
@@ -705,7 +706,7 @@ void DailyUseTest::cardVerdictButtons()
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT good FROM otcet")).toInt(), stored);
 
     // A done event refuses with the reason, as the menu does.
-    events::markDone(f.ws.db(), f.event);
+    events::markDone(f.ws.db(), f.event, f.boss);
     dm.events->refresh();
     MessageLog log;
     QTest::mouseClick(b, Qt::LeftButton);
@@ -751,7 +752,7 @@ void DailyUseTest::doubleClickOnAPersonOpensTheTaskPanel()
     OneTask f;
     DataModule dm;
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
-    ProjectTasksWindow w(dm);
+    ProjectTasksWindow w(dm, f.session);
     w.openForEvent(f.event, QString());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -796,14 +797,14 @@ void DailyUseTest::lockWaitShowsTheWaitCursor()
     other->start();
     locked.acquire();
     QVERIFY(!QApplication::overrideCursor());
-    events::markDone(dm.db(), f.event);
+    events::markDone(dm.db(), f.event, f.boss);
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QTRY_VERIFY(!QApplication::overrideCursor());
     other->wait();
     delete other;
     // Without a wait, no cursor.
-    events::markDone(dm.db(), f.event);
+    events::markDone(dm.db(), f.event, f.boss);
     QVERIFY(!QApplication::overrideCursor());
 }
 

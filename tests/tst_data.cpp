@@ -251,7 +251,7 @@ void DataTest::sharedListsHaveTheirFieldNames()
     ws.addDocType(QStringLiteral("Отчёт"));
     DataModule dm;
     // Exactly the fields a window shows or uses: the events list is the one that grows.
-    QCOMPARE(dm.events->fieldNames(), (QStringList{"id", "fio", "id_tip", "name", "prikaz_file", "url", "datt", "datt1"}));
+    QCOMPARE(dm.events->fieldNames(), (QStringList{"id", "fio", "id_tip", "name", "prikaz_file", "url", "id_prorektor", "datt", "datt1"}));
     QCOMPARE(dm.events->field(QStringLiteral("fio")).toString(), QStringLiteral("Петров"));
     QCOMPARE(dm.events->field(QStringLiteral("name")).toString(), QStringLiteral("Конференция"));
     QCOMPARE(dm.events->field(QStringLiteral("datt")).toString(), QStringLiteral("20.05.2026"));

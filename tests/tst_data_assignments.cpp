@@ -55,7 +55,8 @@ private slots:
         try {
             assignments::add(db, event,
                              {{worker, QStringLiteral("Программа"), QStringLiteral("31.01.2026")},
-                              {boss, QStringLiteral("Зал"), QStringLiteral("01.02.2026")}});
+                              {boss, QStringLiteral("Зал"), QStringLiteral("01.02.2026")}},
+                             boss);
         } catch (const Refused &e) {
             refused = e.message();
         } catch (const Error &e) {

@@ -1,9 +1,13 @@
 // Events, headless: adding one with its order and first tasks, deleting one with everything
-// hung on it, and marking one done, also when another copy of the program changed it meanwhile.
+// hung on it, and marking one done, also when another copy of the program changed it meanwhile;
+// only the event's own supervisor changes it.
+#include "data/assignments.h"
 #include "data/database.h"
+#include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/events.h"
+#include "data/reports.h"
 #include "support/workspace.h"
 
 #include <QBuffer>
@@ -88,6 +92,8 @@ private slots:
     void markDoneOnADeletedEventSaysSo();
     void tasksWithoutAnAcceptedReportAreCounted_data();
     void tasksWithoutAnAcceptedReportAreCounted();
+    void onlyTheEventsSupervisorChangesIt_data();
+    void onlyTheEventsSupervisorChangesIt();
 };
 
 void EventsTest::addStoresTheEventItsOrderAndItsTasks()
@@ -269,7 +275,7 @@ void EventsTest::removeTakesTheEventsTasksAndReportsOnly()
     const qint64 keptTask = f.ws.addTask(kept, f.worker, QStringLiteral("Составить задания"));
     const qint64 keptReport = f.ws.addReport(keptTask, f.worker, 0, 1, QByteArrayLiteral("kept report"));
     if (goneBefore)
-        events::remove(f.ws.db(), doomed);
+        events::remove(f.ws.db(), doomed, f.boss);
 
     // What the question before a deletion names: this event's rows and documents only.
     events::Dependents d;
@@ -282,7 +288,7 @@ void EventsTest::removeTakesTheEventsTasksAndReportsOnly()
         QCOMPARE(d.documentBytes, qint64(sizeof "order" - 1 + 3 * (sizeof "r1" - 1)));
     }
 
-    QCOMPARE(outcomeOf([&] { events::remove(f.copy, doomed); }), QString());
+    QCOMPARE(outcomeOf([&] { events::remove(f.copy, doomed, f.boss); }), QString());
     QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM proekti ORDER BY id")),
              QString::number(kept));
     QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM ispolniteli ORDER BY id")),
@@ -322,12 +328,12 @@ void EventsTest::markDoneNeverReplacesADate()
     f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=:d WHERE id=:e"),
                    {{QStringLiteral("d"), before}, {QStringLiteral("e"), event}});
 
-    QCOMPARE(events::markDone(f.copy, event), stored);
+    QCOMPARE(events::markDone(f.copy, event, f.boss), stored);
     QCOMPARE(f.doneDate(event).toString(), after);
     QVERIFY(events::isDone(f.copy, event));
     QVERIFY(f.doneDate(other).isNull());
     // Once done, a second mark changes nothing.
-    QVERIFY(!events::markDone(f.copy, event));
+    QVERIFY(!events::markDone(f.copy, event, f.boss));
     QCOMPARE(f.doneDate(event).toString(), after);
     QVERIFY(!f.copy.inTransaction());
 }
@@ -336,8 +342,8 @@ void EventsTest::markDoneOnADeletedEventSaysSo()
 {
     Fixture f;
     const qint64 event = f.ws.addEvent(f.section, QStringLiteral("Конференция"), f.boss);
-    events::remove(f.ws.db(), event);
-    QCOMPARE(outcomeOf([&] { events::markDone(f.copy, event); }), QStringLiteral("refused: ") + events::Gone);
+    events::remove(f.ws.db(), event, f.boss);
+    QCOMPARE(outcomeOf([&] { events::markDone(f.copy, event, f.boss); }), QStringLiteral("refused: ") + events::Gone);
     QCOMPARE(f.count(QStringLiteral("proekti")), 0);
     QVERIFY(!f.copy.inTransaction());
 }
@@ -373,6 +379,92 @@ void EventsTest::tasksWithoutAnAcceptedReportAreCounted()
     f.ws.addTask(other, f.worker, QStringLiteral("Стенд"));
     f.ws.addReport(f.ws.addTask(other, f.worker, QStringLiteral("Зал")), f.worker, 1);
     QCOMPARE(events::tasksWithoutAcceptedReport(f.copy, event), withoutAccepted);
+}
+
+void EventsTest::onlyTheEventsSupervisorChangesIt_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("own");
+    // What the operation changes, read before it and after it on the supervisor's own event.
+    QTest::addColumn<QString>("effect");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    const struct
+    {
+        const char *operation;
+        const char *effect;
+        QString before;
+        QString after;
+    } operations[] = {
+        {"delete the event", "SELECT count(*) FROM proekti WHERE id=:e", "1", "0"},
+        {"mark it done", "SELECT COALESCE(dat_isp_fact, '') FROM proekti WHERE id=:e", "", dates::todayText()},
+        {"add a task", "SELECT count(*) FROM ispolniteli WHERE id_proekti=:e", "1", "2"},
+        {"accept a report", "SELECT good FROM otcet WHERE id=:r", "0", "1"},
+        {"delete a rejected report", "SELECT count(*) FROM otcet WHERE id=:rejected", "1", "0"},
+    };
+    for (const auto &o : operations)
+        for (const bool own : {true, false})
+            QTest::addRow("%s, %s", o.operation, own ? "own event" : "another supervisor's event")
+                << QString::fromUtf8(o.operation) << own << QString::fromLatin1(o.effect) << o.before << o.after;
+}
+
+void EventsTest::onlyTheEventsSupervisorChangesIt()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, own);
+    QFETCH(QString, effect);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    Fixture f;
+    const qint64 colleague = f.ws.addUser(QStringLiteral("Григорьев Г.Г."), 1);
+    f.ws.addDocType(QStringLiteral("Акт"));
+    const qint64 event = f.ws.addEvent(f.section, QStringLiteral("Конференция"), f.boss, QStringLiteral("2026-04-10 00:00:00"),
+                                       QVariant(), QStringLiteral("https://a.org/"), QByteArrayLiteral("order"),
+                                       QStringLiteral("order.pdf"));
+    const qint64 task = f.ws.addTask(event, f.worker, QStringLiteral("Программа"));
+    const qint64 rejected = f.ws.addReport(task, f.worker, 2, 1, QByteArrayLiteral("r1"));
+    const qint64 report = f.ws.addReport(task, f.worker, 0, 2, QByteArrayLiteral("r2"));
+    // The colleague's own event stays as it is whatever happens to this one.
+    f.ws.addTask(f.ws.addEvent(f.section, QStringLiteral("Выставка"), colleague), f.worker, QStringLiteral("Стенд"));
+    const QVariantMap keys{{QStringLiteral("e"), event}, {QStringLiteral("r"), report}, {QStringLiteral("rejected"), rejected}};
+    const auto everything = [&f] {
+        return QStringList{f.ws.joined(QStringLiteral("SELECT id || ':' || COALESCE(dat_isp_fact, '') FROM proekti ORDER BY id")),
+                           f.ws.joined(QStringLiteral("SELECT id FROM ispolniteli ORDER BY id")),
+                           f.ws.joined(QStringLiteral("SELECT id || ':' || good FROM otcet ORDER BY id")),
+                           f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM proekti_prikaz ORDER BY owner")),
+                           f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM otcet_file1 ORDER BY owner"))};
+    };
+    QCOMPARE(f.ws.joined(effect, keys), before);
+    const QStringList stored = everything();
+
+    // What a window learns of the current event before it offers the command.
+    DataModule dm(f.ws.databasePath());
+    QVERIFY(dm.events->locate(QStringLiteral("id"), event));
+    const qint64 person = own ? f.boss : colleague;
+    QCOMPARE(events::changeRefusal(*dm.events, person),
+             own ? QString() : events::SupervisedByAnother.arg(QStringLiteral("Васильев В.В.")));
+
+    const QString outcome = outcomeOf([&] {
+        if (operation == QLatin1String("delete the event"))
+            events::remove(f.copy, event, person);
+        else if (operation == QLatin1String("mark it done"))
+            events::markDone(f.copy, event, person);
+        else if (operation == QLatin1String("add a task"))
+            assignments::add(f.copy, event, {{f.worker, QStringLiteral("Зал"), QStringLiteral("01.04.2026")}}, person);
+        else if (operation == QLatin1String("accept a report"))
+            reports::setStatus(f.copy, report, ReportStatus::Accepted, person);
+        else
+            reports::remove(f.copy, rejected, person);
+    });
+    QVERIFY(!f.copy.inTransaction());
+    if (own) {
+        QCOMPARE(outcome, QString());
+        QCOMPARE(f.ws.joined(effect, keys), after);
+    } else {
+        QCOMPARE(outcome, QStringLiteral("refused: ") +
+                              events::NotSupervisor.arg(QStringLiteral("Конференция"), QStringLiteral("Васильев В.В.")));
+        QCOMPARE(everything(), stored);
+    }
 }
 
 QTEST_GUILESS_MAIN(EventsTest)

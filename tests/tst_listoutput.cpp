@@ -287,7 +287,7 @@ void ListOutputTest::cardReportsExportWithTheirTitles()
     DataModule dm;
     dm.openEvents();
     QVERIFY(dm.events->locate(QStringLiteral("id"), event));
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, p.bossSession);
     card.openForEvent(event, QString());
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));

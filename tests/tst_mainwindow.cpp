@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/dates.h"
+#include "data/events.h"
 #include "data/session.h"
 #include "support/accessibility.h"
 #include "support/input.h"
@@ -10,6 +11,7 @@
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
+#include "ui/guard.h"
 #include "ui/lookupcombobox.h"
 #include "ui/lookuplistbox.h"
 #include "ui/mainwindow.h"
@@ -120,6 +122,7 @@ private slots:
     void deleteAsksAndNoKeepsEverything();
     void deleteYesRemovesEventTasksAndReportsOnly();
     void deleteFollowsTheCurrentRowAndTheLayout();
+    void anotherSupervisorsEventCannotBeDeleted();
     void writesKeepSortFilterCurrentRowAndScroll_data();
     void writesKeepSortFilterCurrentRowAndScroll();
     void executorLayoutShowsOnlyTheToolbar();
@@ -472,6 +475,62 @@ void MainWindowTest::deleteFollowsTheCurrentRowAndTheLayout()
     QVERIFY(!executor.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->isEnabled());
 }
 
+// Another supervisor's event is listed and opened for reading, but not deleted: the command is off
+// and says why, in its hint and in the status bar, for as long as that event is current.
+void MainWindowTest::anotherSupervisorsEventCannotBeDeleted()
+{
+    Fixture f;
+    const qint64 colleague = f.ws.addUser(QStringLiteral("Григорьев Григорий Григорьевич"), 1);
+    const qint64 theirs = f.ws.addEvent(f.sectionB, QStringLiteral("Семинар"), colleague);
+    f.ws.addTask(theirs, f.worker, QStringLiteral("Доклад"));
+    const QString reason = events::SupervisedByAnother.arg(QStringLiteral("Григорьев Григорий Григорьевич"));
+    DataModule dm;
+    MainWindow w(dm, f.session);
+    QVERIFY(test::showAfterLogin(w, true));
+    auto *button = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
+    QAction *item = w.findChild<QAction *>(QStringLiteral("DeleteEvent"));
+    const auto deletable = [&](bool yes) {
+        QCOMPARE(button->isEnabled(), yes);
+        QCOMPARE(item->isEnabled(), yes);
+        QCOMPARE(button->toolTip(), yes ? MainWindow::DeleteEventHint : reason);
+        QCOMPARE(item->toolTip(), yes ? item->text() : reason);
+        QCOMPARE(w.hintPanel()->text(), yes ? QString() : reason);
+        QCOMPARE(w.readOnlyReason(), yes ? QString() : reason);
+        // Reading it stays open to everyone.
+        QVERIFY(w.findChild<QAction *>(QStringLiteral("N10"))->isEnabled());
+        QVERIFY(w.findChild<QAction *>(QStringLiteral("N11"))->isEnabled());
+    };
+    QVERIFY(dm.events->locate(QStringLiteral("id"), f.open));
+    deletable(true);
+
+    // By the keyboard, as the grid's current row moves onto the colleague's event.
+    w.eventsGrid()->setFocus();
+    const int row = dm.events->findRow(QStringLiteral("id"), theirs);
+    w.eventsGrid()->setCurrentIndex(w.eventsGrid()->model()->index(row, 0));
+    QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), theirs);
+    deletable(false);
+    // A passing hint gives the panel back to the reason once it ends.
+    QStatusTipEvent tip(QStringLiteral("Подсказка под мышью"));
+    QApplication::sendEvent(&w, &tip);
+    QCOMPARE(w.hintPanel()->text(), QStringLiteral("Подсказка под мышью"));
+    QStatusTipEvent tipEnds{QString()};
+    QApplication::sendEvent(&w, &tipEnds);
+    QCOMPARE(w.hintPanel()->text(), reason);
+
+    MessageLog log(true);
+    QTest::keyClick(w.eventsGrid(), Qt::Key_Delete);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(log.allTexts(), QStringList());
+    // Reached all the same, the command says why before it asks anything.
+    runGuarded(&w, [&] { w.deleteEvent(); });
+    QCOMPARE(log.allTexts(), QStringList{reason});
+    QCOMPARE(count(f.ws, QStringLiteral("proekti")), 4);
+    QCOMPARE(count(f.ws, QStringLiteral("ispolniteli")), 1);
+
+    QVERIFY(dm.events->locate(QStringLiteral("id"), f.other));
+    deletable(true);
+}
+
 void MainWindowTest::executorLayoutShowsOnlyTheToolbar()
 {
     Fixture f;
@@ -581,8 +640,8 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
                                         QStringLiteral("2026-02-01 00:00:00"), QVariant(), QVariant());
     DataModule dm;
     MainWindow w(dm, f.session);
-    ProjectCardWindow projectCardWindow(dm, &w);
-    ProjectTasksWindow projectTasksWindow(dm, &w);
+    ProjectCardWindow projectCardWindow(dm, f.session, &w);
+    ProjectTasksWindow projectTasksWindow(dm, f.session, &w);
     w.setWindows({nullptr, nullptr, &projectCardWindow, nullptr, &projectTasksWindow});
     QVERIFY(test::showAfterLogin(w, true));
     QVERIFY(dm.events->locate(QStringLiteral("id"), noLink));
@@ -671,8 +730,8 @@ void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll()
     DataModule dm;
     MainWindow w(dm, f.session);
     AddEventWindow addEventWindow(dm, &w);
-    ProjectCardWindow card(dm, &w);
-    ProjectTasksWindow tasksWindow(dm, &w);
+    ProjectCardWindow card(dm, f.session, &w);
+    ProjectTasksWindow tasksWindow(dm, f.session, &w);
     w.setWindows({&addEventWindow, nullptr, &card, nullptr, &tasksWindow});
     QVERIFY(test::showAfterLogin(w, true));
     MessageLog log(true);

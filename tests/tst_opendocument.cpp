@@ -81,7 +81,7 @@ void runCommand(Documents &d, Place place)
         action->trigger();
     };
     if (place == Place::CardOrder || place == Place::CardReport) {
-        ProjectCardWindow card(dm);
+        ProjectCardWindow card(dm, d.bossSession);
         card.openForEvent(d.event, QString());
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -92,7 +92,7 @@ void runCommand(Documents &d, Place place)
             trigger(card);
         }
     } else if (place == Place::TasksOrder) {
-        ProjectTasksWindow tasks(dm);
+        ProjectTasksWindow tasks(dm, d.bossSession);
         tasks.openForEvent(d.event, QString());
         tasks.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tasks));

@@ -128,6 +128,7 @@ private slots:
     void deleteOnlyRejectedAfterYes();
     void markDoneAsksAndNeverOverwrites_data();
     void markDoneAsksAndNeverOverwrites();
+    void anotherSupervisorsEventIsReadOnly();
     void reportDownloadsByteForByte();
     void enterInTheReportGridStartsNoCommand();
     void linkOpensOnlyWebAndMail_data();
@@ -145,7 +146,7 @@ void ProjectCardTest::judgingKeepsRowAndShowsColour()
     const qint64 middle = e.reportOfANewTask(0);
     const qint64 newest = e.reportOfANewTask(QVariant());
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     DataSet *reports = card.reports();
     QCOMPARE(reports->recordCount(), 3);
@@ -197,7 +198,7 @@ void ProjectCardTest::judgingIsRefusedOnceDone()
         markDoneInTheFile();
     const qint64 report = e.report(0);
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     MessageLog log(true);
     if (markedDone == QLatin1String("here")) {
@@ -232,7 +233,7 @@ void ProjectCardTest::onlyTheNewestVersionIsJudged()
     Event e;
     const qint64 first = e.report(0, 1);
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     ChangeWatcher watcher(dm.db());
     auto *accept = card.findChild<QPushButton *>(QStringLiteral("AcceptButton"));
@@ -281,7 +282,7 @@ void ProjectCardTest::aCardWithoutReportsTakesTheNewest()
 {
     Event e;
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     ChangeWatcher watcher(dm.db());
     DataSet *reports = card.reports();
@@ -316,10 +317,10 @@ void ProjectCardTest::eventDeletedElsewhereClosesTheCard()
     // The event the main window would show next, which the card must never show as its own.
     e.ws.addEvent(e.section, QStringLiteral("Выставка"), e.boss);
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     ChangeWatcher watcher(dm.db());
-    events::remove(e.ws.db(), e.id);
+    events::remove(e.ws.db(), e.id, e.boss);
 
     MessageLog log(true);
     if (how == QLatin1String("live"))
@@ -377,7 +378,7 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     const qint64 target = e.report(good);
     const qint64 newest = e.report(0);
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     DataSet *reports = card.reports();
     QAction *remove = action(card, "E1");
@@ -449,7 +450,7 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
     for (int i = 0; i < reports; ++i)
         e.report(good, i + 1);
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     auto *done = card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"));
     QVERIFY(done->isVisible());
@@ -480,6 +481,60 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
     }
 }
 
+// The card of another supervisor's event shows its reports and documents, and changes nothing:
+// the verdicts, the deletion and "Мероприятие выполнено" are off, each saying why, and the status
+// bar says it too. The card of one's own event, opened next, offers them all again.
+void ProjectCardTest::anotherSupervisorsEventIsReadOnly()
+{
+    Event e;
+    const qint64 colleague = e.ws.addUser(QStringLiteral("Григорьев Г.Г."), 1);
+    const qint64 theirs = e.ws.addEvent(e.section, QStringLiteral("Семинар"), colleague);
+    const qint64 theirReport = e.ws.addReport(e.ws.addTask(theirs, e.me, QStringLiteral("Доклад")), e.me, 2, 1, {},
+                                              QStringLiteral("report.pdf"), e.type);
+    const qint64 ownReport = e.report(2);
+    const QString reason = events::SupervisedByAnother.arg(QStringLiteral("Григорьев Г.Г."));
+    DataModule dm;
+    ProjectCardWindow card(dm, e.bossSession);
+    const auto offered = [&](bool yes) {
+        for (const char *name : {"AcceptButton", "RejectButton", "sBitBtn1"}) {
+            auto *button = card.findChild<QPushButton *>(QString::fromLatin1(name));
+            QVERIFY2(button->isEnabled() == yes, name);
+            QCOMPARE(button->toolTip(), yes ? QString() : reason);
+        }
+        for (const char *name : {"N1", "N2", "E1"}) {
+            QVERIFY2(action(card, name)->isEnabled() == yes, name);
+            QCOMPARE(action(card, name)->toolTip(), yes ? action(card, name)->text() : reason);
+        }
+        QCOMPARE(card.readOnlyNote()->text(), yes ? QString() : reason);
+        QVERIFY(card.readOnlyNote()->isVisible());
+        // Reading stays open.
+        QVERIFY(action(card, "OpenReport")->isEnabled());
+        QVERIFY(card.findChild<QPushButton *>(QStringLiteral("sBitBtn4"))->isEnabled());
+    };
+
+    openCard(dm, card, theirs);
+    QCOMPARE(card.reports()->field(QStringLiteral("id_3")).toLongLong(), theirReport);
+    offered(false);
+    MessageLog log(true);
+    // Reached all the same, each command says why before it asks anything, and writes nothing.
+    runGuarded(&card, [&] { card.setStatus(ReportStatus::Accepted); });
+    runGuarded(&card, [&] { card.deleteReport(); });
+    runGuarded(&card, [&] { card.markEventDone(); });
+    QCOMPARE(log.allTexts(), QStringList(3, reason));
+    QCOMPARE(e.good(theirReport).toInt(), 2);
+    QCOMPARE(e.ws.joined(QStringLiteral("SELECT COALESCE(dat_isp_fact, '-') FROM proekti ORDER BY id")),
+             QStringLiteral("-,-"));
+
+    card.hide();
+    openCard(dm, card, e.id);
+    QCOMPARE(card.reports()->field(QStringLiteral("id_3")).toLongLong(), ownReport);
+    offered(true);
+    log.shown.clear();
+    card.findChild<QPushButton *>(QStringLiteral("AcceptButton"))->click();
+    QCOMPARE(log.allTexts(), QStringList());
+    QCOMPARE(e.good(ownReport).toInt(), 1);
+}
+
 void ProjectCardTest::reportDownloadsByteForByte()
 {
     Event e;
@@ -491,7 +546,7 @@ void ProjectCardTest::reportDownloadsByteForByte()
     const qint64 report = e.report(0, 1, bytes);
     e.report(0, 1, QByteArrayLiteral("other"));
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     QVERIFY(card.reports()->locate(QStringLiteral("id_3"), report));
 
@@ -550,7 +605,7 @@ void ProjectCardTest::linkOpensOnlyWebAndMail()
     QFETCH(bool, refused);
     Event e;
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id, link);
     auto *label = card.findChild<WebLabel *>(QStringLiteral("sWebLabel1"));
     QCOMPARE(label->text(), link);
@@ -568,7 +623,7 @@ void ProjectCardTest::enterInTheReportGridStartsNoCommand()
     Event e;
     const qint64 report = e.report(0);
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     MessageLog log;
     // Any dialog that opens is recorded and closed.
@@ -613,7 +668,7 @@ void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin()
     Event e;
     e.report(0);
     DataModule dm;
-    ProjectCardWindow card(dm);
+    ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     test::comparePaintedFont(&card);
 }

@@ -8,6 +8,7 @@
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
+#include "ui/guard.h"
 #include "ui/liverefresh.h"
 #include "ui/messages.h"
 #include "ui/projecttaskswindow.h"
@@ -50,11 +51,17 @@ struct Fixture : test::ThreePeople
     }
 };
 
-// The window as the main window opens it: the event current in events, then openForEvent.
+// The window as the main window opens it for the person logged in (by default the fixture's
+// supervisor): the event current in events, then openForEvent.
 struct Form
 {
-    explicit Form(qint64 eventId)
-        : w(dm)
+    Form(const Fixture &f, qint64 eventId)
+        : Form(f.bossSession, eventId)
+    {
+    }
+    Form(const Session &person, qint64 eventId)
+        : session(person)
+        , w(dm, session)
     {
         dm.events->locate(QStringLiteral("id"), eventId);
         const QVariant url = dm.events->field(QStringLiteral("url"));
@@ -84,6 +91,7 @@ struct Form
         return rows;
     }
 
+    Session session;
     DataModule dm;
     ProjectTasksWindow w;
 };
@@ -109,7 +117,7 @@ private slots:
     {
         QFETCH(bool, withAssignments);
         Fixture f;
-        Form form(withAssignments ? f.event : f.empty);
+        Form form(f, withAssignments ? f.event : f.empty);
         QCOMPARE(form.text("sDBText1"),
                  withAssignments ? QStringLiteral("Конференция & семинар") : QStringLiteral("Выставка"));
         QCOMPARE(form.text("sDBText2"), withAssignments ? QStringLiteral("01.03.2026") : QStringLiteral("01.04.2026"));
@@ -129,7 +137,7 @@ private slots:
     void addsTheStagedTasks()
     {
         Fixture f;
-        Form form(f.event);
+        Form form(f, f.event);
         MessageLog log;
         form.stage(2, QStringLiteral("Доклад"), QDate(2099, 2, 10));
         QVERIFY(form.add()->isEnabled());
@@ -161,7 +169,7 @@ private slots:
     {
         Fixture f;
         f.ws.refuseTasks(QStringLiteral("Сбой"), QStringLiteral("задание отклонено"));
-        Form form(f.event);
+        Form form(f, f.event);
         MessageLog log;
         form.stage(0, QStringLiteral("Первое"), QDate(2099, 2, 10));
         form.stage(1, QStringLiteral("Сбой"), QDate(2099, 2, 10));
@@ -196,14 +204,14 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, kind);
         Fixture f;
-        Form form(f.event);
+        Form form(f, f.event);
         ChangeWatcher watcher(form.dm.db());
         MessageLog log;
         if (how != QLatin1String("live")) {
             form.stage(0, QStringLiteral("Первое"), QDate(2099, 2, 10));
             QVERIFY(form.add()->isEnabled());
         }
-        events::remove(f.ws.db(), f.event);
+        events::remove(f.ws.db(), f.event, f.boss);
         if (how == QLatin1String("live"))
             QVERIFY(watcher.check());
         else if (how == QLatin1String("F5"))
@@ -225,7 +233,7 @@ private slots:
     void addControlsFollowTheEventShown()
     {
         Fixture f;
-        Form form(f.empty);
+        Form form(f, f.empty);
         StagingList *list = form.staging();
         QPushButton *opener = form.get<QPushButton>("sBitBtn1");
         QCOMPARE(form.text("sDBText3"), QStringLiteral("05.04.2026"));
@@ -251,7 +259,7 @@ private slots:
     void eventDoneMeanwhileTakesNoTasks()
     {
         Fixture f;
-        Form form(f.event);
+        Form form(f, f.event);
         MessageLog log;
         form.stage(0, QStringLiteral("Доклад"), QDate(2099, 2, 10));
         QVERIFY(form.add()->isEnabled());
@@ -270,12 +278,54 @@ private slots:
         QVERIFY(form.w.isVisible());
     }
 
+    // Another supervisor's event is listed with its tasks, and nothing is added to it: the opener
+    // of the task panel and "Добавить" are off and say why, and so does the status bar. The
+    // window turns to one's own event with everything on again.
+    void anotherSupervisorsEventTakesNoTasks()
+    {
+        Fixture f;
+        const qint64 colleague = f.ws.addUser(QStringLiteral("Григорьев Г.Г."), 1);
+        const qint64 theirs = f.ws.addEvent(f.section, QStringLiteral("Семинар"), colleague);
+        f.ws.addTask(theirs, f.first, QStringLiteral("Доклад"));
+        const QString reason = events::SupervisedByAnother.arg(QStringLiteral("Григорьев Г.Г."));
+        Form form(f, theirs);
+        QPushButton *opener = form.get<QPushButton>("sBitBtn1");
+        QCOMPARE(form.listed().size(), 1);
+        QVERIFY(!opener->isEnabled());
+        QCOMPARE(opener->toolTip(), reason);
+        QVERIFY(!form.add()->isEnabled());
+        QCOMPARE(form.add()->toolTip(), reason);
+        QCOMPARE(form.w.readOnlyNote()->text(), reason);
+        // Enter on a person opens no panel either; the order can still be read.
+        DataGrid *people = form.staging()->peopleGrid();
+        people->setCurrentIndex(people->model()->index(0, 0));
+        QTest::keyClick(people, Qt::Key_Return);
+        QVERIFY(!form.staging()->panel()->isVisible());
+        QVERIFY(form.get<QPushButton>("sBitBtn4")->isEnabled());
+        // Reached all the same, the command says why and stores nothing.
+        MessageLog log;
+        runGuarded(&form.w, [&] { form.w.addTasks(); });
+        QCOMPARE(log.allTexts(), QStringList{reason});
+        QCOMPARE(f.count(theirs), 1);
+
+        form.dm.events->locate(QStringLiteral("id"), f.event);
+        form.w.openForEvent(f.event, QString());
+        QVERIFY(opener->isEnabled());
+        QCOMPARE(opener->toolTip(), StagingList::OpenHint);
+        QCOMPARE(form.add()->toolTip(), QString());
+        QCOMPARE(form.w.readOnlyNote()->text(), QString());
+        form.stage(0, QStringLiteral("Стенд"), QDate(2099, 2, 10));
+        QTest::mouseClick(form.add(), Qt::LeftButton);
+        QCOMPARE(log.allTexts(), QStringList{reason});
+        QCOMPARE(f.count(f.event), 3);
+    }
+
     // Clicks on "ФИО исполнителя": descending first, then ascending.
     void titleClickSortsByExecutor()
     {
         Fixture f;
         f.ws.addTask(f.event, f.boss, QStringLiteral("Стенд"), QStringLiteral("05.02.2026"));
-        Form form(f.event);
+        Form form(f, f.event);
         auto *grid = form.get<DataGrid>("sDBGrid1");
         QHeaderView *header = grid->horizontalHeader();
         const QPoint title(header->sectionViewportPosition(0) + 20, header->height() / 2);
@@ -318,7 +368,7 @@ private slots:
         m_opened.clear();
         for (const char *scheme : {"http", "https", "mailto", "file"})
             QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
-        Form form(f.event);
+        Form form(f, f.event);
         MessageLog log;
         auto *label = form.get<WebLabel>("sWebLabel1");
         QCOMPARE(label->text(), link);
@@ -332,7 +382,7 @@ private slots:
     void downloadsTheOrder()
     {
         Fixture f;
-        Form form(f.event);
+        Form form(f, f.event);
         MessageLog log;
         const QString target = f.ws.filePath(QStringLiteral("saved.pdf"));
         QString offered;

@@ -264,7 +264,7 @@ void ReportsTest::verdictIsRefusedOnceTheEventIsDone()
 
     QString result;
     try {
-        reports::setStatus(f.copy, report, ReportStatus(verdict));
+        reports::setStatus(f.copy, report, ReportStatus(verdict), f.boss);
     } catch (const Refused &e) {
         result = refused(e.message());
     }
@@ -330,7 +330,7 @@ void ReportsTest::onlyTheNewestVersionIsJudged()
 
     QString result;
     try {
-        reports::setStatus(f.copy, ids.at(judged), ReportStatus(verdict));
+        reports::setStatus(f.copy, ids.at(judged), ReportStatus(verdict), f.boss);
     } catch (const Refused &e) {
         result = refused(e.message());
     }
@@ -369,7 +369,7 @@ void ReportsTest::onlyARejectedReportIsDeleted()
 
     QString result;
     try {
-        reports::remove(f.copy, target);
+        reports::remove(f.copy, target, f.boss);
     } catch (const Refused &e) {
         result = refused(e.message());
     }
@@ -380,7 +380,7 @@ void ReportsTest::onlyARejectedReportIsDeleted()
     QCOMPARE(f.bytes(older), QByteArrayLiteral("older"));
     // One already gone is no error.
     if (deleted)
-        reports::remove(f.copy, target);
+        reports::remove(f.copy, target, f.boss);
     QVERIFY(!f.copy.inTransaction());
 }
 

@@ -71,7 +71,7 @@ struct Windows
 {
     explicit Windows(People &p, bool addEvent)
         : addEventWindow(dm)
-        , projectTasksWindow(dm)
+        , projectTasksWindow(dm, p.bossSession)
         , window(addEvent ? static_cast<QDialog *>(&addEventWindow) : &projectTasksWindow)
         , list(*window->findChild<StagingList *>())
     {
@@ -114,7 +114,7 @@ private slots:
     {
         People p;
         DataModule dm;
-        ProjectTasksWindow w(dm);
+        ProjectTasksWindow w(dm, p.bossSession);
         auto *list = w.findChild<StagingList *>();
         QTableWidget *grid = list->grid();
         QCOMPARE(grid->objectName(), QStringLiteral("StringGrid1"));
@@ -141,7 +141,7 @@ private slots:
         QFETCH(QList<int>, personRows);
         People p;
         DataModule dm;
-        ProjectTasksWindow w(dm);
+        ProjectTasksWindow w(dm, p.bossSession);
         StagingList &list = *w.findChild<StagingList *>();
         w.show();
         const qint64 ids[] = {p.first, p.second, p.boss};
@@ -158,7 +158,7 @@ private slots:
                               QStringLiteral("Задание %1").arg(last + 1),
                               QDate(2099, 1, 31).addDays(last).toString(QStringLiteral("dd.MM.yyyy"))}));
 
-        list.write(p.event);
+        list.write(p.event, p.boss);
         const QList<QVariantList> rows = p.assignments();
         QCOMPARE(rows.size(), personRows.size());
         for (int i = 0; i < rows.size(); ++i)
@@ -192,7 +192,7 @@ private slots:
         People p;
         DataModule dm;
         MessageLog log;
-        ProjectTasksWindow w(dm);
+        ProjectTasksWindow w(dm, p.bossSession);
         StagingList &list = *w.findChild<StagingList *>();
         w.show();
         list.openPanel();
@@ -370,7 +370,7 @@ private slots:
     {
         People p;
         DataModule dm;
-        ProjectTasksWindow w(dm);
+        ProjectTasksWindow w(dm, p.bossSession);
         QVERIFY(dm.events->locate(QStringLiteral("id"), p.event));
         w.openForEvent(p.event, QString());
         w.show();
@@ -408,7 +408,7 @@ private slots:
         MessageLog log;
         DataModule dm;
         AddEventWindow addEventWindow(dm);
-        ProjectTasksWindow projectTasksWindow(dm);
+        ProjectTasksWindow projectTasksWindow(dm, p.bossSession);
         QDialog *window = how == 2 ? static_cast<QDialog *>(&projectTasksWindow) : &addEventWindow;
         auto *list = window->findChild<StagingList *>();
         if (how == 2)
@@ -432,7 +432,7 @@ private slots:
         }
         QCOMPARE(list->stagedTaskCount(), 1);
         QCOMPARE(list->grid()->rowCount(), 0);
-        list->write(other);
+        list->write(other, p.boss);
         QCOMPARE(p.assignments().size(), 0);
     }
 

@@ -38,12 +38,12 @@ std::unique_ptr<QWidget> openWindow(const QString &name, DataModule &dm, const F
 {
     dm.events->locate(QStringLiteral("id"), f.event);
     if (name == QLatin1String("Form6")) {
-        auto card = std::make_unique<ProjectCardWindow>(dm);
+        auto card = std::make_unique<ProjectCardWindow>(dm, f.bossSession);
         card->openForEvent(f.event, QStringLiteral("https://example.org/"));
         return card;
     }
     if (name == QLatin1String("Form8")) {
-        auto tasks = std::make_unique<ProjectTasksWindow>(dm);
+        auto tasks = std::make_unique<ProjectTasksWindow>(dm, f.bossSession);
         tasks->openForEvent(f.event, QStringLiteral("https://example.org/"));
         return tasks;
     }

@@ -745,7 +745,7 @@ void YourTasksTest::liveRefreshKeepsWhatWasTyped()
     if (change == QLatin1String("type added"))
         t.ws.addDocType(QStringLiteral("Справка"));
     else if (change == QLatin1String("event deleted"))
-        events::remove(t.ws.db(), t.event);
+        events::remove(t.ws.db(), t.event, t.boss);
     else
         t.ws.db().exec(QStringLiteral("DELETE FROM ispolniteli WHERE id=:t"), {{QStringLiteral("t"), t.bare}});
     if (typed) {

@@ -145,9 +145,9 @@ int Program::run()
         // Parented to the main window: closed with it, centred on it, sharing its icon.
         m_windows->addEventWindow = new AddEventWindow(*m_dm, m_main.get());
         m_windows->sectionsWindow = new SectionsWindow(*m_dm, m_main.get());
-        m_windows->projectCardWindow = new ProjectCardWindow(*m_dm, m_main.get());
+        m_windows->projectCardWindow = new ProjectCardWindow(*m_dm, m_session, m_main.get());
         m_windows->yourTasksWindow = new YourTasksWindow(*m_dm, m_session, m_main.get());
-        m_windows->projectTasksWindow = new ProjectTasksWindow(*m_dm, m_main.get());
+        m_windows->projectTasksWindow = new ProjectTasksWindow(*m_dm, m_session, m_main.get());
         m_main->setWindows(*m_windows);
     } catch (const Error &e) {
         return failOnDatabase(e);

@@ -8,15 +8,24 @@
 
 namespace lantira::assignments {
 
-QVector<qint64> add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries)
+QVector<qint64> add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries, qint64 person)
 {
     Transaction tx(db);
     const QVariantMap event{{QStringLiteral("p1"), eventId}};
     // Assignments of a deleted event would be stored where no list ever shows them.
     if (db.scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id=:p1"), event).toInt() != 1)
         throw Error(EventGone);
+    events::ensureSupervisedBy(db, eventId, person);
     // Another copy may have marked the event done since this one read its lists.
     events::ensureOpen(db, eventId);
+    const QVector<qint64> keys = addToNewEvent(db, eventId, entries);
+    tx.commit();
+    return keys;
+}
+
+QVector<qint64> addToNewEvent(Database &db, qint64 eventId, const QVector<NewAssignment> &entries)
+{
+    Transaction tx(db);
     QVector<qint64> keys;
     keys.reserve(entries.size());
     for (const NewAssignment &e : entries)

@@ -39,10 +39,14 @@ bool isOverdue(const QVariant &deadline, const QVariant &accepted, const QDate &
 bool isPast(const QString &deadline, const QDate &today = QDate::currentDate());
 
 // Stores one ispolniteli row per entry, in order, in one transaction (joining the caller's):
-// all of them or none. An event that another copy deleted is an Error; a done event is
-// Refused with events::DoneRefusal. Both are read inside that transaction. Returns the new
-// rows' keys, in order.
-QVector<qint64> add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries);
+// all of them or none. An event that another copy deleted is an Error; an event `person` does
+// not supervise is Refused with events::NotSupervisor, a done one with events::DoneRefusal. All
+// are read inside that transaction. Returns the new rows' keys, in order.
+QVector<qint64> add(Database &db, qint64 eventId, const QVector<NewAssignment> &entries, qint64 person);
+
+// The first tasks of the event events::add is storing, in its transaction: the new event is
+// nobody else's yet, so none of add()'s checks applies. Returns the new rows' keys, in order.
+QVector<qint64> addToNewEvent(Database &db, qint64 eventId, const QVector<NewAssignment> &entries);
 
 // The assignments of one event (p1: proekti.id) with their executors, in the order they were
 // handed out.

@@ -34,7 +34,7 @@ DataModule::DataModule(const QString &path, QObject *parent, EventsList eventsLi
         db, QStringLiteral("DBProekti"),
         QStringLiteral(
             "select proekti.id as id, users.fio as fio, proekti.id_tip as id_tip, proekti.name as name, "
-            "proekti.prikaz_file as prikaz_file, proekti.url as url, "
+            "proekti.prikaz_file as prikaz_file, proekti.url as url, proekti.id_prorektor as id_prorektor, "
             "FORMAT(proekti.dat_isp_plan,'dd.MM.yyyy') as datt, FORMAT(proekti.dat_isp_fact,'dd.MM.yyyy') as datt1\n"
             "from users INNER JOIN proekti ON users.id = proekti.id_prorektor\n"
             "order by proekti.dat_isp_plan desc, proekti.id desc"),

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "database.h"
+#include "dataset.h"
 #include "dates.h"
 #include "error.h"
 #include "reportstatus.h"
@@ -56,6 +57,23 @@ QString refusal(const NewEvent &e)
     return {};
 }
 
+// The one rule of who changes an event: its own supervisor.
+bool supervises(const QVariant &supervisor, qint64 person)
+{
+    return person != 0 && !supervisor.isNull() && supervisor.toLongLong() == person;
+}
+
+// An event's supervisor by name; converted data may name a person who is no longer listed.
+QString supervisorName(const QVariant &fio)
+{
+    return fio.isNull() ? QStringLiteral("другой руководитель") : fio.toString();
+}
+
+bool exists(Database &db, const QVariant &eventId)
+{
+    return db.scalar(QStringLiteral("SELECT id FROM proekti WHERE id=:p1"), {{QStringLiteral("p1"), eventId}}).isValid();
+}
+
 } // namespace
 
 QString incompleteMessage(const QStringList &labels)
@@ -75,8 +93,26 @@ bool isDone(Database &db, const QVariant &eventId)
 
 void ensureExists(Database &db, const QVariant &eventId)
 {
-    if (!db.scalar(QStringLiteral("SELECT id FROM proekti WHERE id=:p1"), {{QStringLiteral("p1"), eventId}}).isValid())
+    if (!exists(db, eventId))
         throw Refused(Gone);
+}
+
+void ensureSupervisedBy(Database &db, const QVariant &eventId, qint64 person)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT proekti.name, proekti.id_prorektor, users.fio FROM proekti "
+                                         "LEFT JOIN users ON users.id = proekti.id_prorektor WHERE proekti.id=:p1"),
+                          {{QStringLiteral("p1"), eventId}});
+    if (!q.next())
+        throw Refused(Gone);
+    if (!supervises(q.value(1), person))
+        throw Refused(NotSupervisor.arg(q.value(0).toString(), supervisorName(q.value(2))));
+}
+
+QString changeRefusal(const DataSet &events, qint64 person)
+{
+    if (events.currentRow() < 0 || supervises(events.field(QStringLiteral("id_prorektor")), person))
+        return {};
+    return SupervisedByAnother.arg(supervisorName(events.field(QStringLiteral("fio"))));
 }
 
 void ensureOpen(Database &db, const QVariant &eventId)
@@ -109,7 +145,7 @@ qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAs
     Transaction tx(db);
     // The key comes from the insert itself: another copy's event may land right after this one.
     const qint64 id = insert.execute();
-    assignments::add(db, id, tasks);
+    assignments::addToNewEvent(db, id, tasks);
     tx.commit();
     return id;
 }
@@ -141,21 +177,31 @@ Dependents dependents(Database &db, const QVariant &eventId)
     return d;
 }
 
-void remove(Database &db, const QVariant &eventId)
+void remove(Database &db, const QVariant &eventId, qint64 person)
 {
+    // The event row first: a server removes what hangs on it with it, and the reports are still
+    // found through the tasks, which go last.
     Command remove(db, QStringLiteral("DBProektiDel"),
-                   {QStringLiteral("delete from otcet where id_ispoln in (select id from ispolniteli where "
+                   {QStringLiteral("delete from proekti where id=:p1"),
+                    QStringLiteral("delete from otcet where id_ispoln in (select id from ispolniteli where "
                                    "id_proekti=:p1)"),
-                    QStringLiteral("delete from ispolniteli where id_proekti=:p1"),
-                    QStringLiteral("delete from proekti where id=:p1")});
+                    QStringLiteral("delete from ispolniteli where id_proekti=:p1")});
     remove.setParam(QStringLiteral("p1"), eventId);
+    Transaction tx(db);
+    // One already gone is no error: nothing of it is left to delete.
+    if (!exists(db, eventId)) {
+        tx.commit();
+        return;
+    }
+    ensureSupervisedBy(db, eventId, person);
     remove.execute();
+    tx.commit();
 }
 
-bool markDone(Database &db, const QVariant &eventId)
+bool markDone(Database &db, const QVariant &eventId, qint64 person)
 {
     Transaction tx(db);
-    ensureExists(db, eventId);
+    ensureSupervisedBy(db, eventId, person);
     QSqlQuery q = db.exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=:p1 WHERE id=:p2 "
                                          "AND (dat_isp_fact IS NULL OR dat_isp_fact='')"),
                           {{QStringLiteral("p1"), dates::todayText()}, {QStringLiteral("p2"), eventId}});

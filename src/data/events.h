@@ -10,6 +10,7 @@
 namespace lantira {
 
 class Database;
+class DataSet;
 
 namespace events {
 
@@ -27,6 +28,22 @@ inline const QString Gone = QStringLiteral("Мероприятие удален�
 
 // Throws Refused(Gone) when no event has this key now.
 void ensureExists(Database &db, const QVariant &eventId);
+
+// Only an event's own supervisor (proekti.id_prorektor) changes it: deletes it, adds its tasks,
+// judges and deletes its reports, marks it done. Everyone else reads it.
+// The refusal of a change (%1: the event's name, %2: its supervisor).
+inline const QString NotSupervisor = QStringLiteral(
+    "Мероприятие «%1» ведёт %2; изменять его, его задачи и отчёты может только он. Ничего не изменено.");
+// Why a window offers no change of its current event (%1: its supervisor).
+inline const QString SupervisedByAnother = QStringLiteral("Это мероприятие ведёт %1: изменять его может только он.");
+
+// Throws Refused(NotSupervisor) unless `person` (users.id) supervises the event, read now; Refused(Gone)
+// when no event has this key now. Every change of an existing event calls it inside its transaction.
+void ensureSupervisedBy(Database &db, const QVariant &eventId, qint64 person);
+
+// Why `person` may not change the current event of `events` (DataModule::events), for a window
+// to show beside the commands it turns off; empty when they may, or when no event is current.
+QString changeRefusal(const DataSet &events, qint64 person);
 
 // Whether the event has its completion date stored, read now from the database (another copy
 // may have stored it since a list was read). Call it inside the write's transaction.
@@ -67,14 +84,15 @@ struct Dependents
 // Read in one view of the database; throws Refused(Gone) when no event has this key now.
 Dependents dependents(Database &db, const QVariant &eventId);
 
-// Deletes the event with its assignments and their reports, in one transaction. A done event
-// goes too; one that is already gone is no error.
-void remove(Database &db, const QVariant &eventId);
+// Deletes the event with its assignments and their reports, in one transaction, for `person`,
+// who must supervise it (ensureSupervisedBy). A done event goes too; one that is already gone is
+// no error.
+void remove(Database &db, const QVariant &eventId, qint64 person);
 
 // Stores today as the event's completion date unless a date is stored already (another copy
 // may have stored it first): a stored date is never replaced. Returns whether this call stored it.
-// Refused with Gone when another copy deleted the event.
-bool markDone(Database &db, const QVariant &eventId);
+// Refused with Gone when another copy deleted the event, and unless `person` supervises it.
+bool markDone(Database &db, const QVariant &eventId, qint64 person);
 
 // How many of the event's tasks have no accepted report: marking the event done closes them
 // without one for good.

@@ -83,7 +83,7 @@ qint64 attach(Database &db, const Submission &report, const Progress &progress)
     return id;
 }
 
-void setStatus(Database &db, const QVariant &reportId, ReportStatus status)
+void setStatus(Database &db, const QVariant &reportId, ReportStatus status, qint64 person)
 {
     Transaction tx(db);
     QSqlQuery judged = db.exec(QStringLiteral("SELECT ispolniteli.id_proekti, otcet.id_ispoln FROM otcet INNER JOIN "
@@ -94,6 +94,7 @@ void setStatus(Database &db, const QVariant &reportId, ReportStatus status)
     const QVariant event = judged.value(0);
     const QVariant task = judged.value(1);
     judged.finish();
+    events::ensureSupervisedBy(db, event, person);
     events::ensureOpen(db, event);
     // A verdict on an older version would stand beside the newer one that still waits for it.
     QSqlQuery newest = db.exec(QStringLiteral("SELECT id, ver FROM otcet WHERE id_ispoln=:p1 ORDER BY id DESC LIMIT 1"),
@@ -109,12 +110,22 @@ void setStatus(Database &db, const QVariant &reportId, ReportStatus status)
     tx.commit();
 }
 
-void remove(Database &db, const QVariant &reportId)
+void remove(Database &db, const QVariant &reportId, qint64 person)
 {
     Transaction tx(db);
-    const QVariant good =
-        db.scalar(QStringLiteral("SELECT good FROM otcet WHERE id=:p1"), {{QStringLiteral("p1"), reportId}});
-    if (good.isValid() && reportStatus(good) != ReportStatus::Rejected)
+    QSqlQuery report = db.exec(QStringLiteral("SELECT ispolniteli.id_proekti, otcet.good FROM otcet INNER JOIN "
+                                              "ispolniteli ON otcet.id_ispoln = ispolniteli.id WHERE otcet.id=:p1"),
+                               {{QStringLiteral("p1"), reportId}});
+    // One already gone is no error.
+    if (!report.next()) {
+        tx.commit();
+        return;
+    }
+    const QVariant event = report.value(0);
+    const QVariant good = report.value(1);
+    report.finish();
+    events::ensureSupervisedBy(db, event, person);
+    if (reportStatus(good) != ReportStatus::Rejected)
         throw Refused(DeleteRefusal);
     db.exec(QStringLiteral("DELETE FROM otcet WHERE id=:p1"), {{QStringLiteral("p1"), reportId}});
     tx.commit();

@@ -69,14 +69,18 @@ struct Submission
 // nothing is written. Returns the new report's key.
 qint64 attach(Database &db, const Submission &report, const Progress &progress = {});
 
-// Stores the supervisor's verdict on a report. Refused with events::DoneRefusal when the report's
-// event is done, with NotNewestVersion when its task has a later report, and with ReportGone when
-// the report is no longer there; all read inside the write, so another copy's changes meanwhile count.
-void setStatus(Database &db, const QVariant &reportId, ReportStatus status);
+// Stores the verdict of `person`, the supervisor of the report's event, on a report. Refused with
+// ReportGone when the report is no longer there, with events::NotSupervisor when `person` does not
+// supervise its event, with events::DoneRefusal when the event is done and with NotNewestVersion
+// when its task has a later report; all read inside the write, so another copy's changes
+// meanwhile count.
+void setStatus(Database &db, const QVariant &reportId, ReportStatus status, qint64 person);
 
-// Deletes a rejected report with its document. Refused with DeleteRefusal when the stored status
-// is not rejected (another copy may have judged it again meanwhile); one already gone is no error.
-void remove(Database &db, const QVariant &reportId);
+// Deletes a rejected report with its document, for `person`, the supervisor of its event. Refused
+// with events::NotSupervisor when `person` does not supervise the event, and with DeleteRefusal
+// when the stored status is not rejected (another copy may have judged it again meanwhile); one
+// already gone is no error.
+void remove(Database &db, const QVariant &reportId, qint64 person);
 
 // The tasks of `userId` that have an accepted report: one past its deadline without is overdue.
 QSet<qint64> acceptedTasks(Database &db, const QVariant &userId);

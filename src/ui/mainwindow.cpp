@@ -171,7 +171,7 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     row->addStretch();
     connectCommand(m_addButton, &QPushButton::clicked, this, [this] { addEvent(); });
     connectCommand(m_deleteButton, &QPushButton::clicked, this, [this] { deleteEvent(); });
-    m_deleteButton->setToolTip(QStringLiteral("Удалить мероприятие (Delete)"));
+    m_deleteButton->setToolTip(DeleteEventHint);
     connectCommand(m_tasksButton, &QPushButton::clicked, this, [this] { openYourTasks(); });
 }
 
@@ -248,6 +248,8 @@ void MainWindow::buildWorkArea()
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->setAccessibleName(QStringLiteral("Команды мероприятия"));
+    // An item that is off says why (only items given a hint show one).
+    m_popup->setToolTipsVisible(true);
     QAction *n10 = m_popup->addAction(QStringLiteral("Посмотреть выполненные задачи по проекту"));
     n10->setObjectName(QStringLiteral("N10"));
     QAction *n11 = m_popup->addAction(QStringLiteral("Посмотреть/добавить задачи по проекту"));
@@ -356,8 +358,16 @@ void MainWindow::applyLayout(bool supervisor)
 void MainWindow::updateCommands()
 {
     const bool current = m_supervisor && m_dm.events->currentRow() >= 0;
-    m_deleteButton->setEnabled(current);
-    m_deleteAction->setEnabled(current);
+    // Another supervisor's event is read, never changed, here.
+    const QString reason = current ? events::changeRefusal(*m_dm.events, m_session.userId) : QString();
+    m_deleteButton->setEnabled(current && reason.isEmpty());
+    m_deleteAction->setEnabled(current && reason.isEmpty());
+    m_deleteButton->setToolTip(reason.isEmpty() ? DeleteEventHint : reason);
+    m_deleteAction->setToolTip(reason);
+    if (reason != m_readOnlyReason) {
+        m_readOnlyReason = reason;
+        m_hint->setText(reason);
+    }
     m_openCard->setEnabled(current);
     m_openTasks->setEnabled(current);
     // Only the supervisor's layout shows the events list.
@@ -392,9 +402,11 @@ void MainWindow::applySplitterRule()
 
 bool MainWindow::event(QEvent *event)
 {
-    // Hints go to the first status panel, which keeps the other two panels in view.
+    // Hints go to the first status panel, which keeps the other two panels in view; without one,
+    // it says why the current event cannot be changed.
     if (event->type() == QEvent::StatusTip) {
-        m_hint->setText(static_cast<QStatusTipEvent *>(event)->tip());
+        const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+        m_hint->setText(tip.isEmpty() ? m_readOnlyReason : tip);
         return true;
     }
     return QMainWindow::event(event);
@@ -491,6 +503,8 @@ void MainWindow::deleteEvent()
 {
     if (m_dm.events->currentRow() < 0)
         return;
+    if (const QString reason = events::changeRefusal(*m_dm.events, m_session.userId); !reason.isEmpty())
+        throw Refused(reason);
     currentEventExists();
     const QVariant id = m_dm.events->field(QStringLiteral("id"));
     const events::Dependents d = events::dependents(m_dm.db(), id);
@@ -500,7 +514,7 @@ void MainWindow::deleteEvent()
                                 .arg(d.reports)
                                 .arg(files::sizeText(d.documentBytes))))
         return;
-    events::remove(m_dm.db(), id);
+    events::remove(m_dm.db(), id, m_session.userId);
     // Only that row goes: the list keeps its sort, its filter and its place; its neighbour is current.
     m_dm.events->refreshRows({id});
 }

@@ -54,11 +54,15 @@ public:
     QMenu *eventsMenu() const { return m_popup; }
     QMenu *sectionsMenu() const { return m_sectionsMenu; }
     QLabel *hintPanel() const { return m_hint; }
+    // Why the person may not change the current event (it is another supervisor's); empty when they may.
+    QString readOnlyReason() const { return m_readOnlyReason; }
 
     // The width rules of the first events column, in pixels (negative results give 0).
     static int firstColumnOnResize(int gridWidth, int col1, int col2, int col3);
     static int firstColumnOnSplitter(int gridWidth, int col1, int col2);
 
+    // The delete button's hint on an event the person may delete.
+    static inline const QString DeleteEventHint = QStringLiteral("Удалить мероприятие (Delete)");
     // Asked before an event is deleted with its tasks and reports.
     static inline const QString DeleteEventQuestion = QStringLiteral("Вы уверены, что хотите удалить мероприятие?");
     // Under it: the event's name and what goes with it (counts of tasks and reports, the documents' size).
@@ -125,6 +129,7 @@ private:
     QAction *m_deleteAction = nullptr;
     ListRefresher *m_refresher = nullptr;
     QLabel *m_hint = nullptr;
+    QString m_readOnlyReason;
     QAction *m_exportAction = nullptr;
     QAction *m_printAction = nullptr;
     QFileDialog *m_csvDialog = nullptr;

@@ -11,6 +11,7 @@
 #include "data/error.h"
 #include "data/events.h"
 #include "data/reports.h"
+#include "data/session.h"
 #include "datagrid.h"
 #include "datalabel.h"
 #include "documenttransfer.h"
@@ -24,6 +25,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -40,9 +42,10 @@ const QString GridHint = QStringLiteral("Двойное нажате - скач�
 
 } // namespace
 
-ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
+ProjectCardWindow::ProjectCardWindow(DataModule &dm, const Session &session, QWidget *parent)
     : QDialog(parent, ToolWindowFlags)
     , m_dm(dm)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Карточка проекта"));
@@ -59,6 +62,10 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, QWidget *parent)
     layout->addLayout(buildVerdictButtons());
     layout->addWidget(m_grid, 1);
     m_statusBar = createStatusBar(this);
+    // Shown whenever no hint is: a hint is a passing message of the bar.
+    m_readOnlyNote = new QLabel(m_statusBar);
+    m_readOnlyNote->setObjectName(QStringLiteral("ReadOnlyNote"));
+    m_statusBar->addWidget(m_readOnlyNote, 1);
     layout->addWidget(m_statusBar);
 
     // Sizes go on every control once all exist: the window's 11 pixels, the event panel's 16,
@@ -140,6 +147,8 @@ void ProjectCardWindow::buildReportGrid()
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    // An item that is off says why (only items given a hint show one).
+    m_popup->setToolTipsVisible(true);
     m_acceptAction = m_popup->addAction(QStringLiteral("Принято"));
     m_acceptAction->setObjectName(QStringLiteral("N1"));
     m_rejectAction = m_popup->addAction(QStringLiteral("Отказано"));
@@ -208,18 +217,32 @@ bool ProjectCardWindow::currentIsNewest() const
     return m_reports->currentRow() >= 0 && m_reports->field(QStringLiteral("newest")).toBool();
 }
 
+QString ProjectCardWindow::changeRefusal() const
+{
+    return m_eventId.isNull() ? QString() : events::changeRefusal(*m_dm.events, m_session.userId);
+}
+
 void ProjectCardWindow::updateCommands()
 {
-    m_deleteAction->setEnabled(m_reports->currentRow() >= 0);
+    // Another supervisor's event is read here, never changed; each command that is off says why.
+    const QString reason = changeRefusal();
+    const bool own = reason.isEmpty();
+    m_deleteAction->setEnabled(own && m_reports->currentRow() >= 0);
     m_openAction->setEnabled(m_reports->currentRow() >= 0);
     // As the menu's verdicts: for the current report when it is its task's latest version; a
     // done event is refused with its reason.
-    const bool judge = currentIsNewest();
+    const bool judge = own && currentIsNewest();
     m_acceptAction->setEnabled(judge);
     m_rejectAction->setEnabled(judge);
     m_acceptButton->setEnabled(judge);
     m_rejectButton->setEnabled(judge);
-    m_doneButton->setEnabled(!m_eventId.isNull() && m_dm.events->currentRow() >= 0 && !eventDone());
+    m_doneButton->setEnabled(own && !m_eventId.isNull() && m_dm.events->currentRow() >= 0 && !eventDone());
+    for (QWidget *button : {static_cast<QWidget *>(m_acceptButton), static_cast<QWidget *>(m_rejectButton),
+                            static_cast<QWidget *>(m_doneButton)})
+        button->setToolTip(reason);
+    for (QAction *action : {m_acceptAction, m_rejectAction, m_deleteAction})
+        action->setToolTip(reason);
+    m_readOnlyNote->setText(reason);
 }
 
 void ProjectCardWindow::leaveDeletedEvent()
@@ -233,12 +256,14 @@ void ProjectCardWindow::leaveDeletedEvent()
 
 void ProjectCardWindow::setStatus(ReportStatus status)
 {
+    if (const QString reason = changeRefusal(); !reason.isEmpty())
+        throw Refused(reason);
     if (eventDone())
         throw Refused(events::DoneRefusal);
     if (m_reports->currentRow() < 0)
         return;
     try {
-        reports::setStatus(m_dm.db(), m_reports->field(QStringLiteral("id_3")), status);
+        reports::setStatus(m_dm.db(), m_reports->field(QStringLiteral("id_3")), status, m_session.userId);
     } catch (const Refused &) {
         // Another copy marked the event done, deleted the report or handed in a later version
         // since the card showed it: show what is stored now.
@@ -255,13 +280,15 @@ void ProjectCardWindow::setStatus(ReportStatus status)
 
 void ProjectCardWindow::deleteReport()
 {
+    if (const QString reason = changeRefusal(); !reason.isEmpty())
+        throw Refused(reason);
     if (m_reports->currentRow() < 0 ||
         reportStatus(m_reports->field(QStringLiteral("good"))) != ReportStatus::Rejected)
         throw Refused(reports::DeleteRefusal);
     if (!Messages::question(this, DeleteQuestion))
         return;
     try {
-        reports::remove(m_dm.db(), m_reports->field(QStringLiteral("id_3")));
+        reports::remove(m_dm.db(), m_reports->field(QStringLiteral("id_3")), m_session.userId);
     } catch (const Refused &) {
         // Another copy judged the report again since the card read it: show its status.
         m_reports->refresh();
@@ -274,6 +301,8 @@ void ProjectCardWindow::markEventDone()
 {
     if (m_eventId.isNull() || eventDone())
         return;
+    if (const QString reason = changeRefusal(); !reason.isEmpty())
+        throw Refused(reason);
     QString question = MarkDoneQuestion;
     if (const int open = events::tasksWithoutAcceptedReport(m_dm.db(), m_eventId); open > 0)
         question += QStringLiteral("\n\n") + OpenTasksNote.arg(open);
@@ -281,7 +310,7 @@ void ProjectCardWindow::markEventDone()
         return;
     // Stored by another copy first, that date stays; either way the card shows what is stored.
     try {
-        events::markDone(m_dm.db(), m_eventId);
+        events::markDone(m_dm.db(), m_eventId, m_session.userId);
     } catch (const Refused &) {
         m_dm.events->refreshRows({m_eventId});
         if (m_panel->eventGone())

@@ -7,6 +7,7 @@
 
 class QAction;
 class QFileDialog;
+class QLabel;
 class QLayout;
 class QMenu;
 class QPushButton;
@@ -19,16 +20,19 @@ class DataLabel;
 class DataModule;
 class DataSet;
 class EventPanel;
+struct Session;
 class WebLabel;
 
 // Form6: one event with every report handed in for it; the supervisor judges the reports,
-// downloads their documents and marks the event done.
+// downloads their documents and marks the event done. Only the event's own supervisor changes it;
+// another supervisor's event is shown with those commands off and the reason beside them.
 class ProjectCardWindow final : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit ProjectCardWindow(DataModule &dm, QWidget *parent = nullptr);
+    // The commands act for the person in `session`, read when they run.
+    ProjectCardWindow(DataModule &dm, const Session &session, QWidget *parent = nullptr);
 
     // Re-reads the reports of the event and sets the web link; the main window then shows it.
     void openForEvent(const QVariant &eventId, const QString &url);
@@ -55,6 +59,8 @@ public:
 
     DataSet *reports() const { return m_reports; }
     QVariant eventId() const { return m_eventId; }
+    // The status bar's note of why the event cannot be changed here; empty on one's own event.
+    QLabel *readOnlyNote() const { return m_readOnlyNote; }
 
 protected:
     bool event(QEvent *event) override;
@@ -66,11 +72,14 @@ private:
     bool eventDone() const;
     // Whether the current report may be judged: its task's latest version.
     bool currentIsNewest() const;
+    // Why the person may not change the card's event; empty when they may.
+    QString changeRefusal() const;
     void updateCommands();
     // Another copy deleted the event: the card closes, and nothing is offered on it any more.
     void leaveDeletedEvent();
 
     DataModule &m_dm;
+    const Session &m_session;
 
     DataSet *m_reports = nullptr;
 
@@ -88,6 +97,7 @@ private:
     QAction *m_deleteAction = nullptr;
     QAction *m_openAction = nullptr;
     QStatusBar *m_statusBar = nullptr;
+    QLabel *m_readOnlyNote = nullptr;
     QFileDialog *m_saveDialog = nullptr;
     QFileDialog *m_csvDialog = nullptr;
 };

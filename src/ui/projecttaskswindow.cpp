@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "data/error.h"
 #include "data/events.h"
+#include "data/session.h"
 #include "datagrid.h"
 #include "datebox.h"
 #include "documenttransfer.h"
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -31,9 +33,10 @@
 
 namespace lantira {
 
-ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
+ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, QWidget *parent)
     : QDialog(parent, ToolWindowFlags)
     , m_dm(dm)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Задачи по проекту"));
@@ -92,6 +95,9 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     m_staging->placePanel(box, QPoint(375, 30));
 
     QStatusBar *status = createStatusBar(this);
+    m_readOnlyNote = new QLabel(status);
+    m_readOnlyNote->setObjectName(QStringLiteral("ReadOnlyNote"));
+    status->addWidget(m_readOnlyNote, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
@@ -136,6 +142,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, QWidget *parent)
     connectCommand(m_staging->peopleGrid(), &DataGrid::rowDoubleClicked, this, [this] { m_staging->openPanel(); });
     connectCommand(m_add, &QPushButton::clicked, this, [this] { addTasks(); });
     connect(m_staging, &StagingList::entriesChanged, m_add, [this] { updateAddControls(); });
+    connect(dm.events, &DataSet::currentRowChanged, this, &ProjectTasksWindow::updateAddControls);
 }
 
 bool ProjectTasksWindow::eventDone() const
@@ -144,11 +151,20 @@ bool ProjectTasksWindow::eventDone() const
     return !m_dm.events->field(QStringLiteral("datt1")).toString().isEmpty();
 }
 
+QString ProjectTasksWindow::changeRefusal() const
+{
+    return m_eventId.isNull() ? QString() : events::changeRefusal(*m_dm.events, m_session.userId);
+}
+
 void ProjectTasksWindow::updateAddControls()
 {
-    const bool open = !eventDone();
-    m_staging->setAddingAllowed(open);
+    // Another supervisor's event is read here, never added to; the controls that are off say why.
+    const QString reason = changeRefusal();
+    const bool open = reason.isEmpty() && !eventDone();
+    m_staging->setAddingAllowed(open, reason);
     m_add->setEnabled(open && !m_staging->entries().isEmpty());
+    m_add->setToolTip(reason);
+    m_readOnlyNote->setText(reason);
 }
 
 void ProjectTasksWindow::openForEvent(const QVariant &eventId, const QString &url)
@@ -167,9 +183,11 @@ void ProjectTasksWindow::addTasks()
 {
     if (m_eventId.isNull() || !m_eventId.isValid())
         throw Error(QStringLiteral("Не выбрано мероприятие, к которому добавляются задачи."));
+    if (const QString reason = changeRefusal(); !reason.isEmpty())
+        throw Refused(reason);
     QVector<qint64> added;
     try {
-        added = m_staging->write(m_eventId.toLongLong());
+        added = m_staging->write(m_eventId.toLongLong(), m_session.userId);
     } catch (const Error &) {
         // Another copy marked the event done or deleted it meanwhile: show it done, or leave it,
         // then say why nothing was added.

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QFileDialog;
+class QLabel;
 class QPushButton;
 
 namespace lantira {
@@ -12,16 +13,19 @@ class DataGrid;
 class DataModule;
 class DataSet;
 class EventPanel;
+struct Session;
 class StagingList;
 class WebLabel;
 
-// Form8: one event with its assignments, and a staging area for further ones.
+// Form8: one event with its assignments, and a staging area for further ones. Only the event's own
+// supervisor adds to it; another supervisor's event is shown with adding off and the reason beside it.
 class ProjectTasksWindow final : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit ProjectTasksWindow(DataModule &dm, QWidget *parent = nullptr);
+    // Tasks are added for the person in `session`, read when they are stored.
+    ProjectTasksWindow(DataModule &dm, const Session &session, QWidget *parent = nullptr);
 
     // Re-reads the assignments of the event, resets the staging counter to 1 and sets the web link.
     void openForEvent(const QVariant &eventId, const QString &url);
@@ -29,6 +33,8 @@ public:
     DataSet *assignments() const { return m_assignments; }
     StagingList *staging() const { return m_staging; }
     QFileDialog *saveDialog() const { return m_saveDialog; }
+    // The status bar's note of why nothing can be added here; empty on one's own event.
+    QLabel *readOnlyNote() const { return m_readOnlyNote; }
 
     // "Добавить": writes the staged assignments for the window's event and re-reads the list.
     // A done event is refused, also when another copy marked it done after the window opened.
@@ -44,12 +50,15 @@ public:
 private:
     // The event shown is done: nothing can be added to it.
     bool eventDone() const;
+    // Why the person may not add to the window's event; empty when they may.
+    QString changeRefusal() const;
     void updateAddControls();
     // Another copy deleted the event: the window closes with its staging list, which could
     // never be stored, and offers nothing more on it.
     void leaveDeletedEvent();
 
     DataModule &m_dm;
+    const Session &m_session;
     QVariant m_eventId;
     EventPanel *m_panel = nullptr;
     DataSet *m_assignments = nullptr;
@@ -61,6 +70,7 @@ private:
     QPushButton *m_openPanel = nullptr;
     QPushButton *m_add = nullptr;
     QFileDialog *m_saveDialog = nullptr;
+    QLabel *m_readOnlyNote = nullptr;
 };
 
 } // namespace lantira

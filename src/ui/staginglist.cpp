@@ -65,8 +65,8 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_openButton->setObjectName(setup.openButtonName);
     m_openButton->setIcon(ImageList::icon(ImageList::ArrowDown));
     m_openButton->setFixedSize(41, 25);
-    m_openButton->setToolTip(QStringLiteral("Добавить задание выбранному сотруднику"));
-    m_openButton->setAccessibleName(QStringLiteral("Добавить задание выбранному сотруднику"));
+    m_openButton->setToolTip(OpenHint);
+    m_openButton->setAccessibleName(OpenHint);
     m_openButton->setAutoDefault(false);
     connectCommand(m_openButton, &QPushButton::clicked, window, [this] { openPanel(); });
 
@@ -203,10 +203,11 @@ void StagingList::closePanel()
         m_people->setFocus();
 }
 
-void StagingList::setAddingAllowed(bool allowed)
+void StagingList::setAddingAllowed(bool allowed, const QString &reason)
 {
     m_addingAllowed = allowed;
     m_openButton->setEnabled(allowed);
+    m_openButton->setToolTip(allowed || reason.isEmpty() ? OpenHint : reason);
     if (!allowed)
         closePanel();
 }
@@ -225,9 +226,9 @@ QVector<assignments::NewAssignment> StagingList::newAssignments() const
     return rows;
 }
 
-QVector<qint64> StagingList::write(qint64 eventId)
+QVector<qint64> StagingList::write(qint64 eventId, qint64 person)
 {
-    return assignments::add(m_dm.db(), eventId, newAssignments());
+    return assignments::add(m_dm.db(), eventId, newAssignments(), person);
 }
 
 void StagingList::clear()

@@ -77,7 +77,10 @@ public:
     void closePanel();
 
     // Whether entries may be staged: the opener button follows it, and a ban closes the panel.
-    void setAddingAllowed(bool allowed);
+    // `reason`, when given, is the opener's hint while adding is off.
+    void setAddingAllowed(bool allowed, const QString &reason = QString());
+    // The opener's hint while entries may be staged.
+    static inline const QString OpenHint = QStringLiteral("Добавить задание выбранному сотруднику");
 
     // True when nothing is staged, or when the user agrees to lose the staged entries.
     bool mayDiscard();
@@ -89,10 +92,10 @@ public:
     int stagedTaskCount() const { return int(m_entries.size()) + 1; }
 
     // Writes one ispolniteli row per entry, in order, in one transaction (which joins the
-    // caller's, if one is open); refused for a done or deleted event (see assignments::add).
-    // The entries stay staged; clear() them once the caller's work is stored. Returns the new
-    // rows' keys.
-    QVector<qint64> write(qint64 eventId);
+    // caller's, if one is open) for `person`; refused for a done or deleted event and for one
+    // `person` does not supervise (see assignments::add). The entries stay staged; clear() them
+    // once the caller's work is stored. Returns the new rows' keys.
+    QVector<qint64> write(qint64 eventId, qint64 person);
     // Empties the list: stagedTaskCount is 1 again and the grid shows no entry.
     void clear();
     // Whether anything is staged or being typed in the open panel.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/session.h"
 #include "workspace.h"
 
 namespace lantira::test {
@@ -17,6 +18,8 @@ struct ThreePeople
     qint64 first = people.executors.at(0);
     qint64 second = people.executors.at(1);
     qint64 section = people.section;
+    // The supervisor logged in: the events they supervise are theirs to change.
+    Session bossSession{boss, true};
 };
 
 // A supervisor and the one executor, `me`, who works on the tasks.
@@ -28,6 +31,8 @@ struct SupervisorAndExecutor
     qint64 boss = people.boss;
     qint64 me = people.executors.at(0);
     qint64 section = people.section;
+    // The supervisor logged in: the events they supervise are theirs to change.
+    Session bossSession{boss, true};
 };
 
 } // namespace lantira::test

@@ -49,6 +49,8 @@ public:
     }
 
     Database &db() { return m_dm.db(); }
+    // The first person supervises every event the workers add, and judges, closes and deletes them.
+    qint64 supervisor() const { return m_users.first().toLongLong(); }
 
     void log(const QStringList &fields)
     {
@@ -96,7 +98,7 @@ public:
         e.name = name;
         e.plan = QDate::currentDate().addDays(30).toString(QStringLiteral("dd.MM.yyyy"));
         e.url = QStringLiteral("https://example.org/") + name;
-        e.supervisor = m_users.first();
+        e.supervisor = supervisor();
         e.orderFile = writeFile(QStringLiteral("order.pdf"), orderBytes);
         QVector<assignments::NewAssignment> tasks;
         QStringList users;
@@ -130,7 +132,7 @@ public:
         if (report.isNull())
             return;
         const ReportStatus status = m_random.bounded(2u) ? ReportStatus::Accepted : ReportStatus::Rejected;
-        reports::setStatus(db(), report, status);
+        reports::setStatus(db(), report, status, supervisor());
         log({QStringLiteral("V"), report.toString(), QString::number(int(status))});
     }
 
@@ -139,7 +141,7 @@ public:
         const QVariant event = pick(QStringLiteral("SELECT id FROM proekti WHERE dat_isp_fact IS NULL"));
         if (event.isNull())
             return;
-        if (events::markDone(db(), event))
+        if (events::markDone(db(), event, supervisor()))
             log({QStringLiteral("M"), event.toString()});
     }
 
@@ -148,7 +150,7 @@ public:
         const QVariant event = pick(QStringLiteral("SELECT id FROM proekti"));
         if (event.isNull())
             return;
-        events::remove(db(), event);
+        events::remove(db(), event, supervisor());
         log({QStringLiteral("D"), event.toString()});
     }
 
