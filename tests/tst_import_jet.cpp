@@ -383,8 +383,7 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
         withPost += r.value(users.header.indexOf(QStringLiteral("dolgn"))).isNull() ? 0 : 1;
     QVERIFY(withPost > 0);
     QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(dolgn) FROM users")).toInt(), withPost);
-    QCOMPARE(module.people->fieldNames(),
-             (QStringList{QStringLiteral("id"), QStringLiteral("fio"), QStringLiteral("mon"), QStringLiteral("pror")}));
+    QCOMPARE(module.people->fieldNames(), (QStringList{QStringLiteral("id"), QStringLiteral("fio")}));
     // An event whose supervisor names nobody stays out of the list, as before.
     int withSupervisor = 0;
     for (const Row &r : events.rows)

@@ -7,11 +7,13 @@
 #include "data/events.h"
 #include "data/reports.h"
 #include "data/reportstatus.h"
+#include "support/admintool.h"
 #include "support/workspace.h"
 
 #include "data/postgres.h"
 #include "data/schema.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -268,7 +270,7 @@ private slots:
         const QString file = scene.ws.writeFile(QStringLiteral("отчёт.pdf"), QByteArray(3 * 1024 * 1024, 'r'));
         {
             const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
-            reports::setStatus(*boss, scene.waitingReport, ReportStatus::Rejected);
+            reports::setStatus(*boss, scene.waitingReport, ReportStatus::Rejected, scene.boss);
         }
         qint64 second = 0;
         {
@@ -284,15 +286,15 @@ private slots:
         }
         {
             const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
-            reports::setStatus(*boss, second, ReportStatus::Accepted);
-            QVERIFY(events::markDone(*boss, scene.event));
+            reports::setStatus(*boss, second, ReportStatus::Accepted, scene.boss);
+            QVERIFY(events::markDone(*boss, scene.event, scene.boss));
         }
         QCOMPARE(scene.ws.readDocument(DocumentSlot::ReportFile, second).size(), 3 * 1024 * 1024);
         {
             // Deleting the event takes its tasks, reports and documents along, though the supervisor
             // may not delete an accepted report by itself.
             const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
-            events::remove(*boss, scene.event);
+            events::remove(*boss, scene.event, scene.boss);
         }
         QCOMPARE(scene.ws.joined(QStringLiteral("SELECT count(*) FROM otcet_file1 WHERE owner = %1").arg(second)), QStringLiteral("0"));
         QCOMPARE(scene.ws.joined(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti = %1").arg(scene.event)),
@@ -333,6 +335,43 @@ private slots:
                          .toInt(),
                      2);
         }
+    }
+
+    // A server database of the schema before roles is upgraded in place by the owner: the people get
+    // roles with login off, listed, and their hashes go; a workstation is told to ask the admin.
+    void upgradeGivesThePeopleRoles()
+    {
+        const QString name = QStringLiteral("lantira_rights_upgrade_%1").arg(QCoreApplication::applicationPid());
+        const QString server = Workspace::testServer();
+        postgres::createDatabase(server, name);
+        const auto drop = qScopeGuard([&] { postgres::dropDatabase(server, name); });
+        const QString location = postgres::withDatabase(server, name);
+        {
+            Database old(location, Database::OpenMode::CreateNew);
+            Transaction tx(old);
+            for (const QString &statement : schema::statements(Engine::PostgreSQL))
+                old.exec(statement);
+            old.exec(QStringLiteral("UPDATE lantira_schema SET version = 2"));
+            old.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES ('Руководитель', 1, 1, 'hash1'), "
+                                    "('Исполнитель', 1, 0, 'hash2')"));
+            tx.commit();
+        }
+        try {
+            Database refused(location);
+            QFAIL("an old server database opened");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(databaseTexts::UpgradeCommand), qPrintable(e.message()));
+        }
+        const test::AdminRun run = test::runAdmin(QDir::tempPath(), {QStringLiteral("--database"), location, QStringLiteral("upgrade")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("  1 Руководитель\n  2 Исполнитель\n")), qPrintable(run.out));
+        Database upgraded(location);
+        QCOMPARE(upgraded.schemaVersion(), schema::ServerVersion);
+        QCOMPARE(upgraded.scalar(QStringLiteral("SELECT count(*) FROM users WHERE pass IS NOT NULL")).toInt(), 0);
+        QVERIFY(!access::signIn(upgraded, 1, QStringLiteral("hash1")));
+        access::passwordChanged(upgraded, 1, Password);
+        QVERIFY(access::signIn(upgraded, 1, Password));
+        QVERIFY(access::readsEverything(upgraded));
     }
 
     // A file copied into a server: every person gets a role with login off, no hash is left, and

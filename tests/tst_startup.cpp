@@ -1,5 +1,6 @@
 // Start-up and login: the sequence, its failures and exit codes, the password check and the layouts.
 #include "app/program.h"
+#include "data/access.h"
 #include "data/datamodule.h"
 #include "data/files.h"
 #include "data/location.h"
@@ -31,6 +32,8 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QSqlQuery>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -124,6 +127,8 @@ private slots:
     void unusableDatabaseIsToldByItsCause_data();
     void unusableDatabaseIsToldByItsCause();
     void passwordCheck_data();
+    void aWorkstationWorksAsThePersonWhoSignedIn_data();
+    void aWorkstationWorksAsThePersonWhoSignedIn();
     void passwordCheck();
     void executorStartsOnTheirOwnFirstTask();
     void leavingEndsQuietly();
@@ -490,7 +495,15 @@ void StartupTest::passwordCheck()
         if (change.contains(QStringLiteral(":p2")))
             params.insert(QStringLiteral("p2"), passwords::hash(QStringLiteral("Новый 2")));
         ws.db().exec(change, params);
+        // On a server the role carries the password and the login, as the admin tool keeps them.
+        if (change.contains(QStringLiteral("pass=")))
+            access::passwordChanged(ws.db(), me, QStringLiteral("Новый 2"));
+        if (change.contains(QStringLiteral("mon=0")))
+            access::loginChanged(ws.db(), me, false);
     };
+    // A server never lets anybody in without a password.
+    if (test::Workspace::onServer() && typed.isEmpty())
+        accepted = supervisor = false;
     const Outcome out = runProgram(loginAs(chooseName ? QVariant(me) : QVariant(), typed, changeRow));
     QCOMPARE(out.exitCode, 0);
     QCOMPARE(out.messages.size(), 1);
@@ -518,6 +531,61 @@ void StartupTest::passwordCheck()
     QCOMPARE(out.eventRows, supervisor ? 1 : 0);
     if (!supervisor)
         QCOMPARE(out.tasksParam.toLongLong(), me);
+}
+
+void StartupTest::aWorkstationWorksAsThePersonWhoSignedIn_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right password") << QStringLiteral("Пароль исполнителя 1") << true;
+    QTest::newRow("wrong password") << QStringLiteral("пароль исполнителя 1") << false;
+}
+
+// A workstation holds only the directory role's password: it lists the names, and "Войти" makes
+// the program work as the person's own role, which reads only what the person may.
+void StartupTest::aWorkstationWorksAsThePersonWhoSignedIn()
+{
+    if (!test::Workspace::onServer())
+        QSKIP("A database file has no roles.");
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    test::Workspace ws;
+    const qint64 boss = ws.addUser(QStringLiteral("Руководитель"), 1, 1, QStringLiteral("Пароль руководителя"));
+    const qint64 me = ws.addUser(QStringLiteral("Исполнитель"), 0, 1, QStringLiteral("Пароль исполнителя 1"));
+    const qint64 other = ws.addUser(QStringLiteral("Коллега"), 0, 1, QStringLiteral("Пароль коллеги"));
+    const qint64 event = ws.addEvent(ws.addSection(QStringLiteral("Наука")), QStringLiteral("Конференция"), boss);
+    const qint64 mine = ws.addTask(event, me, QStringLiteral("Доклад"));
+    ws.addTask(event, other, QStringLiteral("Чужой доклад"));
+    access::setDirectoryPassword(ws.db(), QStringLiteral("пароль рабочих мест"));
+    // The workstation's files: lantira.ini naming the directory role, a password file with its line only.
+    const QString location = access::directoryLocation(ws.db());
+    QSettings(ws.filePath(SettingsFileName), QSettings::IniFormat).setValue(QStringLiteral("database/url"), location);
+    const QUrl url(location);
+    const QString passFile = ws.writeFile(QStringLiteral("pgpass"), QStringLiteral("%1:%2:%3:%4:пароль рабочих мест\n")
+                                                                        .arg(url.host())
+                                                                        .arg(url.port())
+                                                                        .arg(url.path().mid(1), url.userName())
+                                                                        .toUtf8());
+    QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner);
+    const test::EnvironmentValue pgpass("PGPASSFILE", passFile.toUtf8());
+    const test::EnvironmentValue password("PGPASSWORD", QByteArray());
+    Messages::setResponder([](const Messages::Shown &) { return true; });
+    QString signedInAs;
+    QStringList tasks;
+    Program program;
+    const int code = test::runUntilMainWindowShown(program, loginAs(me, typed), [&](Program &p) {
+        signedInAs = p.dataModule()->db().scalar(QStringLiteral("SELECT current_user")).toString();
+        QSqlQuery q = p.dataModule()->db().exec(QStringLiteral("SELECT id FROM ispolniteli ORDER BY id"));
+        while (q.next())
+            tasks << q.value(0).toString();
+    });
+    Messages::clearResponder();
+    QCOMPARE(code, 0);
+    QCOMPARE(program.loginWindow()->passwordAccepted(), accepted);
+    if (!accepted)
+        return;
+    QCOMPARE(signedInAs, ws.joined(QStringLiteral("SELECT role FROM lantira_people WHERE person = %1").arg(me)));
+    QCOMPARE(tasks, QStringList{QString::number(mine)});
 }
 
 void StartupTest::leavingEndsQuietly()

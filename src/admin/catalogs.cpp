@@ -16,9 +16,11 @@ namespace lantira::admin {
 
 namespace {
 
-QVariant storedPassword(const QString &password)
+// What users.pass holds: a hash in a file; nothing on a server, whose roles carry the passwords.
+QVariant storedPassword(Database &db, const QString &password)
 {
-    return password.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(passwords::hash(password));
+    return password.isEmpty() || !db.isFile() ? QVariant(QMetaType::fromType<QString>())
+                                              : QVariant(passwords::hash(password));
 }
 
 // Characters that break a line or a column, or show nothing: they let one name pass for another.
@@ -266,7 +268,7 @@ void checkPersonName(Database &db, const QString &fio, std::optional<qint64> sel
 qint64 addPerson(Database &db, const QString &fio, bool supervisor, bool inactive, const QString &password)
 {
     checkName(fio, PersonNameField);
-    const QVariant pass = storedPassword(password);
+    const QVariant pass = storedPassword(db, password);
     Transaction tx(db);
     checkPersonName(db, fio);
     const qint64 id
@@ -283,7 +285,7 @@ qint64 addPerson(Database &db, const QString &fio, bool supervisor, bool inactiv
 
 void setPassword(Database &db, qint64 id, const QString &password)
 {
-    const QVariant pass = storedPassword(password);
+    const QVariant pass = storedPassword(db, password);
     Transaction tx(db);
     storedPerson(db, id);
     db.exec(QStringLiteral("UPDATE users SET pass = :pass WHERE id = :id"),

@@ -161,7 +161,9 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
                                     a.flags.contains(QStringLiteral("--inactive")), password);
         console.out << QStringLiteral("Добавлен человек с номером %1%2.\n")
                            .arg(id)
-                           .arg(password.isEmpty() ? QStringLiteral(" (без пароля)") : QString());
+                           .arg(password.isEmpty() ? (db->isFile() ? QStringLiteral(" (без пароля)")
+                                                                   : QStringLiteral(" (вход выключен до user passwd)"))
+                                                   : QString());
         return Success;
     }
     if (sub == QLatin1String("passwd")) {
@@ -224,12 +226,20 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
     if (sub == QLatin1String("list")) {
         expectPositional(parse(rest), 0, QStringLiteral("user list"));
         Database db(path);
-        console.out << QStringLiteral("id\tfio\tmon\tpror\tпароль\n");
-        for (const Person &p : people(db))
-            console.out << QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+        // On a server the password is the role's: shown is whether the role may sign in, and its name.
+        const QMap<qint64, access::ServerLogin> logins = access::serverLogins(db);
+        console.out << (db.isFile() ? QStringLiteral("id\tfio\tmon\tpror\tпароль\n")
+                                    : QStringLiteral("id\tfio\tmon\tpror\tвход\tроль\n"));
+        for (const Person &p : people(db)) {
+            const access::ServerLogin login = logins.value(p.id);
+            const bool set = db.isFile() ? p.hasPassword : login.canSignIn;
+            console.out << QStringLiteral("%1\t%2\t%3\t%4\t%5")
                                .arg(p.id)
                                .arg(visible(p.fio), orEmpty(p.mon), orEmpty(p.pror),
-                                    p.hasPassword ? QStringLiteral("задан") : QStringLiteral("нет"));
+                                    db.isFile() ? (set ? QStringLiteral("задан") : QStringLiteral("нет"))
+                                                : (set ? QStringLiteral("разрешён") : QStringLiteral("выключен")))
+                        << (db.isFile() ? QString() : QLatin1Char('\t') + login.role) << "\n";
+        }
         return Success;
     }
     throw UsageError(QStringLiteral("Ожидается: lantira-admin user add|passwd|disable|enable|set|list …"));
@@ -641,6 +651,8 @@ QString usage()
         "                                переименовать тип документа\n"
         "  doctype remove НОМЕР          удалить тип документа, если ни один отчёт его не указывает\n"
         "  doctype list                  список типов документов\n"
+        "  directory passwd              (сервер) задать пароль роли списка входа, под которой\n"
+        "                                подключаются рабочие места; пустая строка выключает её вход\n"
         "  check                         проверить базу данных: версию схемы, целостность файла\n"
         "                                и ссылки на несуществующие строки\n"
         "  upgrade                       обновить базу данных прежней версии программы; прежний\n"
@@ -657,7 +669,8 @@ QString usage()
         "                                --keep-source-writable оставляет его как есть\n"
         "\n"
         "Пароль для user add и user passwd читается первой строкой стандартного ввода (пробелы\n"
-        "сохраняются); пустая строка означает «без пароля».\n"
+        "сохраняются); пустая строка означает «без пароля». На сервере у каждого человека своя роль\n"
+        "входа: пароль проверяет сервер, а без пароля вход выключен до user passwd.\n"
         "\n"
         "НОМЕР и ЧЕЛОВЕК — ключи (id), которые показывают user list, section list и doctype list;\n"
         "МЕРОПРИЯТИЕ — ключ мероприятия (proekti.id).\n"

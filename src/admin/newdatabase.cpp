@@ -1,5 +1,7 @@
 #include "newdatabase.h"
 
+#include "data/access.h"
+
 #include "data/database.h"
 #include "data/error.h"
 #include "data/files.h"
@@ -80,6 +82,8 @@ void createAndFill(Database &db, const std::function<void(Database &)> &fill)
     if (fill)
         fill(db);
     db.keysFollowRows();
+    // People written as rows (an import) get their server roles, with login off until `user passwd`.
+    access::giveRoles(db);
     tx.commit();
 }
 

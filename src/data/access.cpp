@@ -154,6 +154,19 @@ bool signIn(Database &db, qint64 person, const QString &password)
     return db.signInAs(role.toString(), password);
 }
 
+QMap<qint64, ServerLogin> serverLogins(Database &db)
+{
+    QMap<qint64, ServerLogin> logins;
+    if (db.isFile())
+        return logins;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT l.person, l.role, coalesce(r.rolcanlogin, false) FROM lantira_people l "
+                                         "LEFT JOIN pg_roles r ON r.rolname = l.role"));
+    while (q.next())
+        logins.insert(q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toBool()});
+    db.checkDone(q);
+    return logins;
+}
+
 bool readsEverything(Database &db)
 {
     if (db.isFile())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -41,6 +42,15 @@ void setDirectoryPassword(Database &db, const QString &password);
 // "Войти": on a file, whether `password` is the person's; on a server, whether the server let the
 // person's own role in with it; from then on the connection works as that role.
 bool signIn(Database &db, qint64 person, const QString &password);
+
+// A person's server role and whether the server lets it sign in (a password is set and login is on).
+struct ServerLogin
+{
+    QString role;
+    bool canSignIn = false;
+};
+// Every person's, by key; empty for a file.
+QMap<qint64, ServerLogin> serverLogins(Database &db);
 
 // Whether the connection reads the lists of the program, not only the login list.
 bool readsEverything(Database &db);
