@@ -1067,8 +1067,9 @@ void DataTest::engineFailuresAreToldInRussian()
             test::garblePagesAfterFirst(path);
             DataModule dm(path);
         } else {
+            // On a server the rights on other tables refer to it and go with it.
             if (failure == QLatin1String("table"))
-                ws.db().exec(QStringLiteral("DROP TABLE otcet"));
+                ws.db().exec(ws.onServer() ? QStringLiteral("DROP TABLE otcet CASCADE") : QStringLiteral("DROP TABLE otcet"));
             DataModule dm;
             if (failure == QLatin1String("full")) {
                 const qint64 pages = dm.db().scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
@@ -1081,7 +1082,7 @@ void DataTest::engineFailuresAreToldInRussian()
         }
         QFAIL("no failure");
     } catch (const Error &e) {
-        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(says), qPrintable(e.message() + QLatin1Char(' ') + e.detail()));
         QVERIFY2(e.message().contains(QFileInfo(path).fileName()), qPrintable(e.message()));
         const QStringList english = test::englishWords(e.message(), {QFileInfo(path).fileName(), QStringLiteral("otcet"),
                                                                      QStringLiteral("DBUsers")});
