@@ -180,7 +180,8 @@ void StartupTest::startupFailuresEndWithCodeOne()
     // The message names the database: the file, or the database on the server.
     const QString named = ws.onServer() ? QUrl(ws.databasePath()).path().mid(1) : QStringLiteral("res.dat");
     if (!damage.isEmpty()) {
-        ws.db().exec(damage);
+        // On a server the rights on other tables refer to a table and go with it.
+        ws.db().exec(ws.onServer() && damage.startsWith(QLatin1String("DROP TABLE")) ? damage + QStringLiteral(" CASCADE") : damage);
     } else {
         QFile::remove(ws.databasePath());
         if (present)

@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "data/access.h"
+
 #include "data/datamodule.h"
 #include "data/people.h"
 #include "data/schema.h"
@@ -138,6 +140,13 @@ int Program::run()
         QTimer::singleShot(0, m_login.get(), [this] { m_onLogin(*m_login); });
     m_login->exec();
     m_login->hide();
+    // Nobody signed in on a server's login role: the windows would have nothing they may read.
+    try {
+        if (!m_login->passwordAccepted() && !access::readsEverything(m_dm->db()))
+            return 0;
+    } catch (const Error &e) {
+        return failOnDatabase(e);
+    }
 
     try {
         // The windows get the session now and read it when they act, after it is filled below.
