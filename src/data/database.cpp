@@ -558,14 +558,9 @@ bool Database::signInAs(const QString &role, const QString &password)
 {
     if (m_engine != Engine::PostgreSQL || m_depth > 0)
         throw Error(QStringLiteral("Войти под своей ролью можно только в базу данных на сервере и вне транзакции."));
+    // The watch knows whom it probes the server as: a new one for the new role.
     const auto reopen = [this] {
-        if (m_watch)
-            m_watch->detach();
-        m_db.close();
-        if (m_listening) {
-            m_listening = false;
-            ++m_changesByOthers;
-        }
+        closeServerConnection();
         m_watch = std::make_unique<postgres::Watch>(serverAddress(m_path, m_role, m_password));
         postgres::connect(m_db, serverAddress(m_path, m_role, m_password), m_watch.get());
         startServerSession();
@@ -633,6 +628,18 @@ void Database::openServer(OpenMode mode)
     }
 }
 
+void Database::closeServerConnection()
+{
+    if (m_watch)
+        m_watch->detach();
+    m_db.close();
+    // Commits made while no connection listened went unheard: they count as a change.
+    if (m_listening) {
+        m_listening = false;
+        ++m_changesByOthers;
+    }
+}
+
 void Database::reconnectIfLost()
 {
     // A lost connection is opened again for the next command, never inside a transaction: what
@@ -641,13 +648,7 @@ void Database::reconnectIfLost()
     if ((!m_lost && !cut) || m_depth > 0)
         return;
     m_lost = false;
-    if (m_watch)
-        m_watch->detach();
-    m_db.close();
-    if (m_listening) {
-        m_listening = false;
-        ++m_changesByOthers;
-    }
+    closeServerConnection();
     try {
         postgres::connect(m_db, serverAddress(m_path, m_role, m_password), m_watch.get());
         startServerSession();

@@ -236,6 +236,8 @@ private:
     bool m_abandoned = false;
     // On a server: what keeps its waits bounded, whether a call is under way (a window's event
     // may not start another meanwhile), and whether the call waits for another copy's lock.
+    // Before a server connection is opened again (reconnectIfLost, signInAs).
+    void closeServerConnection();
     std::unique_ptr<postgres::Watch> m_watch;
     // Who the server connection signs in as, when not as its address says (signInAs).
     QString m_role;
