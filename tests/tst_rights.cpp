@@ -31,19 +31,21 @@ const QString Password = QStringLiteral("Пароль с пробелами 1");
 struct Scene
 {
     Workspace ws;
-    qint64 boss = 0, otherBoss = 0, me = 0, colleague = 0, gone = 0;
+    qint64 section = 0, boss = 0, otherBoss = 0, me = 0, colleague = 0, gone = 0;
     qint64 event = 0, otherEvent = 0, doneEvent = 0;
     qint64 myTask = 0, colleagueTask = 0, otherEventTask = 0, doneTask = 0;
     qint64 waitingReport = 0, rejectedReport = 0;
 
     Scene()
     {
-        const qint64 section = ws.addSection(QStringLiteral("Наука"));
+        section = ws.addSection(QStringLiteral("Наука"));
         boss = ws.addUser(QStringLiteral("Руководитель"), 1, 1, Password);
         otherBoss = ws.addUser(QStringLiteral("Другой руководитель"), 1, 1, Password);
         me = ws.addUser(QStringLiteral("Исполнитель"), 0, 1, Password);
         colleague = ws.addUser(QStringLiteral("Коллега"), 0, 1, Password);
         gone = ws.addUser(QStringLiteral("Уволенный"), 0, 0, Password);
+        // Allowed to log in, but without a password the server never lets them: not on the login list.
+        ws.addUser(QStringLiteral("Без пароля"), 0, 1);
         event = ws.addEvent(section, QStringLiteral("Своё"), boss);
         otherEvent = ws.addEvent(section, QStringLiteral("Чужое"), otherBoss);
         doneEvent = ws.addEvent(section, QStringLiteral("Выполненное"), boss, QStringLiteral("2026-03-01 00:00:00"),
@@ -269,6 +271,17 @@ private slots:
         Scene scene;
         const QString file = scene.ws.writeFile(QStringLiteral("отчёт.pdf"), QByteArray(3 * 1024 * 1024, 'r'));
         {
+            // A supervisor adds an event for another supervisor, with its order and a task.
+            const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
+            const events::NewEvent e{scene.section, QStringLiteral("Новое"), QStringLiteral("01.06.2027"),
+                                     QStringLiteral("https://example.org/"), scene.otherBoss,
+                                     scene.ws.writeFile(QStringLiteral("приказ.pdf"), QByteArray(1536 * 1024, 'o'))};
+            const qint64 added = events::add(*boss, e, {{scene.me, QStringLiteral("Доклад"), QStringLiteral("01.05.2027")}});
+            QCOMPARE(scene.ws.readDocument(DocumentSlot::EventOrder, added).size(), 1536 * 1024);
+            QCOMPARE(scene.ws.joined(QStringLiteral("SELECT id_users FROM ispolniteli WHERE id_proekti = %1").arg(added)),
+                     QString::number(scene.me));
+        }
+        {
             const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
             reports::setStatus(*boss, scene.waitingReport, ReportStatus::Rejected, scene.boss);
         }
@@ -325,8 +338,9 @@ private slots:
         Database db(scene.ws.databasePath());
         QVERIFY(db.signInAs(access::directoryRole(db), Password));
         QCOMPARE(access::signIn(db, scene.me, password), in);
-        // Signed in or not, the connection works: as the person, or still for the login list.
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM users WHERE mon = 1")).toInt(), disable ? 3 : 4);
+        // Signed in or not, the connection works: as the person, or still for the login list, which
+        // leaves out whoever cannot sign in.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM users WHERE mon = 1")).toInt(), in ? 5 : (disable ? 3 : 4));
         QCOMPARE(access::readsEverything(db), in);
         if (disable) {
             // A disabled person's reports stay, and supervisors still see them.

@@ -173,7 +173,11 @@ QStringList installStatements(const QString &prefix, const QString &schema, cons
         QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(identifier(schema), people),
 
         QStringLiteral("ALTER TABLE users ENABLE ROW LEVEL SECURITY"),
-        QStringLiteral("CREATE POLICY directory_reads ON users FOR SELECT TO %1 USING (mon = %2)").arg(dir).arg(int(people::Login::Allowed)),
+        // The login list: people who may log in and whose role the server lets sign in.
+        QStringLiteral("CREATE POLICY directory_reads ON users FOR SELECT TO %1 USING (mon = %2 AND EXISTS (SELECT 1 FROM "
+                       "lantira_people p JOIN pg_roles r ON r.rolname = p.role WHERE p.person = users.id AND r.rolcanlogin))")
+            .arg(dir)
+            .arg(int(people::Login::Allowed)),
         QStringLiteral("CREATE POLICY people_read ON users FOR SELECT TO %1 USING (true)").arg(people),
 
         QStringLiteral("ALTER TABLE proekti ENABLE ROW LEVEL SECURITY"),
