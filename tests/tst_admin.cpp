@@ -2,6 +2,7 @@
 #include "admin/catalogs.h"
 #include "admin/check.h"
 #include "admin/newdatabase.h"
+#include "data/access.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
@@ -32,6 +33,7 @@ using test::AdminRun;
 using test::folderEntries;
 using test::digest;
 using test::runAdmin;
+using test::signsIn;
 
 namespace {
 
@@ -103,6 +105,21 @@ QMap<QString, QString> storedValues(Database &db)
         }
     }
     return values;
+}
+
+// On a server, what it keeps in place of each person's hash: their role's SCRAM verifier (NULL
+// without a password), by person, read from the catalogue that only the test server's superuser
+// reads. Empty for a file.
+QMap<qint64, QString> serverPasswords(Database &db)
+{
+    QMap<qint64, QString> verifiers;
+    if (db.isFile())
+        return verifiers;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT l.person, a.rolpassword FROM lantira_people l JOIN pg_authid a ON a.rolname = l.role"));
+    while (q.next())
+        verifiers.insert(q.value(0).toLongLong(), q.value(1).isNull() ? QStringLiteral("NULL") : q.value(1).toString());
+    return verifiers;
 }
 
 // A command line from its words; a word with blanks in it comes in `more`.
@@ -325,16 +342,33 @@ void AdminTest::userAddTakesThePasswordFromTheFirstLine()
     QCOMPARE(q.value(1).toString(), fio);
     QCOMPARE(q.value(2).toInt(), mon);
     QCOMPARE(q.value(3).toInt(), pror);
+    const qint64 id = q.value(0).toLongLong();
     const QVariant stored = q.value(4);
-    if (password.isNull()) {
-        QVERIFY(stored.isNull());
-        QVERIFY(passwords::matches(stored, QString()));
+    if (ws.db().isFile()) {
+        if (password.isNull()) {
+            QVERIFY(stored.isNull());
+            QVERIFY(passwords::matches(stored, QString()));
+        } else {
+            QVERIFY(stored.toString().startsWith(QLatin1String("$argon2id$")));
+            QVERIFY(!stored.toString().contains(password.toString()));
+            QVERIFY(passwords::matches(stored, password.toString()));
+        }
+        QVERIFY(!passwords::matches(stored, refused));
     } else {
-        QVERIFY(stored.toString().startsWith(QLatin1String("$argon2id$")));
-        QVERIFY(!stored.toString().contains(password.toString()));
-        QVERIFY(passwords::matches(stored, password.toString()));
+        // The server keeps the password with the person's role and checks it itself: no hash in the row,
+        // and without a password, or barred, no sign-in.
+        QVERIFY(stored.isNull());
+        const access::ServerLogin login = access::serverLogins(ws.db()).value(id);
+        QVERIFY(!login.role.isEmpty());
+        QCOMPARE(login.canSignIn, !password.isNull() && mon == 1);
+        QCOMPARE(signsIn(ws.databasePath(), id, password.toString()), login.canSignIn);
+        if (mon != 1) {
+            // The password is the one given all the same: it lets the person in once they are enabled.
+            QCOMPARE(runAdmin(ws.path(), words("user enable") + QStringList{QString::number(id)}).exitCode, 0);
+            QVERIFY(signsIn(ws.databasePath(), id, password.toString()));
+        }
+        QVERIFY(!signsIn(ws.databasePath(), id, refused));
     }
-    QVERIFY(!passwords::matches(stored, refused));
     QVERIFY(!q.next());
 }
 
@@ -369,16 +403,30 @@ void AdminTest::userPasswdReplacesOrRemovesThePassword()
     const auto stored = [&] {
         return ws.db().scalar(QStringLiteral("SELECT pass FROM users WHERE id = :id"), {{QStringLiteral("id"), id}});
     };
+    // On a server the password is the person's role's, and the server checks it.
+    const bool file = ws.db().isFile();
+    QVERIFY(file || signsIn(ws.databasePath(), id, QStringLiteral("old")));
 
     QCOMPARE(runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id)}, "new one \n")
                  .exitCode,
              0);
-    QVERIFY(passwords::matches(stored(), QStringLiteral("new one ")));
-    QVERIFY(!passwords::matches(stored(), QStringLiteral("old")));
+    if (file) {
+        QVERIFY(passwords::matches(stored(), QStringLiteral("new one ")));
+        QVERIFY(!passwords::matches(stored(), QStringLiteral("old")));
+    } else {
+        QVERIFY(stored().isNull());
+        QVERIFY(signsIn(ws.databasePath(), id, QStringLiteral("new one ")));
+        QVERIFY(!signsIn(ws.databasePath(), id, QStringLiteral("old")));
+    }
 
     QCOMPARE(
         runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id)}, "\n").exitCode, 0);
     QVERIFY(stored().isNull());
+    if (!file) {
+        // Without a password the server lets nobody in: login is off until the next one is given.
+        QVERIFY(!access::serverLogins(ws.db()).value(id).canSignIn);
+        QVERIFY(!signsIn(ws.databasePath(), id, QStringLiteral("new one ")));
+    }
 
     const AdminRun missing =
         runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id + 1)}, "x\n");
@@ -391,7 +439,11 @@ void AdminTest::userListNeverShowsHashes()
     test::Workspace ws;
     ws.addUser(QStringLiteral("Алексеева Мария"), 1, 1, QStringLiteral("Pror#2020"));
     ws.addUser(QStringLiteral("Жуков\nСергей"), QVariant(), 0);
-    const QString hash = ws.db().scalar(QStringLiteral("SELECT pass FROM users WHERE id = 1")).toString();
+    // On a server the role's verifier takes the hash's place.
+    const bool file = ws.db().isFile();
+    const QString hash = file ? ws.db().scalar(QStringLiteral("SELECT pass FROM users WHERE id = 1")).toString()
+                              : serverPasswords(ws.db()).value(1);
+    QVERIFY2(file || hash.startsWith(QLatin1String("SCRAM-SHA-256$")), qPrintable(hash));
 
     const AdminRun r = runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("list")});
     QCOMPARE(r.exitCode, 0);
@@ -400,8 +452,17 @@ void AdminTest::userListNeverShowsHashes()
     QVERIFY(!r.out.contains(QLatin1String("Pror#2020")));
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines.at(1), QStringLiteral("1\tАлексеева Мария\t1\t1\tзадан"));
-    QCOMPARE(lines.at(2), QStringLiteral("2\tЖуков\\nСергей\t0\t\tнет"));
+    if (file) {
+        QCOMPARE(lines.at(1), QStringLiteral("1\tАлексеева Мария\t1\t1\tзадан"));
+        QCOMPARE(lines.at(2), QStringLiteral("2\tЖуков\\nСергей\t0\t\tнет"));
+        return;
+    }
+    // Whether the server lets the person in, and their role there.
+    const QMap<qint64, access::ServerLogin> logins = access::serverLogins(ws.db());
+    QVERIFY(!logins.value(1).role.isEmpty() && logins.value(1).role != logins.value(2).role);
+    QCOMPARE(lines.at(0), QStringLiteral("id\tfio\tmon\tpror\tвход\tроль"));
+    QCOMPARE(lines.at(1), QStringLiteral("1\tАлексеева Мария\t1\t1\tразрешён\t") + logins.value(1).role);
+    QCOMPARE(lines.at(2), QStringLiteral("2\tЖуков\\nСергей\t0\t\tвыключен\t") + logins.value(2).role);
 }
 
 void AdminTest::sectionsAndDocumentTypes_data()
@@ -591,6 +652,8 @@ void AdminTest::dailyCommandsWriteOnlyWhatTheySay()
     const qint64 written = ws.addReport(ws.addTask(first, executor, QStringLiteral("Доклад")), executor, 0, 1,
                                         QByteArray("%PDF-1.4"), QStringLiteral("doklad.pdf"), report);
     const QMap<QString, QString> before = storedValues(ws.db());
+    const QMap<qint64, QString> passwordsBefore = serverPasswords(ws.db());
+    QVERIFY(ws.db().isFile() || passwordsBefore.value(2).startsWith(QLatin1String("SCRAM-SHA-256$")));
 
     const AdminRun r = runAdmin(ws.path(), arguments);
     QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
@@ -611,6 +674,8 @@ void AdminTest::dailyCommandsWriteOnlyWhatTheySay()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(after.value(it.key()) == it.value(),
                  qPrintable(QStringLiteral("%1: %2 instead of %3").arg(it.key(), after.value(it.key()), it.value())));
+    // On a server the passwords are the roles': none changed either.
+    QCOMPARE(serverPasswords(ws.db()), passwordsBefore);
     QCOMPARE(ws.readDocument(DocumentSlot::ReportFile, written), QByteArray("%PDF-1.4"));
 }
 
@@ -627,17 +692,22 @@ void AdminTest::aBarredPersonLeavesTheLoginListUntilEnabled()
             names << module.people->value(row, QStringLiteral("fio")).toString();
         return std::pair{names, module.events->recordCount()};
     };
+    // "Войти" of the boss: on a server through a connection of its own, as the server decides.
+    const auto bossGetsIn = [&] {
+        return ws.db().isFile() ? people::passwordMatches(ws.db(), boss, QStringLiteral("Pror#2020"))
+                                : signsIn(ws.databasePath(), boss, QStringLiteral("Pror#2020"));
+    };
     const QStringList everyone{QStringLiteral("Иванов Иван"), QStringLiteral("Петрова Анна")};
     QCOMPARE(loginList(), std::pair(everyone, 1));
 
     QCOMPARE(runAdmin(ws.path(), words("user disable 1")).exitCode, 0);
     // Out of the login list and refused at the login by key; their event stays in the lists.
     QCOMPARE(loginList(), std::pair(QStringList{QStringLiteral("Петрова Анна")}, 1));
-    QVERIFY(!people::passwordMatches(ws.db(), boss, QStringLiteral("Pror#2020")));
+    QVERIFY(!bossGetsIn());
 
     QCOMPARE(runAdmin(ws.path(), words("user enable 1")).exitCode, 0);
     QCOMPARE(loginList(), std::pair(everyone, 1));
-    QVERIFY(people::passwordMatches(ws.db(), boss, QStringLiteral("Pror#2020")));
+    QVERIFY(bossGetsIn());
 }
 
 void AdminTest::namesThatCannotBeToldApartAreRefused_data()
@@ -1127,9 +1197,26 @@ void AdminTest::initAndDemoFillOnlyAnEmptyServerDatabase()
         Database db(location);
         QCOMPARE(db.schemaVersion(), schema::ServerVersion);
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM users")), people);
-        QSqlQuery q = db.exec(QStringLiteral("SELECT pass FROM users"));
-        while (q.next())
-            QVERIFY(passwords::matches(q.value(0), QStringLiteral("Секрет 1")));
+        // No hash is stored; the server lets each person in with the password given, unless barred.
+        QSqlQuery q = db.exec(QStringLiteral("SELECT id, mon, pass FROM users"));
+        while (q.next()) {
+            QVERIFY(q.value(2).isNull());
+            const qint64 id = q.value(0).toLongLong();
+            QCOMPARE(signsIn(location, id, QStringLiteral("Секрет 1")), q.value(1).toInt() == 1);
+            QVERIFY(!signsIn(location, id, QStringLiteral("секрет 1")));
+        }
+    }
+    const AdminRun list =
+        runAdmin(dir.path(), {QStringLiteral("--database"), location, QStringLiteral("user"), QStringLiteral("list")});
+    QVERIFY2(list.exitCode == 0, qPrintable(list.err));
+    const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), people + 1);
+    for (const QString &line : lines.mid(1)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 6);
+        QCOMPARE(fields.at(4),
+                 fields.at(2) == QLatin1String("1") ? QStringLiteral("разрешён") : QStringLiteral("выключен"));
+        QVERIFY(!fields.at(5).isEmpty());
     }
     const AdminRun check = runAdmin(dir.path(), {QStringLiteral("--database"), location, QStringLiteral("check")});
     QVERIFY2(check.exitCode == 0 && check.out.endsWith(admin::SoundServerSummary + QLatin1Char('\n')),

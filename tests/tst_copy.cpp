@@ -3,11 +3,14 @@
 // (LANTIRA_TEST_DATABASE) also to the server and back.
 #include "admin/check.h"
 #include "admin/copy.h"
+#include "admin/newdatabase.h"
+#include "data/access.h"
 #include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/events.h"
+#include "data/passwords.h"
 #include "data/postgres.h"
 #include "data/reportstatus.h"
 #include "data/schema.h"
@@ -25,6 +28,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace lantira;
@@ -140,6 +144,45 @@ QStringList contents(const QString &location)
     return rows;
 }
 
+// The rows of `contents` with every person's password shown as `pass` (NULL, '!'), the rest as it was.
+QStringList withPasswords(QStringList rows, const QString &pass)
+{
+    const auto users = std::find_if(schema::tables().begin(), schema::tables().end(), [](const schema::Table &t) {
+        return QLatin1String(t.name) == QLatin1String("users");
+    });
+    const auto column = std::find_if(users->columns.begin(), users->columns.end(), [](const schema::Column &c) {
+        return QLatin1String(c.name) == QLatin1String("pass");
+    });
+    const qsizetype index = column - users->columns.begin();
+    const QString prefix = QStringLiteral("users ");
+    for (QString &row : rows) {
+        if (!row.startsWith(prefix))
+            continue;
+        QStringList values = row.mid(prefix.size()).split(QLatin1Char('|'));
+        values[index] = pass;
+        row = prefix + values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The sample's people, as a report lists those who cannot sign in yet.
+const QStringList SamplePeople{QStringLiteral("5 Ёлкина Юлия Эдуардовна"), QStringLiteral("9 O'Brien Пётр"),
+                               QStringLiteral("12 ")};
+
+// What a copy into a server is checked for besides its rows: every person has a role there and
+// nobody gets in, the old hash's password or none, until `user passwd`.
+void verifyNobodySignsIn(const QString &server)
+{
+    Database db(server);
+    const QMap<qint64, access::ServerLogin> logins = access::serverLogins(db);
+    QCOMPARE(logins.keys(), (QList<qint64>{5, 9, 12}));
+    for (auto it = logins.cbegin(); it != logins.cend(); ++it) {
+        QVERIFY(!it->role.isEmpty());
+        QVERIFY(!it->canSignIn);
+        QVERIFY(!test::signsIn(server, it.key(), QString()));
+    }
+}
+
 qint64 rowsIn(const QString &location)
 {
     Database db(location);
@@ -225,13 +268,30 @@ void CopyTest::copiesEveryRowKeyAndDocument()
 
     QStringList targets;
     QString from = source;
+    // How every person's password reads in the copy; empty: as in the source.
+    QString pass;
     for (const QString &hop : hops) {
         const QString to = hop == QLatin1String("new file") ? ws.filePath(QStringLiteral("copy-%1.dat").arg(targets.size()))
                          : hop == QLatin1String("blank server") ? blank.make()
                                                                  : ws.databasePath();
         const AdminRun r = copy(ws, from, to);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QCOMPARE(contents(to), original);
+        const bool toServer = Database::isServerLocation(to);
+        const bool fromServer = Database::isServerLocation(from);
+        // A server keeps no password values, its roles have the passwords; a file copied from a server
+        // gets one no typed password matches. Either way the report names who waits for `user passwd`.
+        if (toServer)
+            pass = QStringLiteral("NULL");
+        else if (fromServer)
+            pass = QLatin1Char('\'') + passwords::Locked + QLatin1Char('\'');
+        QCOMPARE(contents(to), pass.isEmpty() ? original : withPasswords(original, pass));
+        const QString waiting = waitingForPasswordLines(to, SamplePeople).join(QLatin1Char('\n')) + QLatin1Char('\n');
+        QVERIFY2(r.out.endsWith(waiting) == (toServer || fromServer), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QLatin1String("user passwd")) == (toServer || fromServer), qPrintable(r.out));
+        if (toServer)
+            verifyNobodySignsIn(to);
+        else if (fromServer)
+            QVERIFY(!test::signsIn(to, 5, QString()) && !test::signsIn(to, 5, passwords::Locked));
         // Progress per table on standard error, the counts on standard output.
         QVERIFY2(r.err.contains(QStringLiteral("ispolniteli: 3 из 3 строк")), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("proekti_prikaz: 2,5 МБ из 2,5 МБ документов")), qPrintable(r.err));
@@ -239,12 +299,11 @@ void CopyTest::copiesEveryRowKeyAndDocument()
         QVERIFY2(r.out.contains(QStringLiteral("Документов: 3, всего 2,5 МБ.")), qPrintable(r.out));
 
         const AdminRun check = runAdmin(ws.path(), {QStringLiteral("--database"), to, QStringLiteral("check")});
-        const bool toServer = Database::isServerLocation(to);
         QVERIFY2(check.exitCode == 0 && check.out.endsWith((toServer ? SoundServerSummary : SoundFileSummary) + QLatin1Char('\n')),
                  qPrintable(check.out + check.err));
         // A file copied to a server is marked as moved there, and says so; a copy into a file is
         // a backup and leaves its source as it was.
-        const bool moves = toServer && !Database::isServerLocation(from);
+        const bool moves = toServer && !fromServer;
         QCOMPARE(r.out.contains(SourceMarkedMoved.arg(from, to)), moves);
         {
             Database source(from);
@@ -471,7 +530,10 @@ void CopyTest::aFileCopiedToAServerTakesNoMoreWrites()
         arguments << QStringLiteral("--keep-source-writable");
     const AdminRun r = runAdmin(ws.path(), arguments);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(contents(to), contents(from));
+    // Everything but the passwords, which the server keeps with the people's roles, not in the rows.
+    QCOMPARE(contents(to), withPasswords(contents(from), QStringLiteral("NULL")));
+    QVERIFY2(r.out.contains(waitingForPasswordLines(to, SamplePeople).join(QLatin1Char('\n'))), qPrintable(r.out));
+    verifyNobodySignsIn(to);
     QCOMPARE(r.out.contains(SourceMarkedMoved.arg(from, to)), !keepWritable);
 
     if (keepWritable) {

@@ -1,6 +1,7 @@
 // Converting an old Jet res.dat: compared value by value with mdbtools' own mdb-export.
 #include "admin/newdatabase.h"
 #include "admin/textdates.h"
+#include "data/access.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/datamodule.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -240,7 +242,10 @@ void ImportJetTest::everyValueMatchesTheSource()
             QVERIFY2(q.record().indexOf(column) >= 0, qPrintable(where));
             const Cell expected = source.cell(id, column);
             const QVariant actual = q.value(column);
-            if (column == QLatin1String("pass")) {
+            if (column == QLatin1String("pass") && !m_db->isFile()) {
+                // A server checks passwords itself and keeps no value of them, not even a hash.
+                QVERIFY2(actual.isNull(), qPrintable(where));
+            } else if (column == QLatin1String("pass")) {
                 if (expected.isNull()) {
                     QVERIFY2(actual.isNull() || actual.toString().isEmpty(), qPrintable(where));
                 } else {
@@ -320,7 +325,9 @@ void ImportJetTest::noValueAndEmptyTextStayApart_data()
     QTest::newRow("event 8 has no order file name")
         << QStringLiteral("SELECT prikaz_file FROM proekti WHERE id = 8") << none;
     QTest::newRow("person 4 has no password") << QStringLiteral("SELECT pass FROM users WHERE id = 4") << none;
-    QTest::newRow("person 7 has an empty password") << QStringLiteral("SELECT pass FROM users WHERE id = 7") << empty;
+    // A server keeps no password values at all.
+    QTest::newRow("person 7 has an empty password")
+        << QStringLiteral("SELECT pass FROM users WHERE id = 7") << (test::Workspace::onServer() ? none : empty);
     QTest::newRow("a report without ver keeps none") << QStringLiteral("SELECT ver FROM otcet WHERE id = 2") << none;
     QTest::newRow("a report without good keeps none") << QStringLiteral("SELECT good FROM otcet WHERE id = 7") << none;
     QTest::newRow("event 2's order has zero bytes")
@@ -365,7 +372,18 @@ void ImportJetTest::oldPasswordsLogIn()
     // Through the login list the program shows and the check that its "Войти" runs.
     DataModule module(m_location);
     QVERIFY(module.people->locate(QStringLiteral("id"), id));
-    QCOMPARE(people::passwordMatches(module.db(), module.people->field(QStringLiteral("id")), typed), accepted);
+    if (m_db->isFile()) {
+        QCOMPARE(people::passwordMatches(module.db(), module.people->field(QStringLiteral("id")), typed), accepted);
+        return;
+    }
+    // On a server the imported people have no password: the old one gets nobody in, nor does an empty box...
+    QVERIFY(!module.signIn(module.people->field(QStringLiteral("id")), typed));
+    // ...until the administrator gives them one, and then only that one, never an empty one. Taken away
+    // again afterwards, so each row starts from the import.
+    const Cell old = m_exported.value(QStringLiteral("users")).cell(id, QStringLiteral("pass"));
+    access::passwordChanged(*m_db, id, old.isNull() ? QString() : QString::fromUtf8(old.text));
+    const auto takeBack = qScopeGuard([&] { access::passwordChanged(*m_db, id, QString()); });
+    QCOMPARE(module.signIn(module.people->field(QStringLiteral("id")), typed), accepted && !typed.isEmpty());
 }
 
 void ImportJetTest::theProgramOpensTheConvertedDatabase()
@@ -441,6 +459,23 @@ void ImportJetTest::reportAndProgressTellWhatWasDone()
     QVERIFY2(m_run.out.contains(QStringLiteral("Документов: %1, всего %2.").arg(documents).arg(files::sizeText(bytes))),
              qPrintable(m_run.out));
     QVERIFY(m_run.out.contains(QStringLiteral("users перенесены: dolgn")));
+    // A file gets the passwords as hashes; a server none, and the report names everyone waiting for one.
+    const Exported users = m_exported.value(QStringLiteral("users"));
+    if (m_db->isFile()) {
+        int passwords = 0;
+        for (const Row &r : users.rows)
+            passwords += r.value(users.header.indexOf(QStringLiteral("pass"))).isNull() ? 0 : 1;
+        QVERIFY2(m_run.out.contains(QStringLiteral("Паролей заменено хешами argon2id: %1 ").arg(passwords)),
+                 qPrintable(m_run.out));
+    } else {
+        QStringList everyone;
+        for (auto it = users.rows.cbegin(); it != users.rows.cend(); ++it)
+            everyone << QStringLiteral("%1 %2").arg(it.key()).arg(
+                QString::fromUtf8(users.cell(it.key(), QStringLiteral("fio")).text));
+        const QString waiting = admin::waitingForPasswordLines(m_location, everyone).join(QLatin1Char('\n'));
+        QVERIFY2(m_run.out.contains(waiting + QLatin1Char('\n')), qPrintable(m_run.out));
+        QVERIFY2(!m_run.out.contains(QLatin1String("argon2id")), qPrintable(m_run.out));
+    }
 
     // Dangling references, counted independently from what mdb-export reads.
     const auto keys = [&](const QString &table) {
@@ -473,7 +508,6 @@ void ImportJetTest::reportAndProgressTellWhatWasDone()
     }
     QVERIFY(total >= 2);
     // A password never reaches the terminal.
-    const Exported users = m_exported.value(QStringLiteral("users"));
     for (const Row &r : users.rows) {
         const Cell pass = r.value(users.header.indexOf(QStringLiteral("pass")));
         if (!pass.isNull() && pass.text.size() > 2)

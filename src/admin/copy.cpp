@@ -319,13 +319,7 @@ QString formatCopyReport(const QString &from, const QString &to, const CopyRepor
                  .arg(files::sizeText(report.documentBytes));
     if (report.sourceMarked)
         lines << SourceMarkedMoved.arg(from, to);
-    if (!report.waitingForPassword.isEmpty()) {
-        lines << QStringLiteral("Не могут войти, пока администратор не задаст им пароль командой «lantira-admin "
-                                "--database %1 user passwd НОМЕР»:")
-                     .arg(to);
-        for (const QString &person : report.waitingForPassword)
-            lines << QStringLiteral("  ") + person;
-    }
+    lines << waitingForPasswordLines(to, report.waitingForPassword);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

@@ -4,6 +4,7 @@
 #include "newdatabase.h"
 #include "textdates.h"
 
+#include "data/access.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/documents.h"
@@ -206,7 +207,10 @@ private:
                 break;
             case Field::Password: {
                 const QVariant pass = t.jet->value(src);
-                if (pass.isNull() || pass.toString().isEmpty()) {
+                // A server checks passwords itself: not even a hash of the old one is written there.
+                if (!db.isFile()) {
+                    params.insert(param, QVariant());
+                } else if (pass.isNull() || pass.toString().isEmpty()) {
                     params.insert(param, pass);
                 } else {
                     params.insert(param, passwords::hash(pass.toString()));
@@ -369,6 +373,7 @@ JetImportReport importJet(const QString &oldPath, const QString &newPath, const 
             for (OpenTable &t : tables)
                 importer.copy(db, t);
             report.dangling = countDanglingReferences(db);
+            report.waitingForPassword = access::giveRoles(db);
         });
     } catch (const Error &e) {
         throw Error(QStringLiteral("%1 Новая база данных «%2» не создана.").arg(e.message(), newPath));
@@ -390,8 +395,14 @@ QString formatReport(const JetImportReport &report)
         lines << QStringLiteral("Других двоичных значений (progr_opis, otcet, reg_list): %1, всего %2.")
                      .arg(report.otherBinaries)
                      .arg(files::sizeText(report.otherBinaryBytes));
-    lines << QStringLiteral("Паролей заменено хешами argon2id: %1 (пароли без значения и пустые оставлены как были).")
-                 .arg(report.passwordsHashed);
+    if (Database::isServerLocation(report.target)) {
+        lines << QStringLiteral("Пароли не перенесены: на сервере их проверяет сам сервер.");
+        lines << waitingForPasswordLines(report.target, report.waitingForPassword);
+    } else {
+        lines << QStringLiteral(
+                     "Паролей заменено хешами argon2id: %1 (пароли без значения и пустые оставлены как были).")
+                     .arg(report.passwordsHashed);
+    }
     if (!report.extraUserColumns.isEmpty())
         lines << QStringLiteral("Дополнительные столбцы users перенесены: %1.")
                      .arg(report.extraUserColumns.join(QStringLiteral(", ")));

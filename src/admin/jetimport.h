@@ -34,6 +34,9 @@ struct JetImportReport
     qint64 otherBinaries = 0;
     qint64 otherBinaryBytes = 0;
     qint64 passwordsHashed = 0;
+    // Into a server, which keeps no password values: the people ("ID ФИО") who get in only once
+    // `user passwd` gives them a password.
+    QStringList waitingForPassword;
     qint64 plannedDates = 0;
     QStringList extraUserColumns;
     // Columns of the other tables that the program does not know; not carried.
@@ -47,7 +50,7 @@ struct JetImportReport
 using ImportProgress = std::function<void(const QString &table, qint64 done, qint64 total)>;
 
 // Converts the Jet database `oldPath` into a new database `newPath` (which must not exist): every
-// row and key kept, passwords hashed, documents byte for byte, in one transaction. Throws Error
+// row and key kept, passwords hashed (a server gets none), documents byte for byte, in one transaction. Throws Error
 // with a readable message; on failure no file is left at `newPath`.
 JetImportReport importJet(const QString &oldPath, const QString &newPath, const ImportProgress &progress = {});
 

@@ -123,6 +123,16 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
     }
 }
 
+QStringList waitingForPasswordLines(const QString &database, const QStringList &people)
+{
+    if (people.isEmpty())
+        return {};
+    QStringList lines{WaitingForPassword.arg(database)};
+    for (const QString &person : people)
+        lines << QStringLiteral("  ") + person;
+    return lines;
+}
+
 QString sharedFolderAdvice(const QString &path, const QString &group)
 {
     const QString folder = QFileInfo(path).absolutePath();

@@ -11,6 +11,13 @@ class Database;
 
 namespace lantira::admin {
 
+// Heads the people ("ID ФИО", one a line) that rows written into a database left without a way in;
+// %1: the database.
+inline const QString WaitingForPassword = QStringLiteral(
+    "Не могут войти, пока администратор не задаст им пароль командой «lantira-admin --database %1 user passwd НОМЕР»:");
+// The heading and the people under it, as the reports show them; nothing when nobody waits.
+QStringList waitingForPasswordLines(const QString &database, const QStringList &people);
+
 // %1: the files removed, by name.
 inline const QString StalePartsRemoved
     = QStringLiteral("Удалены остатки прерванного создания базы данных: %1.");

@@ -206,4 +206,10 @@ QByteArray Workspace::readFile(const QString &path)
     return f.readAll();
 }
 
+bool signsIn(const QString &location, qint64 person, const QString &password)
+{
+    Database db(location);
+    return access::signIn(db, person, password);
+}
+
 } // namespace lantira::test

@@ -85,4 +85,8 @@ private:
     std::unique_ptr<Database> m_db;
 };
 
+// Whether `person` gets into the database at `location` with `password`, through a connection of
+// its own, as "Войти" does: on a file by the stored hash, on a server by the server's own check.
+bool signsIn(const QString &location, qint64 person, const QString &password);
+
 } // namespace lantira::test
