@@ -351,6 +351,21 @@ private slots:
         }
     }
 
+    // Login is on only for a role with a password: enabling a person who has none leaves it off.
+    void loginNeedsAPassword()
+    {
+        Workspace ws;
+        const qint64 person = ws.addUser(QStringLiteral("Новенький"), 0, 0);
+        ws.db().exec(QStringLiteral("UPDATE users SET mon = 1 WHERE id = :p1"), {{QStringLiteral("p1"), person}});
+        access::loginChanged(ws.db(), person, true);
+        QVERIFY(!access::serverLogins(ws.db()).value(person).canSignIn);
+        access::passwordChanged(ws.db(), person, Password);
+        QVERIFY(access::serverLogins(ws.db()).value(person).canSignIn);
+        QVERIFY(test::signsIn(ws.databasePath(), person, Password));
+        access::loginChanged(ws.db(), person, false);
+        QVERIFY(!test::signsIn(ws.databasePath(), person, Password));
+    }
+
     // A server database of the schema before roles is upgraded in place by the owner: the people get
     // roles with login off, listed, and their hashes go; a workstation is told to ask the admin.
     void upgradeGivesThePeopleRoles()

@@ -88,6 +88,7 @@ void personAdded(Database &db, qint64 person, bool supervisor, bool canLogIn, co
     if (!password.isEmpty()) {
         const QString role = rights::personRole(prefix, person);
         db.exec(rights::passwordStatement(db.sql(), role, password));
+        db.exec(rights::passwordSetStatement(role, true));
         db.exec(rights::loginStatement(role, canLogIn));
     }
     tx.commit();
@@ -100,6 +101,7 @@ void passwordChanged(Database &db, qint64 person, const QString &password)
     Transaction tx(db);
     const QString role = roleOf(db, person);
     db.exec(rights::passwordStatement(db.sql(), role, password));
+    db.exec(rights::passwordSetStatement(role, !password.isEmpty()));
     const QVariant mon = db.scalar(QStringLiteral("SELECT mon FROM users WHERE id = :p1"), {{QStringLiteral("p1"), person}});
     db.exec(rights::loginStatement(role, !password.isEmpty() && mon.isValid() && mon.toInt() == int(people::Login::Allowed)));
     tx.commit();
@@ -109,7 +111,11 @@ void loginChanged(Database &db, qint64 person, bool allowed)
 {
     if (db.isFile())
         return;
-    db.exec(rights::loginStatement(roleOf(db, person), allowed));
+    // Without a password the login stays off until `user passwd`.
+    const bool passwordSet = db.scalar(QStringLiteral("SELECT password_set FROM lantira_people WHERE person = :p1"),
+                                       {{QStringLiteral("p1"), person}})
+                                 .toBool();
+    db.exec(rights::loginStatement(roleOf(db, person), allowed && passwordSet));
 }
 
 void kindChanged(Database &db, qint64 person, bool supervisor)

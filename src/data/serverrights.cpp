@@ -109,7 +109,9 @@ QStringList installStatements(const QString &prefix, const QString &schema, cons
     QStringList s{
         QStringLiteral("ALTER TABLE lantira_schema ADD COLUMN roles TEXT"),
         QStringLiteral("UPDATE lantira_schema SET roles = %1").arg(literal(prefix)),
-        QStringLiteral("CREATE TABLE lantira_people (person BIGINT PRIMARY KEY, role TEXT NOT NULL UNIQUE)"),
+        // Whether the role has a password is kept here: only a superuser may read it from the server.
+        QStringLiteral("CREATE TABLE lantira_people (person BIGINT PRIMARY KEY, role TEXT NOT NULL UNIQUE, "
+                       "password_set BOOLEAN NOT NULL DEFAULT false)"),
         QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(ex),
         QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(sup),
         QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(dir),
@@ -263,6 +265,12 @@ QStringList kindStatements(const QString &prefix, qint64 person, bool supervisor
     const QString from = identifier(supervisor ? executorGroup(prefix) : supervisorGroup(prefix));
     const QString to = identifier(supervisor ? supervisorGroup(prefix) : executorGroup(prefix));
     return {QStringLiteral("REVOKE %1 FROM %2").arg(from, role), QStringLiteral("GRANT %1 TO %2").arg(to, role)};
+}
+
+QString passwordSetStatement(const QString &role, bool set)
+{
+    return QStringLiteral("UPDATE lantira_people SET password_set = %1 WHERE role = %2")
+        .arg(set ? QStringLiteral("true") : QStringLiteral("false"), literal(role));
 }
 
 QString loginStatement(const QString &role, bool allowed)

@@ -43,6 +43,8 @@ QStringList installStatements(const QString &prefix, const QString &schema, cons
 QStringList addPersonStatements(const QString &prefix, qint64 person, bool supervisor);
 QStringList kindStatements(const QString &prefix, qint64 person, bool supervisor);
 QString loginStatement(const QString &role, bool allowed);
+// Records whether `role` has a password now (read back by the login statements' callers).
+QString passwordSetStatement(const QString &role, bool set);
 // Sets the password of `role` from a verifier computed here, so the clear text never leaves
 // this process; an empty password removes it.
 QString passwordStatement(QSqlDatabase &db, const QString &role, const QString &password);
