@@ -2,6 +2,7 @@
 #include "admin/catalogs.h"
 #include "admin/check.h"
 #include "admin/newdatabase.h"
+#include "data/reportstatus.h"
 #include "data/access.h"
 #include "data/database.h"
 #include "data/datamodule.h"
@@ -649,7 +650,7 @@ void AdminTest::dailyCommandsWriteOnlyWhatTheySay()
     ws.addEvent(science, QStringLiteral("Семинар"), 1);
     ws.addEvent(science, QStringLiteral("Олимпиада"), 3);
     ws.addEvent(science, QStringLiteral("Выставка"), 77);
-    const qint64 written = ws.addReport(ws.addTask(first, executor, QStringLiteral("Доклад")), executor, 0, 1,
+    const qint64 written = ws.addReport(ws.addTask(first, executor, QStringLiteral("Доклад")), executor, int(ReportStatus::New), 1,
                                         QByteArray("%PDF-1.4"), QStringLiteral("doklad.pdf"), report);
     const QMap<QString, QString> before = storedValues(ws.db());
     const QMap<qint64, QString> passwordsBefore = serverPasswords(ws.db());
@@ -972,8 +973,8 @@ void AdminTest::checkCountsDanglingReferences()
     ws.db().exec(QStringLiteral("UPDATE proekti SET id_tip = NULL WHERE id = :id"), {{QStringLiteral("id"), event}});
     const qint64 task = ws.addTask(event, supervisor, QStringLiteral("Задача"));
     ws.addTask(777, supervisor, QStringLiteral("Задача без мероприятия"));
-    ws.addReport(task, supervisor, 0, 1, {}, QStringLiteral("a.pdf"), type);
-    ws.addReport(task, supervisor, 0, 1, {}, QStringLiteral("b.pdf"), 55);
+    ws.addReport(task, supervisor, int(ReportStatus::New), 1, {}, QStringLiteral("a.pdf"), type);
+    ws.addReport(task, supervisor, int(ReportStatus::New), 1, {}, QStringLiteral("b.pdf"), 55);
 
     const AdminRun r = runAdmin(ws.path(), {QStringLiteral("check")});
     QCOMPARE(r.exitCode, 0);

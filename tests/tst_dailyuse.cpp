@@ -1,6 +1,7 @@
 // Daily use: lists that stay current, status in words, keyboard commands, and what an empty
 // database says.
 
+#include "data/reportstatus.h"
 #include "data/datamodule.h"
 #include "data/assignments.h"
 #include "data/events.h"
@@ -379,7 +380,7 @@ void DailyUseTest::verdictOnAReportDeletedElsewhereSaysSo()
     Fixture f;
     f.ws.addDocType(QStringLiteral("Акт"));
     const qint64 task = f.ws.addTask(f.inB, f.worker, QStringLiteral("Собрать жюри"));
-    const qint64 report = f.ws.addReport(task, f.worker, 2);
+    const qint64 report = f.ws.addReport(task, f.worker, int(ReportStatus::Rejected));
     DataModule dm;
     QVERIFY(dm.events->locate(QStringLiteral("id"), f.inB));
     ProjectCardWindow card(dm, f.session);

@@ -1,6 +1,7 @@
 // Events, headless: adding one with its order and first tasks, deleting one with everything
 // hung on it, and marking one done, also when another copy of the program changed it meanwhile;
 // only the event's own supervisor changes it.
+#include "data/reportstatus.h"
 #include "data/assignments.h"
 #include "data/database.h"
 #include "data/datamodule.h"
@@ -265,15 +266,15 @@ void EventsTest::removeTakesTheEventsTasksAndReportsOnly()
                                         QByteArrayLiteral("order"), QStringLiteral("order.pdf"));
     const qint64 task1 = f.ws.addTask(doomed, f.worker, QStringLiteral("Собрать людей"));
     const qint64 task2 = f.ws.addTask(doomed, f.boss, QStringLiteral("Купить инвентарь"));
-    f.ws.addReport(task1, f.worker, 1, 1, QByteArrayLiteral("r1"));
-    f.ws.addReport(task1, f.worker, 2, 2, QByteArrayLiteral("r2"));
-    f.ws.addReport(task2, f.boss, 0, 1, QByteArrayLiteral("r3"));
+    f.ws.addReport(task1, f.worker, int(ReportStatus::Accepted), 1, QByteArrayLiteral("r1"));
+    f.ws.addReport(task1, f.worker, int(ReportStatus::Rejected), 2, QByteArrayLiteral("r2"));
+    f.ws.addReport(task2, f.boss, int(ReportStatus::New), 1, QByteArrayLiteral("r3"));
     const qint64 kept = f.ws.addEvent(f.section, QStringLiteral("Олимпиада"), f.boss,
                                       QStringLiteral("2026-03-01 00:00:00"), QVariant(),
                                       QStringLiteral("https://b.org/"), QByteArrayLiteral("kept"),
                                       QStringLiteral("kept.pdf"));
     const qint64 keptTask = f.ws.addTask(kept, f.worker, QStringLiteral("Составить задания"));
-    const qint64 keptReport = f.ws.addReport(keptTask, f.worker, 0, 1, QByteArrayLiteral("kept report"));
+    const qint64 keptReport = f.ws.addReport(keptTask, f.worker, int(ReportStatus::New), 1, QByteArrayLiteral("kept report"));
     if (goneBefore)
         events::remove(f.ws.db(), doomed, f.boss);
 
@@ -377,7 +378,7 @@ void EventsTest::tasksWithoutAnAcceptedReportAreCounted()
     // Another event's tasks, with and without an accepted report, do not count.
     const qint64 other = f.ws.addEvent(f.section, QStringLiteral("Выставка"), f.boss);
     f.ws.addTask(other, f.worker, QStringLiteral("Стенд"));
-    f.ws.addReport(f.ws.addTask(other, f.worker, QStringLiteral("Зал")), f.worker, 1);
+    f.ws.addReport(f.ws.addTask(other, f.worker, QStringLiteral("Зал")), f.worker, int(ReportStatus::Accepted));
     QCOMPARE(events::tasksWithoutAcceptedReport(f.copy, event), withoutAccepted);
 }
 
@@ -422,8 +423,8 @@ void EventsTest::onlyTheEventsSupervisorChangesIt()
                                        QVariant(), QStringLiteral("https://a.org/"), QByteArrayLiteral("order"),
                                        QStringLiteral("order.pdf"));
     const qint64 task = f.ws.addTask(event, f.worker, QStringLiteral("Программа"));
-    const qint64 rejected = f.ws.addReport(task, f.worker, 2, 1, QByteArrayLiteral("r1"));
-    const qint64 report = f.ws.addReport(task, f.worker, 0, 2, QByteArrayLiteral("r2"));
+    const qint64 rejected = f.ws.addReport(task, f.worker, int(ReportStatus::Rejected), 1, QByteArrayLiteral("r1"));
+    const qint64 report = f.ws.addReport(task, f.worker, int(ReportStatus::New), 2, QByteArrayLiteral("r2"));
     // The colleague's own event stays as it is whatever happens to this one.
     f.ws.addTask(f.ws.addEvent(f.section, QStringLiteral("Выставка"), colleague), f.worker, QStringLiteral("Стенд"));
     const QVariantMap keys{{QStringLiteral("e"), event}, {QStringLiteral("r"), report}, {QStringLiteral("rejected"), rejected}};

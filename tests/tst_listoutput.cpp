@@ -1,5 +1,6 @@
 // Lists taken out of the program: CSV files read back by a parser of the test's own, cell by
 // cell, and printing to PDF with a header on every page.
+#include "data/reportstatus.h"
 #include "data/csv.h"
 #include "data/datamodule.h"
 #include "data/session.h"
@@ -282,7 +283,7 @@ void ListOutputTest::cardReportsExportWithTheirTitles()
     const qint64 type = p.ws.addDocType(QStringLiteral("Протокол"));
     const qint64 event = p.ws.addEvent(p.section, QStringLiteral("Конференция"), p.boss);
     const qint64 task = p.ws.addTask(event, p.me, QStringLiteral("Программа; черновик"));
-    p.ws.addReport(task, p.me, 1, 1, {}, QStringLiteral("a.pdf"), type, QStringLiteral("20.02.2026"),
+    p.ws.addReport(task, p.me, int(ReportStatus::Accepted), 1, {}, QStringLiteral("a.pdf"), type, QStringLiteral("20.02.2026"),
                    QStringLiteral("Сделано \"всё\"\nи ещё"));
     DataModule dm;
     dm.openEvents();

@@ -1,6 +1,8 @@
 // The main window: events grid, sections filter, column widths, delete, directory and About box.
 
+#include "data/reportstatus.h"
 #include "data/datamodule.h"
+#include "data/version.h"
 #include "data/dates.h"
 #include "data/events.h"
 #include "data/session.h"
@@ -395,12 +397,12 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     Fixture f;
     const qint64 task = f.ws.addTask(f.open, f.worker, QStringLiteral("Подготовить зал"));
     const qint64 task2 = f.ws.addTask(f.open, f.boss, QStringLiteral("Купить призы"));
-    f.ws.addReport(task, f.worker, 0, 1, QByteArray(1536, 'r'));
-    f.ws.addReport(task, f.worker, 2, 2, QByteArray(512, 'r'));
-    f.ws.addReport(task2, f.boss, 0);
+    f.ws.addReport(task, f.worker, int(ReportStatus::New), 1, QByteArray(1536, 'r'));
+    f.ws.addReport(task, f.worker, int(ReportStatus::Rejected), 2, QByteArray(512, 'r'));
+    f.ws.addReport(task2, f.boss, int(ReportStatus::New));
     documents::write(f.ws.db(), DocumentSlot::EventOrder, f.open, QByteArray(2048, 'o'));
     // Another event's rows do not count.
-    f.ws.addReport(f.ws.addTask(f.other, f.worker, QStringLiteral("Чужое")), f.worker, 0, 1, QByteArray(9000, 'x'));
+    f.ws.addReport(f.ws.addTask(f.other, f.worker, QStringLiteral("Чужое")), f.worker, int(ReportStatus::New), 1, QByteArray(9000, 'x'));
     DataModule dm;
     MainWindow w(dm, f.session);
     w.applyLayout(true);
@@ -424,11 +426,11 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     Fixture f;
     const qint64 task1 = f.ws.addTask(f.done, f.worker, QStringLiteral("Собрать людей"));
     const qint64 task2 = f.ws.addTask(f.done, f.boss, QStringLiteral("Купить инвентарь"));
-    f.ws.addReport(task1, f.worker, 1);
-    f.ws.addReport(task1, f.worker, 2, 2);
-    f.ws.addReport(task2, f.boss, 0);
+    f.ws.addReport(task1, f.worker, int(ReportStatus::Accepted));
+    f.ws.addReport(task1, f.worker, int(ReportStatus::Rejected), 2);
+    f.ws.addReport(task2, f.boss, int(ReportStatus::New));
     const qint64 kept = f.ws.addTask(f.other, f.worker, QStringLiteral("Составить задания"));
-    const qint64 keptReport = f.ws.addReport(kept, f.worker, 0);
+    const qint64 keptReport = f.ws.addReport(kept, f.worker, int(ReportStatus::New));
     DataModule dm;
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
@@ -611,7 +613,7 @@ void MainWindowTest::aboutBoxShowsTitleCreditAndIcon()
         QCOMPARE(modal->objectName(), QStringLiteral("AboutBox"));
         seen = true;
         QCOMPARE(modal->findChild<QLabel *>(QStringLiteral("AboutTitle"))->text(),
-                 QStringLiteral("Модуль \"Лантира\" v.1.3"));
+                 QStringLiteral("Модуль \"Лантира\" v.") + QStringLiteral(LANTIRA_VERSION));
         const QString credit = modal->findChild<QLabel *>(QStringLiteral("AboutCredit"))->text();
         QVERIFY(credit.endsWith(QLatin1Char('\n')));
         QVERIFY(credit.trimmed().size() > 10);

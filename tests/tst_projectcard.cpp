@@ -1,5 +1,6 @@
 // The project card: judging reports, deleting rejected ones, marking the event done,
 // downloading a report's document and opening the event's link.
+#include "data/reportstatus.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/events.h"
@@ -489,7 +490,7 @@ void ProjectCardTest::anotherSupervisorsEventIsReadOnly()
     Event e;
     const qint64 colleague = e.ws.addUser(QStringLiteral("Григорьев Г.Г."), 1);
     const qint64 theirs = e.ws.addEvent(e.section, QStringLiteral("Семинар"), colleague);
-    const qint64 theirReport = e.ws.addReport(e.ws.addTask(theirs, e.me, QStringLiteral("Доклад")), e.me, 2, 1, {},
+    const qint64 theirReport = e.ws.addReport(e.ws.addTask(theirs, e.me, QStringLiteral("Доклад")), e.me, int(ReportStatus::Rejected), 1, {},
                                               QStringLiteral("report.pdf"), e.type);
     const qint64 ownReport = e.report(2);
     const QString reason = events::SupervisedByAnother.arg(QStringLiteral("Григорьев Г.Г."));

@@ -1,5 +1,6 @@
 // Reports, headless: which version an attached one gets and when nothing may be attached, the
 // supervisor's verdict, and deleting a rejected report.
+#include "data/reportstatus.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/documents.h"
@@ -26,7 +27,7 @@ struct Fixture : test::SupervisorAndExecutor
     // This copy of the program; ws.db() plays another copy.
     Database copy{ws.databasePath()};
 
-    Fixture() { ws.addReport(otherTask, me, 0, 7); }
+    Fixture() { ws.addReport(otherTask, me, int(ReportStatus::New), 7); }
 
     reports::Submission submission(const QString &description = QStringLiteral("Исправлено"))
     {
@@ -182,7 +183,7 @@ void ReportsTest::refusalWritesNothing()
     QFETCH(QString, outcome);
     Fixture f;
     if (rejectedBefore)
-        f.ws.addReport(f.task, f.me, 2, 1);
+        f.ws.addReport(f.task, f.me, int(ReportStatus::Rejected), 1);
     reports::Submission s = f.submission();
     if (change.startsWith(QLatin1String("description:")))
         s.description = change.mid(12);
@@ -208,7 +209,7 @@ void ReportsTest::refusalWritesNothing()
 void ReportsTest::anotherCopyAttachedMeanwhile()
 {
     Fixture f;
-    f.ws.addReport(f.task, f.me, 2, 1);
+    f.ws.addReport(f.task, f.me, int(ReportStatus::Rejected), 1);
     QCOMPARE(attachOutcome(f.ws.db(), f.submission(QStringLiteral("С другого компьютера"))), QString());
     QCOMPARE(attachOutcome(f.copy, f.submission()), refused(reports::NewestAwaitsReview));
     QCOMPARE(f.ws.joined(QStringLiteral("SELECT ver FROM otcet WHERE id_ispoln=:t ORDER BY id"), {{QStringLiteral("t"), f.task}}),
@@ -250,7 +251,7 @@ void ReportsTest::verdictIsRefusedOnceTheEventIsDone()
     QFETCH(QString, outcome);
     Fixture f;
     // An earlier version of the same task, which the verdict leaves alone.
-    const qint64 neighbour = f.ws.addReport(f.task, f.me, 0, 1);
+    const qint64 neighbour = f.ws.addReport(f.task, f.me, int(ReportStatus::New), 1);
     const qint64 report = f.ws.addReport(f.task, f.me, before, 2);
     const qint64 otherEvent = f.ws.addEvent(f.section, QStringLiteral("Выставка"), f.boss);
     if (meanwhile == QLatin1String("mark done"))
@@ -325,7 +326,7 @@ void ReportsTest::onlyTheNewestVersionIsJudged()
     if (meanwhile == QLatin1String("attach"))
         QCOMPARE(attachOutcome(f.ws.db(), f.submission(QStringLiteral("С другого компьютера"))), QString());
     else if (meanwhile == QLatin1String("other task"))
-        f.ws.addReport(f.otherTask, f.me, 2, 8);
+        f.ws.addReport(f.otherTask, f.me, int(ReportStatus::Rejected), 8);
     const QString before = f.ws.joined(QStringLiteral("SELECT COALESCE(good, -1) FROM otcet ORDER BY id"));
 
     QString result;
@@ -363,7 +364,7 @@ void ReportsTest::onlyARejectedReportIsDeleted()
     // Deleting does not look at the event's completion.
     f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:e"),
                    {{QStringLiteral("e"), f.event}});
-    const qint64 older = f.ws.addReport(f.task, f.me, 2, 1, QByteArrayLiteral("older"));
+    const qint64 older = f.ws.addReport(f.task, f.me, int(ReportStatus::Rejected), 1, QByteArrayLiteral("older"));
     const qint64 target = f.ws.addReport(f.task, f.me, stored, 2, QByteArrayLiteral("target"));
     const int before = f.rows(QStringLiteral("otcet"));
 

@@ -1,5 +1,6 @@
 // The your-tasks window: the report panel's states, the status messages, attaching a first
 // report or a further version, refusals, and downloading the event's order.
+#include "data/reportstatus.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
@@ -318,7 +319,7 @@ void YourTasksTest::reportsFollowTheCurrentTask()
     Tasks t;
     const qint64 taskIds[] = {t.bare, t.reported};
     const QString taskTexts[] = {QStringLiteral("Без отчетов"), QStringLiteral("С отчетами")};
-    t.ws.addReport(t.bare, t.me, 2, 1, QByteArrayLiteral("a"), QStringLiteral("a.pdf"), t.protocol,
+    t.ws.addReport(t.bare, t.me, int(ReportStatus::Rejected), 1, QByteArrayLiteral("a"), QStringLiteral("a.pdf"), t.protocol,
                    QStringLiteral("20.02.2020"), QStringLiteral("Отчет по первой задаче"));
     t.report(2, 1, QStringLiteral("Отчет по второй задаче"));
     Window win(t.me);

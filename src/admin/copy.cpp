@@ -314,9 +314,7 @@ QString formatCopyReport(const QString &from, const QString &to, const CopyRepor
                          .arg(t.rows)
                          .arg(files::sizeText(t.bytes));
     }
-    lines << QStringLiteral("Документов: %1, всего %2.")
-                 .arg(report.documents)
-                 .arg(files::sizeText(report.documentBytes));
+    lines << documentsLine(report.documents, report.documentBytes);
     if (report.sourceMarked)
         lines << SourceMarkedMoved.arg(from, to);
     lines << waitingForPasswordLines(to, report.waitingForPassword);

@@ -6,6 +6,8 @@
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/error.h"
+#include "data/passwords.h"
+#include "data/reportstatus.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -56,8 +58,7 @@ QVariant noValue()
 
 QString generatePassword()
 {
-    if (sodium_init() < 0)
-        throw Error(QStringLiteral("Не удалось инициализировать библиотеку libsodium."));
+    passwords::ensureSodium();
     // No look-alike characters (0/O, 1/l/I).
     static const QByteArray alphabet = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     QString password;
@@ -171,7 +172,10 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
                              {QStringLiteral("d"), day(t.dueIn)}}))
                         .toLongLong());
 
-    // good: 0 not checked, 1 accepted, 2 rejected, no value as some old rows have it.
+    // good: a status, or no value as some old rows have it.
+    const QVariant fresh = int(ReportStatus::New);
+    const QVariant accepted = int(ReportStatus::Accepted);
+    const QVariant rejected = int(ReportStatus::Rejected);
     struct DemoReport
     {
         int task;
@@ -182,15 +186,15 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         int handedIn;
     };
     const DemoReport demoReports[] = {
-        {0, 1, 1, 0, "Задания подготовлены и проверены методистами", -62},
-        {1, 2, 1, 1, "Протокол олимпиады (без подписей жюри)", -44},
-        {1, 1, 2, 1, "Протокол олимпиады с подписями жюри", -43},
-        {2, 2, 1, 0, "Собрана половина тезисов", -5},
-        {2, 0, 2, 0, "Собраны все тезисы", -1},
-        {3, 0, 1, 0, "Макет сборника", -2},
+        {0, accepted, 1, 0, "Задания подготовлены и проверены методистами", -62},
+        {1, rejected, 1, 1, "Протокол олимпиады (без подписей жюри)", -44},
+        {1, accepted, 2, 1, "Протокол олимпиады с подписями жюри", -43},
+        {2, rejected, 1, 0, "Собрана половина тезисов", -5},
+        {2, fresh, 2, 0, "Собраны все тезисы", -1},
+        {3, fresh, 1, 0, "Макет сборника", -2},
         {5, noValue(), 1, 0, "План экскурсии по корпусам", -3},
-        {10, 1, 1, 2, "Награды закуплены, фото прилагается", -21},
-        {11, 1, 1, 1, "Акт приёмки стадиона", -16},
+        {10, accepted, 1, 2, "Награды закуплены, фото прилагается", -21},
+        {11, accepted, 1, 1, "Акт приёмки стадиона", -16},
     };
     for (const DemoReport &r : demoReports) {
         const DemoTask &t = demoTasks[r.task];

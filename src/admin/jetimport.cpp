@@ -297,7 +297,7 @@ private:
 JetImportReport importJet(const QString &oldPath, const QString &newPath, const ImportProgress &progress)
 {
     if (QFileInfo::exists(newPath))
-        throw Error(QStringLiteral("Файл «%1» уже существует; он не будет заменён.").arg(newPath));
+        throw Error(databaseTexts::FileExists.arg(newPath));
 
     JetFile jet(oldPath);
     const QString oldName = QFileInfo(oldPath).fileName();
@@ -388,9 +388,7 @@ QString formatReport(const JetImportReport &report)
     lines << QStringLiteral("Строк перенесено:");
     for (const auto &t : report.tables)
         lines << QStringLiteral("  %1: %2").arg(t.table, -12).arg(t.rows);
-    lines << QStringLiteral("Документов: %1, всего %2.")
-                 .arg(report.documents)
-                 .arg(files::sizeText(report.documentBytes));
+    lines << documentsLine(report.documents, report.documentBytes);
     if (report.otherBinaries > 0)
         lines << QStringLiteral("Других двоичных значений (progr_opis, otcet, reg_list): %1, всего %2.")
                      .arg(report.otherBinaries)

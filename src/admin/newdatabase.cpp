@@ -4,6 +4,7 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "data/passwords.h"
 #include "data/files.h"
 #include "data/schema.h"
 
@@ -45,8 +46,7 @@ void removeDatabaseFiles(const QString &path)
 
 QString temporaryName(const QString &path)
 {
-    if (sodium_init() < 0)
-        throw Error(QStringLiteral("Не удалось инициализировать библиотеку libsodium."));
+    passwords::ensureSodium();
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString candidate
             = QStringLiteral("%1.part-%2").arg(path).arg(randombytes_random(), 8, 16, QLatin1Char('0'));
@@ -98,7 +98,7 @@ void buildNewDatabase(const QString &path, const std::function<void(Database &)>
         return;
     }
     if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("Файл «%1» уже существует; он не будет заменён.").arg(path));
+        throw Error(databaseTexts::FileExists.arg(path));
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         throw Error(QStringLiteral("Папка «%1» не существует.").arg(QDir::toNativeSeparators(info.absolutePath())));
@@ -183,6 +183,11 @@ QStringList removeStaleParts(const QString &path)
         removed.append(name);
     }
     return removed;
+}
+
+QString documentsLine(qint64 documents, qint64 bytes)
+{
+    return QStringLiteral("Документов: %1, всего %2.").arg(documents).arg(files::sizeText(bytes));
 }
 
 } // namespace lantira::admin

@@ -17,6 +17,8 @@ inline const QString WaitingForPassword = QStringLiteral(
     "Не могут войти, пока администратор не задаст им пароль командой «lantira-admin --database %1 user passwd НОМЕР»:");
 // The heading and the people under it, as the reports show them; nothing when nobody waits.
 QStringList waitingForPasswordLines(const QString &database, const QStringList &people);
+// The last line of what a copy or an import moved: how many documents and their size.
+QString documentsLine(qint64 documents, qint64 bytes);
 
 // %1: the files removed, by name.
 inline const QString StalePartsRemoved

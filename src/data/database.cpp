@@ -420,7 +420,7 @@ Database::Database(const QString &path, OpenMode mode, const QString &group)
         if (!info.exists() || info.size() == 0)
             checkFile(path);
     } else if (QFileInfo::exists(path))
-        throw Error(QStringLiteral("Файл «%1» уже существует; он не будет заменён.").arg(path));
+        throw Error(databaseTexts::FileExists.arg(path));
     for (const char *suffix : CompanionSuffixes) {
         const QString companion = path + QLatin1String(suffix);
         if (const QString kind = files::specialKind(companion); !kind.isEmpty())
@@ -881,7 +881,7 @@ void Database::noticeWriteOutsideTransaction(const QString &statement)
 void Database::copyTo(const QString &target, const std::function<bool(qint64, qint64)> &progress)
 {
     if (QFileInfo::exists(target))
-        throw Error(QStringLiteral("Файл «%1» уже существует; он не будет заменён.").arg(shown(target)));
+        throw Error(databaseTexts::FileExists.arg(shown(target)));
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
     // Whoever may not read this file may not read its copy either.

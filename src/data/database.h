@@ -39,6 +39,8 @@ inline const QString MovedToServer = QStringLiteral(
     "База данных «%1» перенесена на сервер PostgreSQL %3 и в этом файле больше не изменяется, чтобы работа не "
     "осталась в нём незамеченной; ничего не записано. Работайте с базой данных на сервере: в файле lantira.ini "
     "рабочей папки укажите в разделе [database] строку url=%2");
+// A file that a command would create is there already; %1 the file.
+inline const QString FileExists = QStringLiteral("Файл «%1» уже существует; он не будет заменён.");
 // %1: the text up to its NUL character (shown as \0), shortened.
 inline const QString NulCharacter = QStringLiteral(
     "В тексте «%1» есть нулевой символ (\\0, код 0): база данных такой текст не хранит. Уберите этот символ; "

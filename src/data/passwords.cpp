@@ -6,16 +6,12 @@
 
 namespace lantira::passwords {
 
-namespace {
-
 void ensureSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
         throw Error(QStringLiteral("Не удалось инициализировать библиотеку libsodium."));
 }
-
-} // namespace
 
 QString hash(const QString &password)
 {

@@ -5,6 +5,9 @@
 
 namespace lantira::passwords {
 
+// Makes libsodium ready (its random numbers and hashes); throws when it cannot be.
+void ensureSodium();
+
 // An argon2id hash in libsodium's string form; the password itself is never kept.
 QString hash(const QString &password);
 
