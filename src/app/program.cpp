@@ -170,7 +170,7 @@ int Program::run()
         m_session.supervisor = people::isSupervisor(m_dm->db(), m_session.userId);
         if (!m_session.supervisor) {
             m_dm->myTasks->close();
-            m_dm->myTasks->setParam(QStringLiteral("p1"), m_session.userId);
+            m_dm->myTasks->setPerson(m_session.userId);
             m_dm->myTasks->open();
         }
         m_main->applyLayout(m_session.supervisor);

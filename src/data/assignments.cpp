@@ -1,7 +1,6 @@
 #include "assignments.h"
 
 #include "database.h"
-#include "dataset.h"
 #include "dates.h"
 #include "error.h"
 #include "events.h"
@@ -40,22 +39,6 @@ QVector<qint64> addToNewEvent(Database &db, qint64 eventId, const QVector<NewAss
     return keys;
 }
 
-DataSet *newEventAssignmentsList(Database &db, QObject *parent)
-{
-    auto *list = new DataSet(
-        db, QStringLiteral("ADOQuery1"),
-        QStringLiteral("SELECT ispolniteli.id as id, ispolniteli.id_proekti as id_proekti, ispolniteli.id_users as "
-                       "id_users, ispolniteli.opis as opis, ispolniteli.dat as dat, users.id as \"users.id\", "
-                       "users.fio as fio, FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt\n"
-                       "FROM users INNER JOIN ispolniteli ON users.id = ispolniteli.id_users\n"
-                       "where id_proekti=:p1\n"
-                       "order by ispolniteli.id"),
-        parent);
-    list->setKeyField(QStringLiteral("id"));
-    list->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
-    list->setDateTimeFields({});
-    return list;
-}
 
 bool isPast(const QString &deadline, const QDate &today)
 {

@@ -10,7 +10,6 @@ class QObject;
 namespace lantira {
 
 class Database;
-class DataSet;
 
 namespace assignments {
 
@@ -48,9 +47,6 @@ QVector<qint64> add(Database &db, qint64 eventId, const QVector<NewAssignment> &
 // nobody else's yet, so none of add()'s checks applies. Returns the new rows' keys, in order.
 QVector<qint64> addToNewEvent(Database &db, qint64 eventId, const QVector<NewAssignment> &entries);
 
-// The assignments of one event (p1: proekti.id) with their executors, in the order they were
-// handed out.
-DataSet *newEventAssignmentsList(Database &db, QObject *parent);
 
 } // namespace assignments
 } // namespace lantira

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database.h"
-#include "dataset.h"
+#include "lists.h"
 #include "location.h"
 
 #include <QObject>
@@ -39,12 +39,12 @@ public:
     // the lists that were not open yet (a server's login role reads only the login list) open.
     bool signIn(const QVariant &key, const QString &password);
 
-    DataSet *people = nullptr;
-    DataSet *sections = nullptr;
-    DataSet *supervisors = nullptr;
-    DataSet *events = nullptr;
-    DataSet *myTasks = nullptr;
-    DataSet *documentTypes = nullptr;
+    NameList *people = nullptr;
+    NameList *sections = nullptr;
+    NameList *supervisors = nullptr;
+    EventList *events = nullptr;
+    MyTaskList *myTasks = nullptr;
+    NameList *documentTypes = nullptr;
 
 private:
     void openList(DataSet *list);

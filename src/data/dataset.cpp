@@ -118,6 +118,14 @@ DataSet::DataSet(Database &db, const QString &name, const QString &statement, QO
     setObjectName(name);
 }
 
+DataSet::DataSet(Database &db, const QString &name, const QString &statement, const QStringList &columns,
+                 QObject *parent)
+    : DataSet(db, name, statement, parent)
+{
+    m_declaredFields = columns;
+    m_fields = columns;
+}
+
 void DataSet::setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
 
 void DataSet::fetch()
@@ -138,6 +146,9 @@ void DataSet::fetch()
         }
         rows.append(std::move(row));
     }
+    if (!m_declaredFields.isEmpty() && fields != m_declaredFields)
+        throw Error(QStringLiteral("Список %1 прочитан не с теми столбцами: %2 вместо %3.")
+                        .arg(m_name, fields.join(QStringLiteral(", ")), m_declaredFields.join(QStringLiteral(", "))));
     m_fields = fields;
     m_rows = std::move(rows);
     m_orders.clear();
@@ -151,7 +162,7 @@ void DataSet::open()
     try {
         fetch();
     } catch (...) {
-        m_fields.clear();
+        m_fields = m_declaredFields;
         m_rows.clear();
         m_orders.clear();
         m_view.clear();
@@ -235,6 +246,52 @@ void DataSet::setCurrentRow(int row)
 }
 
 int DataSet::fieldIndex(const QString &field) const { return m_fields.indexOf(field); }
+
+QVariant DataSet::field(int column) const { return value(m_current, column); }
+
+QVariant DataSet::value(int row, int column) const
+{
+    if (column < 0 || column >= m_fields.size() || row < 0 || row >= m_view.size())
+        return {};
+    return m_rows[m_view[row]][column];
+}
+
+QString DataSet::displayText(int column, const QVariant &value) const
+{
+    return displayText(m_fields.value(column), value);
+}
+
+int DataSet::findRow(int column, const QVariant &value) const { return findRow(m_fields.value(column), value); }
+
+bool DataSet::locate(int column, const QVariant &value) { return locate(m_fields.value(column), value); }
+
+void DataSet::sortBy(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_fields.size())
+        throw Error(QStringLiteral("Нельзя упорядочить набор данных %1 по столбцу %2.").arg(m_name).arg(column));
+    setSort(m_fields[column] + (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+}
+
+int DataSet::sortColumn() const
+{
+    const QString text = m_sort.trimmed();
+    return text.isEmpty() ? -1 : fieldIndex(text.section(QLatin1Char(' '), 0, 0));
+}
+
+Qt::SortOrder DataSet::sortOrder() const
+{
+    return m_sort.trimmed().endsWith(QLatin1String("DESC"), Qt::CaseInsensitive) ? Qt::DescendingOrder
+                                                                                  : Qt::AscendingOrder;
+}
+
+void DataSet::filterBy(int column, const QVariant &value)
+{
+    if (column < 0 || column >= m_fields.size())
+        throw Error(QStringLiteral("Нельзя отобрать строки набора данных %1 по столбцу %2.").arg(m_name).arg(column));
+    setFilter(QStringLiteral("[%1]=%2").arg(m_fields[column], value.toString()));
+}
+
+void DataSet::clearFilter() { setFilter(QString()); }
 
 QVariant DataSet::field(const QString &name) const { return value(m_current, name); }
 

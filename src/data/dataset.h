@@ -12,8 +12,10 @@ namespace lantira {
 
 class Database;
 
-// A SELECT with named parameters p1, p2, ... whose whole result is held in memory: fields by
-// result name, one current row, a client-side sort and filter. Grids show it directly.
+// A SELECT with named parameters p1, p2, ... whose whole result is held in memory: one current
+// row, a client-side sort and filter. Grids show it directly. Windows reach its columns by
+// position through a typed list (lists.h), whose Column enumerators are those positions; the
+// result names stay inside the data layer.
 class DataSet : public QAbstractTableModel
 {
     Q_OBJECT
@@ -23,6 +25,10 @@ public:
     static constexpr int ValueRole = Qt::UserRole + 1;
 
     DataSet(Database &db, const QString &name, const QString &statement, QObject *parent = nullptr);
+    // A list whose result must have exactly these columns, in this order: a statement that
+    // disagrees with its typed list fails at its first read instead of showing the wrong column.
+    DataSet(Database &db, const QString &name, const QString &statement, const QStringList &columns,
+            QObject *parent = nullptr);
 
     QString name() const { return m_name; }
     QString statement() const { return m_statement; }
@@ -59,6 +65,22 @@ public:
     QVariant value(int row, const QString &field) const;
     // The text a grid shows for a value of this field.
     QString displayText(const QString &field, const QVariant &value) const;
+
+    // By position (a typed list's Column): a null QVariant for no current row or no such column.
+    QVariant field(int column) const;
+    QVariant value(int row, int column) const;
+    QString displayText(int column, const QVariant &value) const;
+    int findRow(int column, const QVariant &value) const;
+    bool locate(int column, const QVariant &value);
+    // Sorted by one column, the current row kept; clearSort returns to the statement's order.
+    void sortBy(int column, Qt::SortOrder order);
+    void clearSort() { setSort(QString()); }
+    // -1 while unsorted.
+    int sortColumn() const;
+    Qt::SortOrder sortOrder() const;
+    // While filtering is on, only the rows whose `column` equals `value`; clearFilter shows all.
+    void filterBy(int column, const QVariant &value);
+    void clearFilter();
 
     // Makes the first row whose `field` equals `value` current.
     bool locate(const QString &field, const QVariant &value);
@@ -132,6 +154,7 @@ private:
     QVariantMap m_params;
     bool m_open = false;
     QStringList m_fields;
+    QStringList m_declaredFields;
     QVector<QVector<QVariant>> m_rows;
     QVector<int> m_view;
     QHash<int, ColumnOrder> m_orders;

@@ -2,7 +2,7 @@
 
 #include "command.h"
 #include "database.h"
-#include "dataset.h"
+#include "lists.h"
 #include "dates.h"
 #include "error.h"
 #include "reportstatus.h"
@@ -108,11 +108,11 @@ void ensureSupervisedBy(Database &db, const QVariant &eventId, qint64 person)
         throw Refused(NotSupervisor.arg(q.value(0).toString(), supervisorName(q.value(2))));
 }
 
-QString changeRefusal(const DataSet &events, qint64 person)
+QString changeRefusal(const EventList &events, qint64 person)
 {
-    if (events.currentRow() < 0 || supervises(events.field(QStringLiteral("id_prorektor")), person))
+    if (events.currentRow() < 0 || supervises(events.supervisor(), person))
         return {};
-    return SupervisedByAnother.arg(supervisorName(events.field(QStringLiteral("fio"))));
+    return SupervisedByAnother.arg(supervisorName(events.supervisorName()));
 }
 
 void ensureOpen(Database &db, const QVariant &eventId)

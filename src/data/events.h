@@ -10,7 +10,7 @@
 namespace lantira {
 
 class Database;
-class DataSet;
+class EventList;
 
 namespace events {
 
@@ -43,7 +43,7 @@ void ensureSupervisedBy(Database &db, const QVariant &eventId, qint64 person);
 
 // Why `person` may not change the current event of `events` (DataModule::events), for a window
 // to show beside the commands it turns off; empty when they may, or when no event is current.
-QString changeRefusal(const DataSet &events, qint64 person);
+QString changeRefusal(const EventList &events, qint64 person);
 
 // Whether the event has its completion date stored, read now from the database (another copy
 // may have stored it since a list was read). Call it inside the write's transaction.

@@ -2,7 +2,6 @@
 
 #include "command.h"
 #include "database.h"
-#include "dataset.h"
 #include "dates.h"
 #include "error.h"
 #include "events.h"
@@ -110,6 +109,11 @@ void setStatus(Database &db, const QVariant &reportId, ReportStatus status, qint
     tx.commit();
 }
 
+QString deleteRefusal(ReportStatus status)
+{
+    return status == ReportStatus::Rejected ? QString() : DeleteRefusal;
+}
+
 void remove(Database &db, const QVariant &reportId, qint64 person)
 {
     Transaction tx(db);
@@ -125,8 +129,8 @@ void remove(Database &db, const QVariant &reportId, qint64 person)
     const QVariant good = report.value(1);
     report.finish();
     events::ensureSupervisedBy(db, event, person);
-    if (reportStatus(good) != ReportStatus::Rejected)
-        throw Refused(DeleteRefusal);
+    if (const QString refusal = deleteRefusal(reportStatus(good)); !refusal.isEmpty())
+        throw Refused(refusal);
     db.exec(QStringLiteral("DELETE FROM otcet WHERE id=:p1"), {{QStringLiteral("p1"), reportId}});
     tx.commit();
 }
@@ -143,51 +147,6 @@ QSet<qint64> acceptedTasks(Database &db, const QVariant &userId)
     return tasks;
 }
 
-DataSet *newEventReportsList(Database &db, QObject *parent)
-{
-    auto *list = new DataSet(
-        db, QStringLiteral("ADOQuery1"),
-        QStringLiteral("SELECT otcet.id as id_3, proekti.id as id, users.fio as fio, ispolniteli.opis as opis, "
-                       "FORMAT(ispolniteli.dat,'dd.MM.yyyy') as datt, otcet.opis as opis_1, "
-                       "FORMAT(otcet.dat,'dd.MM.yyyy') as datt1, S_file_opis.file_opis as file_opis, otcet.ver as ver, "
-                       "otcet.good as good, otcet.file_name as file_name, otcet.id_ispoln as id_ispoln, "
-                       "otcet.id_users as id_users, ispolniteli.id_users as \"ispolniteli.id_users\", "
-                       "EXISTS(SELECT 1 FROM otcet AS verdict WHERE verdict.id_ispoln = ispolniteli.id "
-                       "AND verdict.good = :p2) as accepted, "
-                       "NOT EXISTS(SELECT 1 FROM otcet AS later WHERE later.id_ispoln = otcet.id_ispoln "
-                       "AND later.id > otcet.id) as newest\n"
-                       "FROM S_file_opis INNER JOIN (otcet INNER JOIN ((ispolniteli INNER JOIN proekti ON "
-                       "ispolniteli.id_proekti = proekti.id) INNER JOIN users ON ispolniteli.id_users = users.id) ON "
-                       "otcet.id_ispoln = ispolniteli.id) ON S_file_opis.id = otcet.id_file_opis\n"
-                       "Where proekti.id=:p1\n"
-                       "order by otcet.id desc"),
-        parent);
-    list->setKeyField(QStringLiteral("id_3"));
-    // Whether the task has an accepted report: a task past its deadline without one is overdue.
-    list->setParam(QStringLiteral("p2"), int(ReportStatus::Accepted));
-    list->setDateTextFields({QStringLiteral("datt"), QStringLiteral("datt1")});
-    list->setDateTimeFields({});
-    return list;
-}
 
-DataSet *newTaskReportsList(Database &db, QObject *parent)
-{
-    auto *list = new DataSet(
-        db, QStringLiteral("ADOQuery1"),
-        QStringLiteral(
-            "SELECT otcet.id as id, otcet.id_ispoln as id_ispoln, otcet.id_users as id_users, otcet.dat as dat, "
-            "otcet.id_file_opis as id_file_opis, otcet.opis as opis, otcet.file_name as file_name, otcet.ver as ver, "
-            "otcet.good as good, otcet.id_proekti as id_proekti, S_file_opis.id as id_1, "
-            "S_file_opis.file_opis as file_opis, otcet.id_ispoln as id_ispoln_1, "
-            "FORMAT(otcet.dat,'dd.MM.yyyy') as datt\n"
-            "FROM S_file_opis INNER JOIN otcet ON S_file_opis.id = otcet.id_file_opis\n"
-            "where otcet.id_ispoln=:p1\n"
-            "order by otcet.id desc"),
-        parent);
-    list->setKeyField(QStringLiteral("id"));
-    list->setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
-    list->setDateTimeFields({});
-    return list;
-}
 
 } // namespace lantira::reports

@@ -12,7 +12,6 @@ class QObject;
 namespace lantira {
 
 class Database;
-class DataSet;
 
 namespace reports {
 
@@ -40,6 +39,9 @@ inline const QString BadStatus =
 
 // Why a report was not deleted: only a report returned for changes may go.
 inline const QString DeleteRefusal = QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый.");
+// The rule behind it, for `remove` and for a window asking before it questions: empty when a
+// report of this status may be deleted.
+QString deleteRefusal(ReportStatus status);
 
 // Why a verdict was not stored: the report was deleted (by another copy) meanwhile.
 inline const QString ReportGone = QStringLiteral("Отчет удален (возможно, другим пользователем). Список обновлен.");
@@ -51,6 +53,19 @@ inline const QString NotNewestVersion =
 inline const QString AcceptedNotice = QStringLiteral("Работа принята!");
 inline const QString NotCheckedNotice = QStringLiteral("Работа не проверена!");
 inline const QString RejectedNotice = QStringLiteral("Необходимо внести изменения!");
+// What a click on a report of this status tells its executor.
+inline QString statusNotice(ReportStatus status)
+{
+    switch (status) {
+    case ReportStatus::Accepted:
+        return AcceptedNotice;
+    case ReportStatus::Rejected:
+        return RejectedNotice;
+    case ReportStatus::New:
+        break;
+    }
+    return NotCheckedNotice;
+}
 
 // A report as its author hands it in.
 struct Submission
@@ -85,14 +100,6 @@ void remove(Database &db, const QVariant &reportId, qint64 person);
 // The tasks of `userId` that have an accepted report: one past its deadline without is overdue.
 QSet<qint64> acceptedTasks(Database &db, const QVariant &userId);
 
-// The reports handed in for one event (p1: proekti.id), newest first, with their task, executor
-// and type, keyed by the report (id_3); `newest` says whether a report is its task's latest, the
-// only one that may be judged. Documents stay out of the list.
-DataSet *newEventReportsList(Database &db, QObject *parent);
-
-// The reports of one task (p1: ispolniteli.id), newest first, with their type. Documents stay
-// out of the list.
-DataSet *newTaskReportsList(Database &db, QObject *parent);
 
 } // namespace reports
 } // namespace lantira

@@ -88,6 +88,16 @@ QString widthRefusal(const QString &table, const QString &name, const QString &v
         .arg(count);
 }
 
+int widthOf(ColumnName c)
+{
+    return column(QString::fromLatin1(c.table), QString::fromLatin1(c.column)).width;
+}
+
+QString widthRefusal(ColumnName c, const QString &value)
+{
+    return widthRefusal(QString::fromLatin1(c.table), QString::fromLatin1(c.column), value);
+}
+
 namespace {
 
 QString columnDefinition(const Column &c, Engine engine)

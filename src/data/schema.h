@@ -61,6 +61,19 @@ const Column &column(const QString &table, const QString &column);
 // The refusal shown for a value wider than its column; empty when the value fits.
 QString widthRefusal(const QString &table, const QString &column, const QString &value);
 
+// The columns whose width a window holds typing to, each named once.
+struct ColumnName
+{
+    const char *table;
+    const char *column;
+};
+inline constexpr ColumnName EventNameColumn{"proekti", "name"};
+inline constexpr ColumnName EventLinkColumn{"proekti", "url"};
+inline constexpr ColumnName TaskTextColumn{"ispolniteli", "opis"};
+// The declared width of such a column in characters; 0 for none.
+int widthOf(ColumnName column);
+QString widthRefusal(ColumnName column, const QString &value);
+
 // What the database's own width check says: the column's name and its width.
 inline const QString WiderThanColumn =
     QStringLiteral("Значение поля «%1» длиннее допустимых %2 символов. Ничего не записано.");

@@ -37,7 +37,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_section = new LookupComboBox(this);
     m_section->setObjectName(QStringLiteral("sDBLookupComboBox1"));
     m_section->setAccessibleName(QStringLiteral("Направление"));
-    m_section->bind(dm.sections, QStringLiteral("tip_name"));
+    m_section->bind(dm.sections);
     showWhenEmpty(m_section, dm.sections, NoSectionsNotice);
 
     m_name = new QPlainTextEdit(this);
@@ -45,7 +45,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_name->setAccessibleName(QStringLiteral("Наименование"));
     m_name->setTabChangesFocus(true);
     m_name->setFixedHeight(65);
-    limitToColumnWidth(m_name, QStringLiteral("proekti"), QStringLiteral("name"));
+    limitToColumnWidth(m_name, schema::EventNameColumn);
 
     m_plan = new DateBox(this);
     m_plan->setObjectName(QStringLiteral("sDateEdit1"));
@@ -65,12 +65,12 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_link = new QLineEdit(this);
     m_link->setObjectName(QStringLiteral("sEdit2"));
     m_link->setAccessibleName(QStringLiteral("Ссылка на официальный сайт"));
-    limitToColumnWidth(m_link, QStringLiteral("proekti"), QStringLiteral("url"));
+    limitToColumnWidth(m_link, schema::EventLinkColumn);
 
     m_supervisor = new LookupComboBox(this);
     m_supervisor->setObjectName(QStringLiteral("sDBLookupComboBox2"));
     m_supervisor->setAccessibleName(QStringLiteral("Курирующий проректор"));
-    m_supervisor->bind(dm.supervisors, QStringLiteral("fio"));
+    m_supervisor->bind(dm.supervisors);
 
     m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid1"), 904, QStringLiteral("sPanel1"), false, QStringLiteral("sBitBtn4")});
     // The lists grow with the window.

@@ -76,26 +76,22 @@ public:
         const GridColumn &c = m_grid->columns().at(index.column());
         switch (role) {
         case Qt::DisplayRole: {
-            if (!m_ds->hasField(c.field))
-                return {};
-            const QVariant v = m_ds->value(index.row(), c.field);
-            return m_ds->displayText(c.field, v);
+            return m_ds->displayText(c.column, m_ds->value(index.row(), c.column));
         }
         case Qt::ToolTipRole: {
             QStringList lines;
-            if (m_ds->hasField(c.field))
-                lines << m_ds->displayText(c.field, m_ds->value(index.row(), c.field));
-            lines << m_grid->cellNote(index.row(), c.field) << m_grid->rowState(index.row());
+            lines << m_ds->displayText(c.column, m_ds->value(index.row(), c.column));
+            lines << m_grid->cellNote(index.row(), c.column) << m_grid->rowState(index.row());
             lines.removeAll(QString());
             return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
         }
         case Qt::AccessibleDescriptionRole: {
-            QStringList notes{m_grid->cellNote(index.row(), c.field), m_grid->rowState(index.row())};
+            QStringList notes{m_grid->cellNote(index.row(), c.column), m_grid->rowState(index.row())};
             notes.removeAll(QString());
             return notes.isEmpty() ? QVariant() : QVariant(notes.join(QStringLiteral(", ")));
         }
         case Qt::FontRole: {
-            if (m_grid->cellNote(index.row(), c.field).isEmpty())
+            if (m_grid->cellNote(index.row(), c.column).isEmpty())
                 return {};
             QFont bold = m_grid->font();
             bold.setBold(true);
@@ -108,7 +104,7 @@ public:
             return color.isValid() ? QVariant(color) : QVariant();
         }
         case Qt::ForegroundRole:
-            if (!m_grid->cellNote(index.row(), c.field).isEmpty())
+            if (!m_grid->cellNote(index.row(), c.column).isEmpty())
                 return QColor(139, 0, 0);
             return m_grid->rowColor(index.row()).isValid() ? QVariant(QColor(Qt::black)) : QVariant();
         default:
@@ -205,7 +201,7 @@ DataGrid::DataGrid(QWidget *parent)
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &i) { emit rowDoubleClicked(i.row()); });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) { emit titleClicked(section, fieldAt(section)); });
+            [this](int section) { emit titleClicked(section, listColumnAt(section)); });
     // A re-reading keeps the rows where they were on screen; the current row is then brought
     // into view only when it is out of sight.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
@@ -296,31 +292,26 @@ void DataGrid::setCellNote(CellNote cellNote)
     viewport()->update();
 }
 
-QString DataGrid::cellNote(int row, const QString &field) const
+QString DataGrid::cellNote(int row, int listColumn) const
 {
-    return m_cellNote && m_dataSet && row >= 0 && row < m_dataSet->recordCount() ? m_cellNote(row, field) : QString();
+    return m_cellNote && m_dataSet && row >= 0 && row < m_dataSet->recordCount() ? m_cellNote(row, listColumn) : QString();
 }
 
 void DataGrid::showSortIndicator()
 {
     QHeaderView *header = horizontalHeader();
-    // "name DESC": the field, then the direction.
-    const QStringList sort = m_dataSet && header->sectionsClickable()
-                                 ? m_dataSet->sort().split(QLatin1Char(' '), Qt::SkipEmptyParts)
-                                 : QStringList();
+    const int sorted = m_dataSet && header->sectionsClickable() ? m_dataSet->sortColumn() : -1;
     int column = -1;
-    for (int i = 0; !sort.isEmpty() && i < m_columns.size(); ++i)
-        if (m_columns[i].field == sort.constFirst())
+    for (int i = 0; sorted >= 0 && i < m_columns.size(); ++i)
+        if (m_columns[i].column == sorted)
             column = i;
     header->setSortIndicatorShown(column >= 0);
-    header->setSortIndicator(column, sort.value(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
-                                         ? Qt::DescendingOrder
-                                         : Qt::AscendingOrder);
+    header->setSortIndicator(column, m_dataSet ? m_dataSet->sortOrder() : Qt::AscendingOrder);
 }
 
-QString DataGrid::fieldAt(int column) const
+int DataGrid::listColumnAt(int column) const
 {
-    return column >= 0 && column < m_columns.size() ? m_columns[column].field : QString();
+    return column >= 0 && column < m_columns.size() ? m_columns[column].column : -1;
 }
 
 void DataGrid::setRowColor(RowColor rowColor)
@@ -341,9 +332,9 @@ void DataGrid::setTitleSort(bool on)
     horizontalHeader()->setSectionsClickable(on);
     disconnect(m_titleSort);
     if (on)
-        m_titleSort = connectCommand(this, &DataGrid::titleClicked, this, [this](int, const QString &field) {
-            if (m_dataSet && !field.isEmpty())
-                toggleTitleSort(*m_dataSet, field);
+        m_titleSort = connectCommand(this, &DataGrid::titleClicked, this, [this](int, int listColumn) {
+            if (m_dataSet && listColumn >= 0)
+                toggleTitleSort(*m_dataSet, listColumn);
         });
     showSortIndicator();
 }

@@ -14,7 +14,8 @@ class GridModel;
 
 struct GridColumn
 {
-    QString field;
+    // The list's column: an enumerator of its typed list's Column.
+    int column = -1;
     QString title;
     int width = 100;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -36,7 +37,8 @@ public:
     // Columns declared not visible are left out: a screen reader would read them as empty columns.
     void setColumns(const QVector<GridColumn> &columns);
     const QVector<GridColumn> &columns() const { return m_columns; }
-    QString fieldAt(int column) const;
+    // The list's column shown in the grid's column `column`; -1 when none.
+    int listColumnAt(int column) const;
 
     // Background of a whole row (selected or not); an invalid colour keeps the default.
     using RowColor = std::function<QColor(int row)>;
@@ -51,9 +53,9 @@ public:
 
     // A note on one cell ("Срок истёк"): a noted cell is bold and dark red, and the note is in its
     // tooltip and accessible description. Empty: no note.
-    using CellNote = std::function<QString(int row, const QString &field)>;
+    using CellNote = std::function<QString(int row, int listColumn)>;
     void setCellNote(CellNote cellNote);
-    QString cellNote(int row, const QString &field) const;
+    QString cellNote(int row, int listColumn) const;
 
     // Title clicks sort the data set through toggleTitleSort; the sorted column's title shows
     // the direction.
@@ -68,7 +70,7 @@ public:
     QList<QStringList> shownRows() const;
 
 signals:
-    void titleClicked(int column, const QString &field);
+    void titleClicked(int column, int listColumn);
     // Mouse only: keyboard movement changes the current row but does not click.
     void cellClicked(int row, int column);
     // A double click on a row, or on the empty space below the rows (then for the current row).

@@ -10,12 +10,12 @@ DataLabel::DataLabel(QWidget *parent) : QLabel(parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
-void DataLabel::bind(DataSet *ds, const QString &field)
+void DataLabel::bind(DataSet *ds, int column)
 {
     if (m_dataSet)
         disconnect(m_dataSet, nullptr, this, nullptr);
     m_dataSet = ds;
-    m_field = field;
+    m_column = column;
     if (ds) {
         connect(ds, &DataSet::currentRowChanged, this, &DataLabel::update);
         connect(ds, &QAbstractItemModel::modelReset, this, &DataLabel::update);
@@ -25,11 +25,11 @@ void DataLabel::bind(DataSet *ds, const QString &field)
 
 void DataLabel::update()
 {
-    if (!m_dataSet || !m_dataSet->hasField(m_field) || m_dataSet->currentRow() < 0) {
+    if (!m_dataSet || m_column < 0 || m_dataSet->currentRow() < 0) {
         setText(QString());
         return;
     }
-    setText(m_dataSet->displayText(m_field, m_dataSet->field(m_field)));
+    setText(m_dataSet->displayText(m_column, m_dataSet->field(m_column)));
     setAccessibleDescription(text());
 }
 

@@ -13,14 +13,14 @@ class DataLabel : public QLabel
 
 public:
     explicit DataLabel(QWidget *parent = nullptr);
-    void bind(DataSet *dataSet, const QString &field);
-    QString field() const { return m_field; }
+    void bind(DataSet *dataSet, int column);
+    int column() const { return m_column; }
 
 private:
     void update();
 
     DataSet *m_dataSet = nullptr;
-    QString m_field;
+    int m_column = -1;
 };
 
 } // namespace lantira

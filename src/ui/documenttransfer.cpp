@@ -37,7 +37,7 @@ QString suffixOf(const QString &name)
 
 qint64 rowKey(const DocumentSource &source)
 {
-    const QVariant key = source.dataSet->field(source.keyField);
+    const QVariant key = source.dataSet->field(source.keyColumn);
     if (key.isNull() || !key.isValid())
         throw Error(QStringLiteral("Не выбрана строка с документом."));
     return key.toLongLong();
@@ -117,7 +117,7 @@ void openDocument(QWidget *parent, Database &db, const DocumentSource &source)
         Messages::info(parent, QStringLiteral("К этой строке не приложен документ: открывать нечего."));
         return;
     }
-    const QVariant stored = source.dataSet->field(source.nameField);
+    const QVariant stored = source.dataSet->field(source.nameColumn);
     QString name = stored.isNull() ? QString() : documents::bareName(stored.toString()).trimmed();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("документ");
@@ -204,7 +204,7 @@ void saveDocumentAs(QWidget *parent, Database &db, const DocumentSource &source,
     if (!hasCurrentRow(parent, source))
         return;
     const qint64 key = rowKey(source);
-    const QVariant stored = source.dataSet->field(source.nameField);
+    const QVariant stored = source.dataSet->field(source.nameColumn);
     const QString initial = stored.isNull() ? QString() : documents::bareName(stored.toString());
     prepareSaveDialog(dialog);
     dialog.setNameFilters({documentNameFilter(initial)});
@@ -227,7 +227,7 @@ QString saveDocumentToWorkingFolder(QWidget *parent, Database &db, const Documen
 {
     if (!hasCurrentRow(parent, source))
         return {};
-    const QVariant stored = source.dataSet->field(source.nameField);
+    const QVariant stored = source.dataSet->field(source.nameColumn);
     if (stored.isNull() || stored.toString().trimmed().isEmpty()) {
         Messages::info(parent,
                        QStringLiteral("У документа нет имени файла, поэтому его нельзя сохранить в рабочую папку. "

@@ -21,8 +21,8 @@ struct DocumentSource
 {
     DataSet *dataSet = nullptr;
     DocumentSlot slot = DocumentSlot::EventOrder;
-    QString keyField;  // the row key of the document's table in this data set ("id", "id_3", ...)
-    QString nameField; // the stored file name ("prikaz_file", "file_name")
+    int keyColumn = -1;  // the row key of the document's table in this list
+    int nameColumn = -1; // the stored file name
 };
 
 // Offers the stored name in `dialog` with the single filter "Документ|*.<ext>" and writes the

@@ -1,6 +1,6 @@
 #include "eventpanel.h"
 
-#include "data/dataset.h"
+#include "data/lists.h"
 #include "data/events.h"
 #include "messages.h"
 #include "datalabel.h"
@@ -11,7 +11,7 @@
 
 namespace lantira {
 
-EventPanel::EventPanel(DataSet *events, HintPlace hint, QWidget *parent)
+EventPanel::EventPanel(EventList *events, HintPlace hint, QWidget *parent)
     : QWidget(parent)
     , m_events(events)
 {
@@ -30,18 +30,18 @@ EventPanel::EventPanel(DataSet *events, HintPlace hint, QWidget *parent)
 
     const QString nameCaption = QStringLiteral("Наименование");
     m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel2"), nameCaption), 1, 0, Qt::AlignTop);
-    DataLabel *name = boundLabel(this, QStringLiteral("sDBText1"), events, QStringLiteral("name"), nameCaption);
+    DataLabel *name = boundLabel(this, QStringLiteral("sDBText1"), events, EventList::Name, nameCaption);
     name->setWordWrap(true);
     m_grid->addWidget(name, 1, 1, 1, 4, Qt::AlignTop);
 
     const QString planCaption = QStringLiteral("Дата окончания (по плану)");
     m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel3"), planCaption), 2, 0);
-    DataLabel *plan = boundLabel(this, QStringLiteral("sDBText2"), events, QStringLiteral("datt"), planCaption);
+    DataLabel *plan = boundLabel(this, QStringLiteral("sDBText2"), events, EventList::PlannedDate, planCaption);
     plan->setMinimumWidth(121);
     m_grid->addWidget(plan, 2, 1);
     const QString doneCaption = QStringLiteral("Дата окончания (по факту)");
     m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel6"), doneCaption), 2, 2);
-    m_doneDate = boundLabel(this, QStringLiteral("sDBText3"), events, QStringLiteral("datt1"), doneCaption);
+    m_doneDate = boundLabel(this, QStringLiteral("sDBText3"), events, EventList::DoneDate, doneCaption);
     m_doneDate->setMinimumWidth(121);
     m_grid->addWidget(m_doneDate, 2, 3);
 
@@ -78,7 +78,7 @@ void EventPanel::setEvent(const QVariant &eventId)
 
 bool EventPanel::eventGone() const
 {
-    return !m_event.isNull() && m_events->isOpen() && m_events->findRow(QStringLiteral("id"), m_event) < 0;
+    return !m_event.isNull() && m_events->isOpen() && m_events->rowOf(m_event) < 0;
 }
 
 void EventPanel::leaveWhenDeleted(QWidget *window, std::function<void()> leave)

@@ -13,7 +13,7 @@ class QPushButton;
 namespace lantira {
 
 class DataLabel;
-class DataSet;
+class EventList;
 class WebLabel;
 
 // The event information panel (sPanel1) along the top of a window: name, planned and actual
@@ -24,7 +24,7 @@ class EventPanel final : public QWidget
     Q_OBJECT
 
 public:
-    EventPanel(DataSet *events, HintPlace hint, QWidget *parent);
+    EventPanel(EventList *events, HintPlace hint, QWidget *parent);
 
     // The event the window is about, by key: the panel tells when `events` loses it.
     void setEvent(const QVariant &eventId);
@@ -48,7 +48,7 @@ signals:
     void eventDeleted();
 
 private:
-    DataSet *m_events = nullptr;
+    EventList *m_events = nullptr;
     QVariant m_event;
     QGridLayout *m_grid = nullptr;
     DataLabel *m_doneDate = nullptr;

@@ -4,15 +4,12 @@
 
 namespace lantira {
 
-FieldListModel::FieldListModel(DataSet *dataSet, const QString &field, QObject *parent)
-    : QAbstractListModel(parent), m_dataSet(dataSet), m_field(field), m_column(dataSet->fieldIndex(field))
+FieldListModel::FieldListModel(DataSet *dataSet, int column, QObject *parent)
+    : QAbstractListModel(parent), m_dataSet(dataSet), m_column(column)
 {
     // A data set changes only as a whole: reopened, refreshed, sorted or filtered.
     connect(dataSet, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(dataSet, &QAbstractItemModel::modelReset, this, [this] {
-        m_column = m_dataSet->fieldIndex(m_field);
-        endResetModel();
-    });
+    connect(dataSet, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
 }
 
 int FieldListModel::rowCount(const QModelIndex &parent) const

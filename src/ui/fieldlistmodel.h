@@ -14,14 +14,13 @@ class FieldListModel final : public QAbstractListModel
     Q_OBJECT
 
 public:
-    FieldListModel(DataSet *dataSet, const QString &field, QObject *parent = nullptr);
+    FieldListModel(DataSet *dataSet, int column, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
     DataSet *m_dataSet = nullptr;
-    QString m_field;
     int m_column = -1;
 };
 

@@ -1,24 +1,23 @@
 #include "gridbehaviour.h"
 
 #include "data/dataset.h"
-#include "data/reportstatus.h"
+#include "datagrid.h"
 
 namespace lantira {
 
-QString nextTitleSort(const QString &current, const QString &field)
+Qt::SortOrder nextTitleSortOrder(int sortColumn, Qt::SortOrder order)
 {
-    const QString tail = current.right(3);
-    return field + (tail == QLatin1String("ESC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    return sortColumn >= 0 && order == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
 }
 
-void toggleTitleSort(DataSet &dataSet, const QString &field)
+void toggleTitleSort(DataSet &dataSet, int column)
 {
-    dataSet.setSort(nextTitleSort(dataSet.sort(), field));
+    dataSet.sortBy(column, nextTitleSortOrder(dataSet.sortColumn(), dataSet.sortOrder()));
 }
 
-QColor reportStatusColor(const QVariant &good)
+QColor reportStatusColor(ReportStatus status)
 {
-    switch (reportStatus(good)) {
+    switch (status) {
     case ReportStatus::Accepted:
         return QColor(0, 255, 0);
     case ReportStatus::Rejected:
@@ -27,6 +26,12 @@ QColor reportStatusColor(const QVariant &good)
         break;
     }
     return QColor(255, 255, 255);
+}
+
+void showReportStatus(DataGrid *grid, std::function<ReportStatus(int row)> statusOf)
+{
+    grid->setRowColor([statusOf](int row) { return reportStatusColor(statusOf(row)); });
+    grid->setRowState([statusOf](int row) { return reportStatusName(statusOf(row)); });
 }
 
 } // namespace lantira

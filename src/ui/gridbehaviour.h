@@ -1,21 +1,28 @@
 #pragma once
 
+#include "data/reportstatus.h"
+
 #include <QColor>
-#include <QString>
-#include <QVariant>
+#include <Qt>
+
+#include <functional>
 
 namespace lantira {
 
+class DataGrid;
 class DataSet;
 
-// A title click: descending unless the current sort is descending, then ascending.
-// Only the direction counts, read as the last three characters compared with "ESC".
-void toggleTitleSort(DataSet &dataSet, const QString &field);
+// A title click: descending unless the current sort is descending, then ascending. Only the
+// direction counts, whichever column it was on.
+void toggleTitleSort(DataSet &dataSet, int column);
+// The direction toggleTitleSort sets after a list sorted by `sortColumn` (-1: none) in `order`.
+Qt::SortOrder nextTitleSortOrder(int sortColumn, Qt::SortOrder order);
 
-// The sort text that toggleTitleSort sets after `current`.
-QString nextTitleSort(const QString &current, const QString &field);
+// Background of a report row by its review status: accepted lime, rejected red, new white.
+QColor reportStatusColor(ReportStatus status);
 
-// Background of a report row by its review status: 1 lime, 2 red, anything else white.
-QColor reportStatusColor(const QVariant &good);
+// How every grid of reports shows a row's status: its colour, and its words in the tooltip and
+// the accessible description (for those who cannot tell the colour).
+void showReportStatus(DataGrid *grid, std::function<ReportStatus(int row)> statusOf);
 
 } // namespace lantira

@@ -54,7 +54,7 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     nameLabel->setObjectName(QStringLiteral("sLabel1"));
     m_names = new LookupComboBox(this);
     m_names->setObjectName(QStringLiteral("sDBLookupComboBox1"));
-    m_names->bind(dm.people, QStringLiteral("fio"));
+    m_names->bind(dm.people);
     m_names->setFixedHeight(24);
     m_names->setAccessibleName(QStringLiteral("Выберите свои ФИО"));
     nameLabel->setBuddy(m_names);

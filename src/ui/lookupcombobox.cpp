@@ -1,6 +1,6 @@
 #include "lookupcombobox.h"
 
-#include "data/dataset.h"
+#include "data/lists.h"
 #include "fieldlistmodel.h"
 
 #include <QKeyEvent>
@@ -20,14 +20,12 @@ LookupComboBox::LookupComboBox(QWidget *parent) : QComboBox(parent)
     connect(this, &QComboBox::currentIndexChanged, this, &LookupComboBox::choiceChanged);
 }
 
-void LookupComboBox::bind(DataSet *ds, const QString &listField, const QString &keyField)
+void LookupComboBox::bind(NameList *ds)
 {
     m_dataSet = ds;
-    m_listField = listField;
-    m_keyField = keyField;
     m_restoring = true;
     const QPointer<FieldListModel> previous = m_list;
-    m_list = new FieldListModel(ds, listField, this);
+    m_list = new FieldListModel(ds, NameList::Name, this);
     setModel(m_list);
     // The combo box deletes a model of its own that it lets go; one it did not is deleted here.
     delete previous;
@@ -49,7 +47,7 @@ void LookupComboBox::setKey(const QVariant &key)
     int found = -1;
     if (!key.isNull() && key.isValid()) {
         for (int row = 0; row < m_dataSet->recordCount(); ++row) {
-            if (m_dataSet->value(row, m_keyField).toString() == key.toString()) {
+            if (m_dataSet->key(row).toString() == key.toString()) {
                 found = row;
                 break;
             }
@@ -68,7 +66,7 @@ void LookupComboBox::restoreKey()
     const QVariant wanted = m_key;
     int found = -1;
     for (int row = 0; !wanted.isNull() && row < m_dataSet->recordCount(); ++row)
-        if (m_dataSet->value(row, m_keyField).toString() == wanted.toString()) {
+        if (m_dataSet->key(row).toString() == wanted.toString()) {
             found = row;
             break;
         }
@@ -84,7 +82,7 @@ void LookupComboBox::choiceChanged(int index)
 {
     if (m_restoring || !m_dataSet)
         return;
-    const QVariant newKey = index >= 0 ? m_dataSet->value(index, m_keyField) : QVariant();
+    const QVariant newKey = index >= 0 ? m_dataSet->key(index) : QVariant();
     if (index >= 0)
         m_dataSet->setCurrentRow(index);
     if (newKey != m_key || newKey.isNull() != m_key.isNull()) {

@@ -7,11 +7,11 @@
 
 namespace lantira {
 
-class DataSet;
+class NameList;
 class FieldListModel;
 
-// A drop-down list of a data set's rows: shows `listField` and holds nothing else, keyed by
-// `keyField`. Choosing a row makes it the data set's current row. Typed letters choose the
+// A drop-down list of a name list's rows: shows the names and holds nothing else, keyed by
+// their keys. Choosing a row makes it the data set's current row. Typed letters choose the
 // first name that begins with them, case ignored, accumulating until a pause of more than
 // two seconds.
 class LookupComboBox : public QComboBox
@@ -20,7 +20,7 @@ class LookupComboBox : public QComboBox
 
 public:
     explicit LookupComboBox(QWidget *parent = nullptr);
-    void bind(DataSet *dataSet, const QString &listField, const QString &keyField = QStringLiteral("id"));
+    void bind(NameList *list);
 
     // The chosen row's key; a null QVariant when nothing is chosen.
     QVariant key() const;
@@ -38,10 +38,8 @@ private:
     void choiceChanged(int index);
     void restoreKey();
 
-    DataSet *m_dataSet = nullptr;
+    NameList *m_dataSet = nullptr;
     QPointer<FieldListModel> m_list;
-    QString m_listField;
-    QString m_keyField;
     QVariant m_key;
     QString m_typed;
     QElapsedTimer m_lastTyped;

@@ -1,6 +1,6 @@
 #include "lookuplistbox.h"
 
-#include "data/dataset.h"
+#include "data/lists.h"
 #include "fieldlistmodel.h"
 
 #include <QHelpEvent>
@@ -23,7 +23,7 @@ void LookupListBox::choose(const QModelIndex &index)
 {
     if (!m_dataSet || !index.isValid())
         return;
-    m_key = m_dataSet->value(index.row(), m_keyField);
+    m_key = m_dataSet->key(index.row());
     m_dataSet->setCurrentRow(index.row());
     emit keyClicked(m_key);
 }
@@ -60,12 +60,11 @@ bool LookupListBox::viewportEvent(QEvent *event)
     return true;
 }
 
-void LookupListBox::bind(DataSet *ds, const QString &listField, const QString &keyField)
+void LookupListBox::bind(NameList *ds)
 {
     m_dataSet = ds;
-    m_keyField = keyField;
     const QPointer<FieldListModel> previous = m_list;
-    m_list = new FieldListModel(ds, listField, this);
+    m_list = new FieldListModel(ds, NameList::Name, this);
     setModel(m_list);
     delete previous;
     clearSelection();
@@ -79,7 +78,7 @@ void LookupListBox::showChoice()
     if (!m_dataSet || m_key.isNull())
         return;
     for (int row = 0; row < m_dataSet->recordCount(); ++row) {
-        if (m_dataSet->value(row, m_keyField) == m_key) {
+        if (m_dataSet->key(row) == m_key) {
             const QModelIndex index = m_list->index(row, 0);
             setCurrentIndex(index);
             selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);

@@ -6,18 +6,18 @@
 
 namespace lantira {
 
-class DataSet;
+class NameList;
 class FieldListModel;
 
-// A list of a data set's rows showing `listField` and holding nothing else; a click chooses a
-// row by its `keyField`.
+// A list of a name list's rows showing the names and holding nothing else; a click chooses a
+// row by its key.
 class LookupListBox : public QListView
 {
     Q_OBJECT
 
 public:
     explicit LookupListBox(QWidget *parent = nullptr);
-    void bind(DataSet *dataSet, const QString &listField, const QString &keyField = QStringLiteral("id"));
+    void bind(NameList *list);
     QVariant selectedKey() const { return m_key; }
     // No row is chosen any more; nothing is signalled.
     void clearChoice();
@@ -38,10 +38,9 @@ private:
     void choose(const QModelIndex &index);
     void showChoice();
 
-    DataSet *m_dataSet = nullptr;
+    NameList *m_dataSet = nullptr;
     QPointer<FieldListModel> m_list;
     bool m_byKeyboard = false;
-    QString m_keyField;
     QVariant m_key;
     QString m_emptyText;
 };

@@ -188,7 +188,7 @@ void MainWindow::buildWorkArea()
     m_sections = new LookupListBox(m_splitter);
     m_sections->setObjectName(QStringLiteral("sDBLookupListBox1"));
     m_sections->setAccessibleName(QStringLiteral("Разделы"));
-    m_sections->bind(m_dm.sections, QStringLiteral("tip_name"));
+    m_sections->bind(m_dm.sections);
     m_sections->setEmptyText(NoSectionsNotice);
     m_sections->setMinimumWidth(280);
     m_sections->setMaximumWidth(600);
@@ -218,20 +218,18 @@ void MainWindow::buildWorkArea()
     m_grid->setProperty("tag", 1006);
     m_grid->setDataSet(m_dm.events);
     m_grid->setColumns({
-        {QStringLiteral("name"), QStringLiteral("Наименование"), 277, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("datt"), QStringLiteral("Дата исполнения по плану"), 190, Qt::AlignCenter},
-        {QStringLiteral("datt1"), QStringLiteral("Дата исполнения по факту"), 194, Qt::AlignCenter},
-        {QStringLiteral("fio"), QStringLiteral("Курирующий проректор"), 247, Qt::AlignLeft | Qt::AlignVCenter},
+        {EventList::Name, QStringLiteral("Наименование"), 277, Qt::AlignLeft | Qt::AlignVCenter},
+        {EventList::PlannedDate, QStringLiteral("Дата исполнения по плану"), 190, Qt::AlignCenter},
+        {EventList::DoneDate, QStringLiteral("Дата исполнения по факту"), 194, Qt::AlignCenter},
+        {EventList::SupervisorName, QStringLiteral("Курирующий проректор"), 247, Qt::AlignLeft | Qt::AlignVCenter},
     });
     setBoldTitles(m_grid);
     setControlsFont(m_grid->horizontalHeader(), 13);
     m_grid->setTitleSort(true);
     m_grid->setWrapRows(true);
     // A done event (its actual completion date is set) is lime in every column, selected or not.
-    m_grid->setRowColor([this](int row) {
-        const QVariant done = m_dm.events->value(row, QStringLiteral("datt1"));
-        return !done.isNull() && !done.toString().isEmpty() ? QColor(0, 255, 0) : QColor(255, 255, 255);
-    });
+    m_grid->setRowColor(
+        [this](int row) { return m_dm.events->isDone(row) ? QColor(0, 255, 0) : QColor(255, 255, 255); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->installEventFilter(this);
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { openProjectCard(); });
@@ -444,21 +442,19 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 QString MainWindow::currentUrlText() const
 {
     // An event without a link opens like one with an empty link.
-    const QVariant url = m_dm.events->field(QStringLiteral("url"));
-    return url.isNull() ? QString() : url.toString();
+    return m_dm.events->link();
 }
 
 void MainWindow::showAllSections()
 {
     m_sections->clearChoice();
-    m_dm.events->setFiltered(false);
-    m_dm.events->setFilter(QString());
+    m_dm.events->showAllSections();
 }
 
 bool MainWindow::currentEventExists()
 {
     try {
-        events::ensureExists(m_dm.db(), m_dm.events->field(QStringLiteral("id")));
+        events::ensureExists(m_dm.db(), m_dm.events->key());
     } catch (const Refused &) {
         // Another copy deleted it: the list shows what is stored now.
         m_dm.events->refresh();
@@ -469,10 +465,7 @@ bool MainWindow::currentEventExists()
 
 void MainWindow::filterBySection(const QVariant &sectionKey)
 {
-    DataSet *events = m_dm.events;
-    events->setFiltered(false);
-    events->setFilter(QStringLiteral("[id_tip]=%1").arg(sectionKey.toLongLong()));
-    events->setFiltered(true);
+    m_dm.events->showSection(sectionKey);
 }
 
 void MainWindow::exportEvents()
@@ -506,7 +499,7 @@ void MainWindow::deleteEvent()
     if (const QString reason = events::changeRefusal(*m_dm.events, m_session.userId); !reason.isEmpty())
         throw Refused(reason);
     currentEventExists();
-    const QVariant id = m_dm.events->field(QStringLiteral("id"));
+    const QVariant id = m_dm.events->key();
     const events::Dependents d = events::dependents(m_dm.db(), id);
     if (!Messages::question(this, DeleteEventQuestion,
                             DeleteEventDependents.arg(d.name)
@@ -524,7 +517,7 @@ void MainWindow::openProjectCard()
     if (m_dm.events->currentRow() < 0)
         return;
     currentEventExists();
-    m_windows.projectCardWindow->openForEvent(m_dm.events->field(QStringLiteral("id")), currentUrlText());
+    m_windows.projectCardWindow->openForEvent(m_dm.events->key(), currentUrlText());
     m_windows.projectCardWindow->exec();
 }
 
@@ -533,15 +526,15 @@ void MainWindow::openProjectTasks()
     if (m_dm.events->currentRow() < 0)
         return;
     currentEventExists();
-    m_windows.projectTasksWindow->openForEvent(m_dm.events->field(QStringLiteral("id")), currentUrlText());
+    m_windows.projectTasksWindow->openForEvent(m_dm.events->key(), currentUrlText());
     m_windows.projectTasksWindow->exec();
 }
 
 void MainWindow::openYourTasks()
 {
-    DataSet *tasks = m_dm.myTasks;
+    MyTaskList *tasks = m_dm.myTasks;
     tasks->close();
-    tasks->setParam(QStringLiteral("p1"), m_session.userId);
+    tasks->setPerson(m_session.userId);
     tasks->open();
     m_windows.yourTasksWindow->exec();
 }

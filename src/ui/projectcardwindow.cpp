@@ -7,7 +7,7 @@
 
 #include "data/assignments.h"
 #include "data/datamodule.h"
-#include "data/dataset.h"
+#include "data/lists.h"
 #include "data/error.h"
 #include "data/events.h"
 #include "data/reports.h"
@@ -50,7 +50,7 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, const Session &session, QWi
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Карточка проекта"));
 
-    m_reports = reports::newEventReportsList(dm.db(), this);
+    m_reports = new EventReportList(dm.db(), this);
     m_reports->open();
 
     auto *layout = new QVBoxLayout(this);
@@ -120,28 +120,23 @@ void ProjectCardWindow::buildReportGrid()
     m_grid->setStatusTip(GridHint);
     m_grid->setDataSet(m_reports);
     m_grid->setColumns({
-        {QStringLiteral("fio"), QStringLiteral("ФИО исполнителя"), 165, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("opis"), QStringLiteral("Задание"), 152, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("datt"), QStringLiteral("Срок исполнения"), 123, Qt::AlignCenter},
-        {QStringLiteral("opis_1"), QStringLiteral("Отчет о выполнении"), 172, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("datt1"), QStringLiteral("Дата исполнения"), 125, Qt::AlignCenter},
-        {QStringLiteral("file_opis"), QStringLiteral("Тип отчета"), 183, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("ver"), QStringLiteral("№ отчета"), 71, Qt::AlignCenter},
-        {QStringLiteral("good"), QString(), 64, Qt::AlignLeft | Qt::AlignVCenter, false},
+        {EventReportList::ExecutorName, QStringLiteral("ФИО исполнителя"), 165, Qt::AlignLeft | Qt::AlignVCenter},
+        {EventReportList::TaskText, QStringLiteral("Задание"), 152, Qt::AlignLeft | Qt::AlignVCenter},
+        {EventReportList::Deadline, QStringLiteral("Срок исполнения"), 123, Qt::AlignCenter},
+        {EventReportList::ReportText, QStringLiteral("Отчет о выполнении"), 172, Qt::AlignLeft | Qt::AlignVCenter},
+        {EventReportList::ReportDate, QStringLiteral("Дата исполнения"), 125, Qt::AlignCenter},
+        {EventReportList::DocumentType, QStringLiteral("Тип отчета"), 183, Qt::AlignLeft | Qt::AlignVCenter},
+        {EventReportList::Version, QStringLiteral("№ отчета"), 71, Qt::AlignCenter},
+        {EventReportList::Status, QString(), 64, Qt::AlignLeft | Qt::AlignVCenter, false},
     });
     setBoldTitles(m_grid);
     QPalette white = m_grid->palette();
     white.setColor(QPalette::Base, Qt::white);
     m_grid->setPalette(white);
     m_grid->setTitleSort(true);
-    m_grid->setRowColor([this](int row) { return reportStatusColor(m_reports->value(row, QStringLiteral("good"))); });
-    m_grid->setRowState(
-        [this](int row) { return reportStatusName(reportStatus(m_reports->value(row, QStringLiteral("good")))); });
-    m_grid->setCellNote([this](int row, const QString &field) {
-        return field == QLatin1String("datt") && assignments::isOverdue(m_reports->value(row, field),
-                                                                         m_reports->value(row, QStringLiteral("accepted")))
-                   ? assignments::OverdueNote
-                   : QString();
+    showReportStatus(m_grid, [this](int row) { return m_reports->status(row); });
+    m_grid->setCellNote([this](int row, int column) {
+        return column == EventReportList::Deadline && m_reports->isOverdue(row) ? assignments::OverdueNote : QString();
     });
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { downloadReport(); });
 
@@ -199,22 +194,22 @@ void ProjectCardWindow::openForEvent(const QVariant &eventId, const QString &url
     m_eventId = eventId;
     m_panel->setEvent(eventId);
     m_reports->close();
-    m_reports->setParam(QStringLiteral("p1"), eventId);
+    m_reports->setEvent(eventId);
     m_reports->open();
     m_link->setLink(url);
     m_statusBar->clearMessage();
     updateCommands();
 }
 
-// What the card shows decides, so the refusal matches what the supervisor sees.
+// The events list's current row is the event the card shows.
 bool ProjectCardWindow::eventDone() const
 {
-    return !m_doneDate->text().isEmpty();
+    return m_dm.events->isDone();
 }
 
 bool ProjectCardWindow::currentIsNewest() const
 {
-    return m_reports->currentRow() >= 0 && m_reports->field(QStringLiteral("newest")).toBool();
+    return m_reports->isNewest();
 }
 
 QString ProjectCardWindow::changeRefusal() const
@@ -258,12 +253,11 @@ void ProjectCardWindow::setStatus(ReportStatus status)
 {
     if (const QString reason = changeRefusal(); !reason.isEmpty())
         throw Refused(reason);
-    if (eventDone())
-        throw Refused(events::DoneRefusal);
     if (m_reports->currentRow() < 0)
         return;
     try {
-        reports::setStatus(m_dm.db(), m_reports->field(QStringLiteral("id_3")), status, m_session.userId);
+        // A done event is the operation's refusal.
+        reports::setStatus(m_dm.db(), m_reports->key(), status, m_session.userId);
     } catch (const Refused &) {
         // Another copy marked the event done, deleted the report or handed in a later version
         // since the card showed it: show what is stored now.
@@ -282,13 +276,15 @@ void ProjectCardWindow::deleteReport()
 {
     if (const QString reason = changeRefusal(); !reason.isEmpty())
         throw Refused(reason);
-    if (m_reports->currentRow() < 0 ||
-        reportStatus(m_reports->field(QStringLiteral("good"))) != ReportStatus::Rejected)
+    if (m_reports->currentRow() < 0)
         throw Refused(reports::DeleteRefusal);
+    // Refused before the question, by the operation's own rule.
+    if (const QString refusal = reports::deleteRefusal(m_reports->status()); !refusal.isEmpty())
+        throw Refused(refusal);
     if (!Messages::question(this, DeleteQuestion))
         return;
     try {
-        reports::remove(m_dm.db(), m_reports->field(QStringLiteral("id_3")), m_session.userId);
+        reports::remove(m_dm.db(), m_reports->key(), m_session.userId);
     } catch (const Refused &) {
         // Another copy judged the report again since the card read it: show its status.
         m_reports->refresh();
@@ -324,27 +320,27 @@ void ProjectCardWindow::markEventDone()
 void ProjectCardWindow::downloadOrder()
 {
     saveDocumentAs(this, m_dm.db(),
-                   {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
+                   {m_dm.events, DocumentSlot::EventOrder, EventList::Key, EventList::OrderFile},
                    *m_saveDialog);
 }
 
 void ProjectCardWindow::downloadReport()
 {
     saveDocumentAs(this, m_dm.db(),
-                   {m_reports, DocumentSlot::ReportFile, QStringLiteral("id_3"), QStringLiteral("file_name")},
+                   {m_reports, DocumentSlot::ReportFile, EventReportList::Key, EventReportList::FileName},
                    *m_saveDialog);
 }
 
 void ProjectCardWindow::openOrder()
 {
     openDocument(this, m_dm.db(),
-                 {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+                 {m_dm.events, DocumentSlot::EventOrder, EventList::Key, EventList::OrderFile});
 }
 
 void ProjectCardWindow::openReport()
 {
     openDocument(this, m_dm.db(),
-                 {m_reports, DocumentSlot::ReportFile, QStringLiteral("id_3"), QStringLiteral("file_name")});
+                 {m_reports, DocumentSlot::ReportFile, EventReportList::Key, EventReportList::FileName});
 }
 
 void ProjectCardWindow::exportReports()

@@ -18,7 +18,7 @@ namespace lantira {
 class DataGrid;
 class DataLabel;
 class DataModule;
-class DataSet;
+class EventReportList;
 class EventPanel;
 struct Session;
 class WebLabel;
@@ -57,7 +57,7 @@ public:
     void exportReports();
     void printReports();
 
-    DataSet *reports() const { return m_reports; }
+    EventReportList *reports() const { return m_reports; }
     QVariant eventId() const { return m_eventId; }
     // The status bar's note of why the event cannot be changed here; empty on one's own event.
     QLabel *readOnlyNote() const { return m_readOnlyNote; }
@@ -81,7 +81,7 @@ private:
     DataModule &m_dm;
     const Session &m_session;
 
-    DataSet *m_reports = nullptr;
+    EventReportList *m_reports = nullptr;
 
     QVariant m_eventId;
     EventPanel *m_panel = nullptr;

@@ -41,8 +41,8 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Задачи по проекту"));
 
-    // Without p1 the list is empty until the main window names the event.
-    m_assignments = assignments::newEventAssignmentsList(dm.db(), this);
+    // Empty until the main window names the event.
+    m_assignments = new AssignmentList(dm.db(), this);
     m_assignments->open();
 
     // The event, as the main window's events grid has it current; hints show as pop-ups.
@@ -57,9 +57,9 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     m_grid->setAccessibleName(QStringLiteral("Задачи по мероприятию"));
     m_grid->setDataSet(m_assignments);
     m_grid->setColumns({
-        {QStringLiteral("fio"), QStringLiteral("ФИО исполнителя"), 299},
-        {QStringLiteral("opis"), QStringLiteral("Описание задачи"), 459},
-        {QStringLiteral("datt"), QStringLiteral("Срок исполнения"), 148, Qt::AlignCenter},
+        {AssignmentList::ExecutorName, QStringLiteral("ФИО исполнителя"), 299},
+        {AssignmentList::Text, QStringLiteral("Описание задачи"), 459},
+        {AssignmentList::Deadline, QStringLiteral("Срок исполнения"), 148, Qt::AlignCenter},
     });
     setBoldTitles(m_grid);
     m_grid->setTitleSort(true);
@@ -148,7 +148,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
 bool ProjectTasksWindow::eventDone() const
 {
     // What the top panel shows decides, so the disabled controls match the date seen there.
-    return !m_dm.events->field(QStringLiteral("datt1")).toString().isEmpty();
+    return m_dm.events->isDone();
 }
 
 QString ProjectTasksWindow::changeRefusal() const
@@ -172,7 +172,7 @@ void ProjectTasksWindow::openForEvent(const QVariant &eventId, const QString &ur
     m_eventId = eventId;
     m_panel->setEvent(eventId);
     m_assignments->close();
-    m_assignments->setParam(QStringLiteral("p1"), eventId);
+    m_assignments->setEvent(eventId);
     m_assignments->open();
     m_staging->clear();
     m_web->setLink(url);
@@ -224,14 +224,14 @@ void ProjectTasksWindow::reject()
 void ProjectTasksWindow::downloadOrder()
 {
     saveDocumentAs(this, m_dm.db(),
-                   {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")},
+                   {m_dm.events, DocumentSlot::EventOrder, EventList::Key, EventList::OrderFile},
                    *m_saveDialog);
 }
 
 void ProjectTasksWindow::openOrder()
 {
     openDocument(this, m_dm.db(),
-                 {m_dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+                 {m_dm.events, DocumentSlot::EventOrder, EventList::Key, EventList::OrderFile});
 }
 
 } // namespace lantira

@@ -11,7 +11,7 @@ namespace lantira {
 
 class DataGrid;
 class DataModule;
-class DataSet;
+class AssignmentList;
 class EventPanel;
 struct Session;
 class StagingList;
@@ -30,7 +30,7 @@ public:
     // Re-reads the assignments of the event, resets the staging counter to 1 and sets the web link.
     void openForEvent(const QVariant &eventId, const QString &url);
 
-    DataSet *assignments() const { return m_assignments; }
+    AssignmentList *assignments() const { return m_assignments; }
     StagingList *staging() const { return m_staging; }
     QFileDialog *saveDialog() const { return m_saveDialog; }
     // The status bar's note of why nothing can be added here; empty on one's own event.
@@ -61,7 +61,7 @@ private:
     const Session &m_session;
     QVariant m_eventId;
     EventPanel *m_panel = nullptr;
-    DataSet *m_assignments = nullptr;
+    AssignmentList *m_assignments = nullptr;
     DataGrid *m_grid = nullptr;
     WebLabel *m_web = nullptr;
     QPushButton *m_download = nullptr;

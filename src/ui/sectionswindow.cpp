@@ -26,7 +26,7 @@ SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
     m_grid->setAccessibleName(QStringLiteral("Разделы"));
     m_grid->setDataSet(dm.sections);
     m_grid->setColumns(
-        {{QStringLiteral("tip_name"), QStringLiteral("Наименование"), 900, Qt::AlignLeft | Qt::AlignVCenter}});
+        {{NameList::Name, QStringLiteral("Наименование"), 900, Qt::AlignLeft | Qt::AlignVCenter}});
     setBoldTitles(m_grid);
     m_grid->setMinimumHeight(120);
     layout->addWidget(m_grid, 1);

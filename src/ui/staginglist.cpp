@@ -53,8 +53,8 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_people->setObjectName(setup.peopleGridName);
     m_people->setAccessibleName(QStringLiteral("Сотрудники: выберите исполнителя"));
     m_people->setDataSet(dm.people);
-    m_people->setColumns({{QStringLiteral("fio"), QStringLiteral("ФИО"), setup.fioWidth},
-                          {QStringLiteral("id"), QStringLiteral("id"), 64, Qt::AlignLeft | Qt::AlignVCenter, false}});
+    m_people->setColumns({{NameList::Name, QStringLiteral("ФИО"), setup.fioWidth},
+                          {NameList::Key, QStringLiteral("id"), 64, Qt::AlignLeft | Qt::AlignVCenter, false}});
     QFont bold = m_people->horizontalHeader()->font();
     bold.setBold(true);
     m_people->horizontalHeader()->setFont(bold);
@@ -103,7 +103,7 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_task = new QLineEdit(m_panel);
     m_task->setObjectName(QStringLiteral("sEdit3"));
     m_task->setAccessibleName(QStringLiteral("Введите задание"));
-    limitToColumnWidth(m_task, QStringLiteral("ispolniteli"), QStringLiteral("opis"));
+    limitToColumnWidth(m_task, schema::TaskTextColumn);
     taskLabel->setBuddy(m_task);
     auto *deadlineLabel = new QLabel(QStringLiteral("Укажите срок исполнения"), m_panel);
     deadlineLabel->setObjectName(QStringLiteral("sLabel9"));
@@ -172,7 +172,7 @@ void StagingList::addEntry()
         return;
     }
     // Refused now, while the text can still be shortened, rather than by the database later.
-    if (const QString refusal = schema::widthRefusal(QStringLiteral("ispolniteli"), QStringLiteral("opis"), task);
+    if (const QString refusal = schema::widthRefusal(schema::TaskTextColumn, task);
         !refusal.isEmpty()) {
         Messages::info(m_window, refusal);
         return;
@@ -183,13 +183,13 @@ void StagingList::addEntry()
     }
     if (assignments::isPast(m_deadline->text()) && !Messages::question(m_window, assignments::PastDeadlineQuestion))
         return;
-    DataSet *people = m_dm.people;
-    const QVariant id = people->field(QStringLiteral("id"));
+    const NameList *people = m_dm.people;
+    const QVariant id = people->key();
     if (people->currentRow() < 0 || id.isNull()) {
         Messages::info(m_window, QStringLiteral("Выберите исполнителя в списке сотрудников."));
         return;
     }
-    m_entries.append({id.toLongLong(), people->field(QStringLiteral("fio")).toString(), task, m_deadline->text()});
+    m_entries.append({id.toLongLong(), people->name(), task, m_deadline->text()});
     showEntries();
     m_task->clear();
     closePanel();

@@ -29,13 +29,13 @@ QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text)
     return l;
 }
 
-DataLabel *boundLabel(QWidget *parent, const QString &name, DataSet *dataSet, const QString &field,
+DataLabel *boundLabel(QWidget *parent, const QString &name, DataSet *dataSet, int column,
                       const QString &accessibleName)
 {
     auto *l = new DataLabel(parent);
     l->setObjectName(name);
     l->setAccessibleName(accessibleName);
-    l->bind(dataSet, field);
+    l->bind(dataSet, column);
     return l;
 }
 
@@ -121,11 +121,6 @@ void showWhenEmpty(QComboBox *box, DataSet *list, const QString &text)
 
 namespace {
 
-int declaredWidth(const QString &table, const QString &column)
-{
-    return schema::column(table, column).width;
-}
-
 // Where a cut of `excess` characters (code points, as the database counts them) that ends at `end`
 // begins: the characters just before the cursor are the ones inserted last.
 int cutStart(const QString &text, int end, qsizetype excess)
@@ -166,15 +161,15 @@ private:
 
 } // namespace
 
-void limitToColumnWidth(QLineEdit *box, const QString &table, const QString &column)
+void limitToColumnWidth(QLineEdit *box, schema::ColumnName column)
 {
-    if (const int width = declaredWidth(table, column); width > 0)
+    if (const int width = schema::widthOf(column); width > 0)
         box->setValidator(new WidthValidator(width, box));
 }
 
-void limitToColumnWidth(QPlainTextEdit *box, const QString &table, const QString &column)
+void limitToColumnWidth(QPlainTextEdit *box, schema::ColumnName column)
 {
-    const int width = declaredWidth(table, column);
+    const int width = schema::widthOf(column);
     if (width <= 0)
         return;
     // Where the last change ended; its insertion is what gives way.

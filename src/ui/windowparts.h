@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/schema.h"
+
 #include <QLabel>
 #include <Qt>
 
@@ -27,7 +29,7 @@ enum class HintPlace { StatusBar, PopUp };
 QLabel *namedLabel(QWidget *parent, const QString &name, const QString &text);
 
 // A label that shows `field` of the data set's current row.
-DataLabel *boundLabel(QWidget *parent, const QString &name, DataSet *dataSet, const QString &field,
+DataLabel *boundLabel(QWidget *parent, const QString &name, DataSet *dataSet, int column,
                       const QString &accessibleName);
 
 // The bar along a window's bottom (sStatusBar1): 19 pixels high, without a size grip.
@@ -59,8 +61,8 @@ void showWhenEmpty(QComboBox *box, DataSet *list, const QString &text);
 
 // A box for a value of `table`.`column` stops taking characters at the width the schema declares
 // for it, typed or pasted: of an insertion that does not fit, only what fits is kept.
-void limitToColumnWidth(QLineEdit *box, const QString &table, const QString &column);
-void limitToColumnWidth(QPlainTextEdit *box, const QString &table, const QString &column);
+void limitToColumnWidth(QLineEdit *box, schema::ColumnName column);
+void limitToColumnWidth(QPlainTextEdit *box, schema::ColumnName column);
 
 // No button of `window` is its default, so Enter in a grid or a box presses none of them.
 // Called once the buttons exist.

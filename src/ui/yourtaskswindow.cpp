@@ -7,7 +7,7 @@
 #include "data/assignments.h"
 #include "data/database.h"
 #include "data/datamodule.h"
-#include "data/dataset.h"
+#include "data/lists.h"
 #include "data/error.h"
 #include "data/events.h"
 #include "data/reports.h"
@@ -57,7 +57,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Ваши задачи"));
 
-    m_reportList = reports::newTaskReportsList(dm.db(), this);
+    m_reportList = new TaskReportList(dm.db(), this);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(5, 5, 5, 5);
@@ -118,23 +118,19 @@ void YourTasksWindow::buildTasksGrid()
     m_tasks->setAccessibleName(QStringLiteral("Ваши задачи"));
     m_tasks->setDataSet(m_dm.myTasks);
     m_tasks->setColumns({
-        {QStringLiteral("name"), QStringLiteral("Наименование проекта"), 261, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("opis"), QStringLiteral("Задача"), 254, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("dat"), QStringLiteral("Срок исполнения"), 152, Qt::AlignCenter},
-        {QStringLiteral("dat_isp_plan"), QStringLiteral("Дата окончания проекта"), 224, Qt::AlignCenter},
+        {MyTaskList::EventName, QStringLiteral("Наименование проекта"), 261, Qt::AlignLeft | Qt::AlignVCenter},
+        {MyTaskList::Text, QStringLiteral("Задача"), 254, Qt::AlignLeft | Qt::AlignVCenter},
+        {MyTaskList::Deadline, QStringLiteral("Срок исполнения"), 152, Qt::AlignCenter},
+        {MyTaskList::EventPlannedDate, QStringLiteral("Дата окончания проекта"), 224, Qt::AlignCenter},
         // Whether the task's event is done, by its completion date.
-        {QStringLiteral("dat_isp_fact"), QStringLiteral("Мероприятие выполнено"), 130, Qt::AlignCenter},
+        {MyTaskList::EventDoneDate, QStringLiteral("Мероприятие выполнено"), 130, Qt::AlignCenter},
     });
-    m_tasks->setRowState([this](int row) {
-        return m_dm.myTasks->value(row, QStringLiteral("dat_isp_fact")).toString().isEmpty() ? QString()
-                                                                                             : DoneState;
-    });
-    m_tasks->setCellNote([this](int row, const QString &field) {
-        if (field != QLatin1String("dat"))
+    m_tasks->setRowState([this](int row) { return m_dm.myTasks->isEventDone(row) ? DoneState : QString(); });
+    m_tasks->setCellNote([this](int row, int column) {
+        if (column != MyTaskList::Deadline)
             return QString();
-        const bool accepted = m_acceptedTasks.contains(m_dm.myTasks->value(row, QStringLiteral("idd")).toLongLong());
-        return assignments::isOverdue(m_dm.myTasks->value(row, field), accepted) ? assignments::OverdueNote
-                                                                                 : QString();
+        const bool accepted = m_acceptedTasks.contains(m_dm.myTasks->key(row).toLongLong());
+        return assignments::isOverdue(m_dm.myTasks->deadline(row), accepted) ? assignments::OverdueNote : QString();
     });
     // Which tasks have an accepted report is read with the tasks, for the overdue mark.
     connect(m_dm.myTasks, &QAbstractItemModel::modelReset, this,
@@ -173,17 +169,17 @@ QWidget *YourTasksWindow::buildEventBox()
         grid->addWidget(l, r, 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(value, r, 1, align);
     };
-    const auto bound = [&](const QString &name, const QString &field) {
+    const auto bound = [&](const QString &name, MyTaskList::Column column) {
         auto *t = new DataLabel(box);
         t->setObjectName(name);
-        t->bind(tasks, field);
+        t->bind(tasks, column);
         return t;
     };
-    DataLabel *name = bound(QStringLiteral("sDBText1"), QStringLiteral("name"));
+    DataLabel *name = bound(QStringLiteral("sDBText1"), MyTaskList::EventName);
     name->setWordWrap(true);
     row(0, QStringLiteral("Наименование"), name, Qt::Alignment());
-    row(1, QStringLiteral("Задача по мероприятию"), bound(QStringLiteral("sDBText3"), QStringLiteral("opis")));
-    row(2, QStringLiteral("Дата окончания"), bound(QStringLiteral("sDBText2"), QStringLiteral("dat_isp_plan")));
+    row(1, QStringLiteral("Задача по мероприятию"), bound(QStringLiteral("sDBText3"), MyTaskList::Text));
+    row(2, QStringLiteral("Дата окончания"), bound(QStringLiteral("sDBText2"), MyTaskList::EventPlannedDate));
     // The window has no status bar: the hint shows as a pop-up.
     QPushButton *order = orderDownloadButton(box, HintPlace::PopUp);
     QPushButton *open = orderOpenButton(box, HintPlace::PopUp);
@@ -204,17 +200,14 @@ void YourTasksWindow::buildReportsGrid()
     m_reports->setAccessibleName(QStringLiteral("Отчеты по задаче"));
     m_reports->setDataSet(m_reportList);
     m_reports->setColumns({
-        {QStringLiteral("datt"), QStringLiteral("Дата выполнения"), 152, Qt::AlignCenter},
-        {QStringLiteral("opis"), QStringLiteral("Описание работы"), 528, Qt::AlignLeft | Qt::AlignVCenter},
-        {QStringLiteral("file_opis"), QStringLiteral("Тип документа"), 350, Qt::AlignLeft | Qt::AlignVCenter},
+        {TaskReportList::Date, QStringLiteral("Дата выполнения"), 152, Qt::AlignCenter},
+        {TaskReportList::Text, QStringLiteral("Описание работы"), 528, Qt::AlignLeft | Qt::AlignVCenter},
+        {TaskReportList::DocumentType, QStringLiteral("Тип документа"), 350, Qt::AlignLeft | Qt::AlignVCenter},
     });
     setBoldTitles(m_reports);
     m_reports->setFixedHeight(151);
     m_reports->setTitleSort(true);
-    m_reports->setRowColor(
-        [this](int row) { return reportStatusColor(m_reportList->value(row, QStringLiteral("good"))); });
-    m_reports->setRowState(
-        [this](int row) { return reportStatusName(reportStatus(m_reportList->value(row, QStringLiteral("good")))); });
+    showReportStatus(m_reports, [this](int row) { return m_reportList->status(row); });
     connectCommand(m_reports, &DataGrid::cellClicked, this, [this] { clickReport(); });
 
     m_reportMenu = new QMenu(this);
@@ -275,7 +268,7 @@ QWidget *YourTasksWindow::buildReportPanel()
     m_type = new LookupComboBox(m_panel);
     m_type->setObjectName(QStringLiteral("sDBLookupComboBox1"));
     m_type->setAccessibleName(QStringLiteral("Тип отчета"));
-    m_type->bind(m_dm.documentTypes, QStringLiteral("file_opis"));
+    m_type->bind(m_dm.documentTypes);
     QPalette white = m_type->palette();
     white.setColor(QPalette::Base, Qt::white);
     white.setColor(QPalette::Button, Qt::white);
@@ -316,40 +309,30 @@ QWidget *YourTasksWindow::buildReportPanel()
 void YourTasksWindow::readAcceptedTasks()
 {
     m_acceptedTasks = m_dm.myTasks->isOpen()
-                          ? reports::acceptedTasks(m_dm.db(), m_dm.myTasks->param(QStringLiteral("p1")))
+                          ? reports::acceptedTasks(m_dm.db(), m_dm.myTasks->person())
                           : QSet<qint64>();
 }
 
 QVariant YourTasksWindow::currentTask() const
 {
-    return m_dm.myTasks->field(QStringLiteral("idd"));
+    return m_dm.myTasks->key();
 }
 
 QVariant YourTasksWindow::listedTask() const
 {
-    return m_reportList->param(QStringLiteral("p1"));
+    return m_reportList->task();
 }
 
 // What the event box shows decides, so the disabled controls match what the person sees.
 bool YourTasksWindow::shownEventDone() const
 {
-    return !m_dm.myTasks->field(QStringLiteral("dat_isp_fact")).toString().isEmpty();
+    return m_dm.myTasks->isEventDone();
 }
 
 bool YourTasksWindow::newestRejected() const
 {
-    // The latest report has the highest key, whatever the grid's sort.
-    int newest = -1;
-    qint64 newestId = 0;
-    for (int row = 0; row < m_reportList->recordCount(); ++row) {
-        const qint64 id = m_reportList->value(row, QStringLiteral("id")).toLongLong();
-        if (newest < 0 || id > newestId) {
-            newest = row;
-            newestId = id;
-        }
-    }
-    return newest >= 0 &&
-           reportStatus(m_reportList->value(newest, QStringLiteral("good"))) == ReportStatus::Rejected;
+    const int newest = m_reportList->newestRow();
+    return newest >= 0 && m_reportList->status(newest) == ReportStatus::Rejected;
 }
 
 bool YourTasksWindow::attachable() const
@@ -360,13 +343,13 @@ bool YourTasksWindow::attachable() const
 bool YourTasksWindow::listedForThisPerson() const
 {
     // The tasks are read again for the person who logs in: a task listed before was not theirs.
-    return m_dm.myTasks->param(QStringLiteral("p1")) == m_listedFor;
+    return m_dm.myTasks->person() == m_listedFor;
 }
 
 bool YourTasksWindow::listedTaskGone() const
 {
     const QVariant listed = listedTask();
-    return !listed.isNull() && listedForThisPerson() && m_dm.myTasks->findRow(QStringLiteral("idd"), listed) < 0;
+    return !listed.isNull() && listedForThisPerson() && m_dm.myTasks->rowOf(listed) < 0;
 }
 
 void YourTasksWindow::setPanelOpen(bool open)
@@ -385,10 +368,10 @@ void YourTasksWindow::setPanelOpen(bool open)
 void YourTasksWindow::chooseTask()
 {
     m_taskGone = false;
-    m_listedFor = m_dm.myTasks->param(QStringLiteral("p1"));
+    m_listedFor = m_dm.myTasks->person();
     const QVariant task = currentTask();
     m_reportList->close();
-    m_reportList->setParam(QStringLiteral("p1"), task);
+    m_reportList->setTask(task);
     if (task.isNull()) {
         // No task: nothing is listed and nothing can be attached.
         setPanelOpen(false);
@@ -437,22 +420,15 @@ void YourTasksWindow::reportsReread()
 
 void YourTasksWindow::clickReport()
 {
-    const QVariant good = m_reportList->field(QStringLiteral("good"));
-    bool ok = false;
-    const int status = good.isNull() ? -1 : good.toInt(&ok);
-    if (!ok)
+    if (m_reportList->currentRow() < 0)
         return;
-    if (status == int(ReportStatus::Accepted))
-        Messages::info(this, reports::AcceptedNotice);
-    else if (status == int(ReportStatus::New))
-        Messages::info(this, reports::NotCheckedNotice);
-    else if (status == int(ReportStatus::Rejected))
-        Messages::info(this, reports::RejectedNotice);
-    if (status != int(ReportStatus::Rejected))
+    const ReportStatus status = m_reportList->status();
+    Messages::info(this, reports::statusNotice(status));
+    if (status != ReportStatus::Rejected)
         return;
     setPanelOpen(true);
-    m_memo->setPlainText(m_reportList->field(QStringLiteral("opis")).toString());
-    m_type->setKey(m_reportList->field(QStringLiteral("id_file_opis")));
+    m_memo->setPlainText(m_reportList->text());
+    m_type->setKey(m_reportList->documentType());
 }
 
 void YourTasksWindow::pickFile()
@@ -500,7 +476,7 @@ void YourTasksWindow::followListedTask()
         return;
     }
     const QVariant task = listedTask();
-    if (!task.isNull() && m_dm.myTasks->locate(QStringLiteral("idd"), task)) {
+    if (!task.isNull() && m_dm.myTasks->locateTask(task)) {
         // The same task: its reports may have been reviewed meanwhile; the panel and what was
         // typed in it stay as the person left them.
         m_reportList->refresh();
@@ -519,7 +495,7 @@ void YourTasksWindow::followListedTask()
 void YourTasksWindow::downloadOrder()
 {
     const QString saved = saveDocumentToWorkingFolder(
-        this, m_dm.db(), {m_dm.myTasks, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+        this, m_dm.db(), {m_dm.myTasks, DocumentSlot::EventOrder, MyTaskList::Event, MyTaskList::OrderFile});
     if (!saved.isEmpty())
         m_statusBar->showMessage(SavedToWorkingFolder.arg(saved));
 }
@@ -527,13 +503,13 @@ void YourTasksWindow::downloadOrder()
 void YourTasksWindow::openOrder()
 {
     openDocument(this, m_dm.db(),
-                 {m_dm.myTasks, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")});
+                 {m_dm.myTasks, DocumentSlot::EventOrder, MyTaskList::Event, MyTaskList::OrderFile});
 }
 
 void YourTasksWindow::openReport()
 {
     openDocument(this, m_dm.db(),
-                 {m_reportList, DocumentSlot::ReportFile, QStringLiteral("id"), QStringLiteral("file_name")});
+                 {m_reportList, DocumentSlot::ReportFile, TaskReportList::Key, TaskReportList::FileName});
 }
 
 } // namespace lantira

@@ -16,7 +16,7 @@ namespace lantira {
 
 class DataGrid;
 class DataModule;
-class DataSet;
+class TaskReportList;
 class LookupComboBox;
 struct Session;
 
@@ -40,7 +40,7 @@ public:
     void openOrder();
     void openReport();
 
-    DataSet *reports() const { return m_reportList; }
+    TaskReportList *reports() const { return m_reportList; }
     DataGrid *tasksGrid() const { return m_tasks; }
     DataGrid *reportsGrid() const { return m_reports; }
     QStatusBar *statusBar() const { return m_statusBar; }
@@ -84,7 +84,7 @@ private:
     const Session &m_session;
 
     // The reports of the listed task, shown in m_reports.
-    DataSet *m_reportList = nullptr;
+    TaskReportList *m_reportList = nullptr;
 
     DataGrid *m_tasks = nullptr;
     DataGrid *m_reports = nullptr;
