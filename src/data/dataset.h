@@ -24,17 +24,8 @@ public:
     // The value of a cell as stored (DisplayRole gives its text).
     static constexpr int ValueRole = Qt::UserRole + 1;
 
-    DataSet(Database &db, const QString &name, const QString &statement, QObject *parent = nullptr);
-    // A list whose result must have exactly these columns, in this order: a statement that
-    // disagrees with its typed list fails at its first read instead of showing the wrong column.
-    DataSet(Database &db, const QString &name, const QString &statement, const QStringList &columns,
-            QObject *parent = nullptr);
-
     QString name() const { return m_name; }
     QString statement() const { return m_statement; }
-
-    void setParam(const QString &name, const QVariant &value);
-    QVariant param(const QString &name) const { return m_params.value(name); }
 
     void open();
     void close();
@@ -57,20 +48,14 @@ public:
     void setCurrentRow(int row);
     bool isEmpty() const { return m_view.isEmpty(); }
 
-    QStringList fieldNames() const { return m_fields; }
-    int fieldIndex(const QString &field) const;
-    bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
-    // A field of the current row; a null QVariant when there is no current row.
-    QVariant field(const QString &field) const;
-    QVariant value(int row, const QString &field) const;
-    // The text a grid shows for a value of this field.
-    QString displayText(const QString &field, const QVariant &value) const;
-
     // By position (a typed list's Column): a null QVariant for no current row or no such column.
     QVariant field(int column) const;
     QVariant value(int row, int column) const;
+    // The text a grid shows for a value of this column.
     QString displayText(int column, const QVariant &value) const;
+    // The position of the first shown row whose `column` equals `value`; -1 when none. Moves nothing.
     int findRow(int column, const QVariant &value) const;
+    // Makes the first row whose `column` equals `value` current.
     bool locate(int column, const QVariant &value);
     // Sorted by one column, the current row kept; clearSort returns to the statement's order.
     void sortBy(int column, Qt::SortOrder order);
@@ -81,21 +66,46 @@ public:
     // While filtering is on, only the rows whose `column` equals `value`; clearFilter shows all.
     void filterBy(int column, const QVariant &value);
     void clearFilter();
+    bool isFiltered() const { return m_filtered; }
+    void setFiltered(bool on);
 
-    // Makes the first row whose `field` equals `value` current.
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void currentRowChanged(int row);
+    void opened();
+    void closed();
+
+protected:
+    // A list is made by its typed list (lists.h), which alone knows the statement's result names.
+    DataSet(Database &db, const QString &name, const QString &statement, QObject *parent = nullptr);
+    // A list whose result must have exactly these columns, in this order: a statement that
+    // disagrees with its typed list fails at its first read instead of showing the wrong column.
+    DataSet(Database &db, const QString &name, const QString &statement, const QStringList &columns,
+            QObject *parent = nullptr);
+
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return m_params.value(name); }
+
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString &field) const;
+    bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
+    // A field of the current row; a null QVariant when there is no current row.
+    QVariant field(const QString &field) const;
+    QVariant value(int row, const QString &field) const;
+    QString displayText(const QString &field, const QVariant &value) const;
     bool locate(const QString &field, const QVariant &value);
-    // The position of the first shown row whose `field` equals `value`; -1 when none. Moves nothing.
     int findRow(const QString &field, const QVariant &value) const;
 
     // "name DESC" / "datt ASC"; empty for the statement's own order.
     QString sort() const { return m_sort; }
     void setSort(const QString &sortText);
-
     // "[id_tip]=5"; applied while filtering is on.
     QString filter() const { return m_filter; }
     void setFilter(const QString &filterText);
-    bool isFiltered() const { return m_filtered; }
-    void setFiltered(bool on);
 
     // The field that identifies a row across refreshes: "id", every table's key, unless the
     // list names its key otherwise.
@@ -113,16 +123,6 @@ public:
     void setStatementOrder(const QStringList &order) { m_statementOrder = order; }
     // Fields holding stored date-times: shown as dd.MM.yyyy. None unless the list declares them.
     void setDateTimeFields(const QStringList &fields) { m_dateTimeFields = QSet<QString>(fields.begin(), fields.end()); }
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-signals:
-    void currentRowChanged(int row);
-    void opened();
-    void closed();
 
 private:
     void fetch();
