@@ -2,31 +2,17 @@
 
 #include "database.h"
 #include "dates.h"
+#include "viewupdate.h"
 #include "error.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
-#include <numeric>
 
 namespace lantira {
 
 namespace {
-
-const QCollator &collator()
-{
-    static const QCollator c = [] {
-        QCollator col{QLocale(QLocale::Russian, QLocale::Russia)};
-        col.setCaseSensitivity(Qt::CaseInsensitive);
-        col.setNumericMode(true);
-        return col;
-    }();
-    return c;
-}
 
 bool isNumber(const QVariant &v)
 {
@@ -42,75 +28,8 @@ bool isNumber(const QVariant &v)
     }
 }
 
-enum Rank : char { Null, Number, Text };
-
-// Nulls first, then numbers (and days of date texts), then texts by collation.
-Rank rankOf(const QVariant &v, bool dateText, double &number)
-{
-    if (v.isNull())
-        return Null;
-    if (dateText) {
-        const QDate day = dates::parse(v.toString());
-        if (day.isValid()) {
-            number = double(day.toJulianDay());
-            return Number;
-        }
-    }
-    if (isNumber(v)) {
-        number = v.toDouble();
-        return Number;
-    }
-    return Text;
-}
-
-// Repeated texts of a column (a supervisor's name, a day, a link) share one copy, so a long list
-// holds each of them once. A column whose recent values seldom repeat is left alone.
-class TextPool
-{
-public:
-    explicit TextPool(qsizetype columns) : m_columns(columns) {}
-
-    void share(int column, QVariant &cell)
-    {
-        Column &c = m_columns[column];
-        if (!c.on || cell.metaType().id() != QMetaType::QString)
-            return;
-        const QString text = cell.toString();
-        ++c.tries;
-        for (const QString &known : c.recent) {
-            if (known.size() == text.size() && known == text) {
-                ++c.hits;
-                if (!known.isSharedWith(text))
-                    cell = QVariant(known);
-                return;
-            }
-        }
-        if (c.tries == Trial && c.hits < Trial / 4) {
-            c.on = false;
-            c.recent.clear();
-            return;
-        }
-        if (c.recent.size() < Recent)
-            c.recent.append(text);
-        else
-            c.recent[c.next++ % Recent] = text;
-    }
-
-private:
-    static constexpr int Recent = 16;
-    static constexpr int Trial = 512;
-    struct Column
-    {
-        QVector<QString> recent;
-        int next = 0;
-        int tries = 0;
-        int hits = 0;
-        bool on = true;
-    };
-    QVector<Column> m_columns;
-};
-
 } // namespace
+
 
 DataSet::DataSet(Database &db, const QString &name, const QString &statement, QObject *parent)
     : QAbstractTableModel(parent), m_db(db), m_name(name), m_statement(statement)
@@ -123,7 +42,7 @@ DataSet::DataSet(Database &db, const QString &name, const QString &statement, co
     : DataSet(db, name, statement, parent)
 {
     m_declaredFields = columns;
-    m_fields = columns;
+    m_store.fields = columns;
 }
 
 void DataSet::setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
@@ -131,27 +50,31 @@ void DataSet::setParam(const QString &name, const QVariant &value) { m_params.in
 void DataSet::fetch()
 {
     QSqlQuery q = m_db.exec(m_statement, m_params);
-    const QSqlRecord record = q.record();
-    QStringList fields;
-    fields.reserve(record.count());
-    for (int i = 0; i < record.count(); ++i)
-        fields << record.fieldName(i);
-    QVector<QVector<QVariant>> rows;
-    TextPool pool(record.count());
-    while (q.next()) {
-        QVector<QVariant> row(record.count());
-        for (int i = 0; i < record.count(); ++i) {
-            row[i] = q.value(i);
-            pool.share(i, row[i]);
-        }
-        rows.append(std::move(row));
-    }
-    if (!m_declaredFields.isEmpty() && fields != m_declaredFields)
+    RowStore store = RowStore::read(q);
+    if (!m_declaredFields.isEmpty() && store.fields != m_declaredFields)
         throw Error(QStringLiteral("Список %1 прочитан не с теми столбцами: %2 вместо %3.")
-                        .arg(m_name, fields.join(QStringLiteral(", ")), m_declaredFields.join(QStringLiteral(", "))));
-    m_fields = fields;
-    m_rows = std::move(rows);
-    m_orders.clear();
+                        .arg(m_name, store.fields.join(QStringLiteral(", ")), m_declaredFields.join(QStringLiteral(", "))));
+    const bool sameFields = store.fields == m_store.fields;
+    m_store = std::move(store);
+    if (sameFields)
+        m_orders.clear();
+    else
+        m_orders.setDateTextColumns(columnsOf(m_dateTextFields));
+}
+
+QSet<int> DataSet::columnsOf(const QSet<QString> &fields) const
+{
+    QSet<int> columns;
+    for (const QString &f : fields)
+        if (const int c = fieldIndex(f); c >= 0)
+            columns.insert(c);
+    return columns;
+}
+
+void DataSet::setDateTextFields(const QStringList &fields)
+{
+    m_dateTextFields = QSet<QString>(fields.begin(), fields.end());
+    m_orders.setDateTextColumns(columnsOf(m_dateTextFields));
 }
 
 void DataSet::open()
@@ -162,8 +85,8 @@ void DataSet::open()
     try {
         fetch();
     } catch (...) {
-        m_fields = m_declaredFields;
-        m_rows.clear();
+        m_store.fields = m_declaredFields;
+        m_store.rows.clear();
         m_orders.clear();
         m_view.clear();
         m_current = -1;
@@ -185,7 +108,7 @@ void DataSet::close()
         return;
     beginResetModel();
     m_open = false;
-    m_rows.clear();
+    m_store.rows.clear();
     m_orders.clear();
     m_view.clear();
     m_sort.clear();
@@ -206,7 +129,7 @@ int DataSet::rowOfKey(int keyColumn, const QVariant &key) const
     if (keyColumn < 0 || key.isNull())
         return -1;
     for (int i = 0; i < m_view.size(); ++i)
-        if (m_rows[m_view[i]][keyColumn] == key)
+        if (m_store.rows[m_view[i]][keyColumn] == key)
             return i;
     return -1;
 }
@@ -245,31 +168,31 @@ void DataSet::setCurrentRow(int row)
     emit currentRowChanged(row);
 }
 
-int DataSet::fieldIndex(const QString &field) const { return m_fields.indexOf(field); }
+int DataSet::fieldIndex(const QString &field) const { return m_store.fields.indexOf(field); }
 
 QVariant DataSet::field(int column) const { return value(m_current, column); }
 
 QVariant DataSet::value(int row, int column) const
 {
-    if (column < 0 || column >= m_fields.size() || row < 0 || row >= m_view.size())
+    if (column < 0 || column >= m_store.fields.size() || row < 0 || row >= m_view.size())
         return {};
-    return m_rows[m_view[row]][column];
+    return m_store.rows[m_view[row]][column];
 }
 
 QString DataSet::displayText(int column, const QVariant &value) const
 {
-    return displayText(m_fields.value(column), value);
+    return displayText(m_store.fields.value(column), value);
 }
 
-int DataSet::findRow(int column, const QVariant &value) const { return findRow(m_fields.value(column), value); }
+int DataSet::findRow(int column, const QVariant &value) const { return findRow(m_store.fields.value(column), value); }
 
-bool DataSet::locate(int column, const QVariant &value) { return locate(m_fields.value(column), value); }
+bool DataSet::locate(int column, const QVariant &value) { return locate(m_store.fields.value(column), value); }
 
 void DataSet::sortBy(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= m_fields.size())
+    if (column < 0 || column >= m_store.fields.size())
         throw Error(QStringLiteral("Нельзя упорядочить набор данных %1 по столбцу %2.").arg(m_name).arg(column));
-    setSort(m_fields[column] + (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    setSort(m_store.fields[column] + (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
 }
 
 int DataSet::sortColumn() const
@@ -286,9 +209,9 @@ Qt::SortOrder DataSet::sortOrder() const
 
 void DataSet::filterBy(int column, const QVariant &value)
 {
-    if (column < 0 || column >= m_fields.size())
+    if (column < 0 || column >= m_store.fields.size())
         throw Error(QStringLiteral("Нельзя отобрать строки набора данных %1 по столбцу %2.").arg(m_name).arg(column));
-    setFilter(QStringLiteral("[%1]=%2").arg(m_fields[column], value.toString()));
+    setFilter(QStringLiteral("[%1]=%2").arg(m_store.fields[column], value.toString()));
 }
 
 void DataSet::clearFilter() { setFilter(QString()); }
@@ -305,7 +228,7 @@ QVariant DataSet::value(int row, const QString &name) const
     }
     if (row < 0 || row >= m_view.size())
         return {};
-    return m_rows[m_view[row]][column];
+    return m_store.rows[m_view[row]][column];
 }
 
 QString DataSet::displayText(const QString &field, const QVariant &value) const
@@ -332,7 +255,7 @@ int DataSet::findRow(const QString &name, const QVariant &wanted) const
     if (column < 0 || wanted.isNull())
         return -1;
     for (int i = 0; i < m_view.size(); ++i) {
-        const QVariant &v = m_rows[m_view[i]][column];
+        const QVariant &v = m_store.rows[m_view[i]][column];
         if (v == wanted || (!v.isNull() && v.toString() == wanted.toString()))
             return i;
     }
@@ -399,7 +322,7 @@ void DataSet::setFiltered(bool on)
     emit currentRowChanged(m_current);
 }
 
-bool DataSet::rowPasses(const QVector<QVariant> &row) const
+bool DataSet::rowPasses(const StoredRow &row) const
 {
     if (!m_filtered || m_filter.isEmpty())
         return true;
@@ -418,25 +341,7 @@ bool DataSet::rowPasses(const QVector<QVariant> &row) const
     return v.toString() == m_filterValue;
 }
 
-int DataSet::compareCells(int column, const QVector<QVariant> &a, const QVector<QVariant> &b) const
-{
-    const bool dateText = m_dateTextFields.contains(m_fields[column]);
-    double x = 0;
-    double y = 0;
-    const Rank ra = rankOf(a[column], dateText, x);
-    const Rank rb = rankOf(b[column], dateText, y);
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    if (ra == Number)
-        return x < y ? -1 : (y < x ? 1 : 0);
-    if (ra == Text) {
-        const int c = collator().compare(a[column].toString(), b[column].toString());
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    return 0;
-}
-
-int DataSet::compareByStatement(const QVector<QVariant> &a, const QVector<QVariant> &b) const
+int DataSet::compareByStatement(const StoredRow &a, const StoredRow &b) const
 {
     for (const QString &part : m_statementOrder) {
         const QString text = part.trimmed();
@@ -446,56 +351,10 @@ int DataSet::compareByStatement(const QVector<QVariant> &a, const QVector<QVaria
             continue;
         const bool descending =
             space >= 0 && text.mid(space).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
-        if (const int c = compareCells(column, a, b); c != 0)
+        if (const int c = compareCells(a[column], b[column], m_orders.isDateText(column)); c != 0)
             return descending ? -c : c;
     }
     return 0;
-}
-
-const DataSet::ColumnOrder &DataSet::orderOf(int column)
-{
-    const auto found = m_orders.constFind(column);
-    if (found != m_orders.cend())
-        return *found;
-    const bool dateText = m_dateTextFields.contains(m_fields[column]);
-
-    // Sort keys are made once per row, not once per comparison.
-    struct Key
-    {
-        Rank rank = Null;
-        double number = 0;
-        int text = -1;
-    };
-    std::vector<Key> keys(m_rows.size());
-    std::vector<QCollatorSortKey> texts;
-    for (int row = 0; row < m_rows.size(); ++row) {
-        const QVariant &v = m_rows[row][column];
-        Key &k = keys[row];
-        k.rank = rankOf(v, dateText, k.number);
-        if (k.rank == Text) {
-            k.text = int(texts.size());
-            texts.push_back(collator().sortKey(v.toString()));
-        }
-    }
-    auto compare = [&](int a, int b) {
-        const Key &x = keys[a];
-        const Key &y = keys[b];
-        if (x.rank != y.rank)
-            return x.rank < y.rank ? -1 : 1;
-        if (x.rank == Number)
-            return x.number < y.number ? -1 : (y.number < x.number ? 1 : 0);
-        if (x.rank == Text)
-            return texts[x.text].compare(texts[y.text]);
-        return 0;
-    };
-    ColumnOrder order;
-    order.rows.resize(m_rows.size());
-    std::iota(order.rows.begin(), order.rows.end(), 0);
-    std::stable_sort(order.rows.begin(), order.rows.end(), [&](int a, int b) { return compare(a, b) < 0; });
-    order.groupStart.resize(order.rows.size());
-    for (int i = 0; i < order.rows.size(); ++i)
-        order.groupStart[i] = i == 0 || compare(order.rows[i - 1], order.rows[i]) != 0;
-    return *m_orders.insert(column, std::move(order));
 }
 
 void DataSet::rebuildView() { m_view = viewOf(); }
@@ -505,23 +364,23 @@ QVector<int> DataSet::viewOf()
     m_filterColumn = fieldIndex(m_filterField);
     m_filterNumber = m_filterValue.toDouble(&m_filterIsNumber);
     QVector<int> view;
-    view.reserve(m_rows.size());
+    view.reserve(m_store.rows.size());
     const QString text = m_sort.trimmed();
     const int space = int(text.indexOf(QLatin1Char(' ')));
     const int column = text.isEmpty() ? -1 : fieldIndex(space < 0 ? text : text.left(space));
     if (column < 0) {
-        for (int i = 0; i < m_rows.size(); ++i)
-            if (rowPasses(m_rows[i]))
+        for (int i = 0; i < m_store.rows.size(); ++i)
+            if (rowPasses(m_store.rows[i]))
                 view.append(i);
         return view;
     }
     const bool descending = space >= 0 && text.mid(space).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
     // The filter picks from the cached order; a new direction walks it backwards.
-    const ColumnOrder &order = orderOf(column);
+    const SortOrders::Order &order = m_orders.of(m_store.rows, column);
     const int n = int(order.rows.size());
     if (!descending) {
         for (int row : order.rows)
-            if (rowPasses(m_rows[row]))
+            if (rowPasses(m_store.rows[row]))
                 view.append(row);
         return view;
     }
@@ -531,7 +390,7 @@ QVector<int> DataSet::viewOf()
         while (!order.groupStart[begin])
             --begin;
         for (int i = begin; i < end; ++i)
-            if (rowPasses(m_rows[order.rows[i]]))
+            if (rowPasses(m_store.rows[order.rows[i]]))
                 view.append(order.rows[i]);
         end = begin;
     }
@@ -540,17 +399,17 @@ QVector<int> DataSet::viewOf()
 
 int DataSet::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_view.size()); }
 
-int DataSet::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_fields.size()); }
+int DataSet::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_store.fields.size()); }
 
 QVariant DataSet::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_view.size() || index.column() >= m_fields.size())
+    if (!index.isValid() || index.row() >= m_view.size() || index.column() >= m_store.fields.size())
         return {};
-    const QVariant &v = m_rows[m_view[index.row()]][index.column()];
+    const QVariant &v = m_store.rows[m_view[index.row()]][index.column()];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return displayText(m_fields[index.column()], v);
+        return displayText(m_store.fields[index.column()], v);
     case ValueRole:
         return v;
     default:
@@ -562,8 +421,8 @@ QVariant DataSet::headerData(int section, Qt::Orientation orientation, int role)
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Horizontal && section >= 0 && section < m_fields.size())
-        return m_fields[section];
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_store.fields.size())
+        return m_store.fields[section];
     if (orientation == Qt::Vertical)
         return section + 1;
     return {};
@@ -578,7 +437,35 @@ void DataSet::refreshRows(const QVariantList &keys)
     }
     if (keys.isEmpty())
         return;
+    QHash<QString, int> fresh;
+    QVector<StoredRow> freshRows;
+    if (!readRows(keys, keyColumn, freshRows, fresh)) {
+        // An engine that names the outer columns otherwise: read everything instead.
+        refresh();
+        return;
+    }
+    const int oldCurrent = m_current;
+    const bool hadRows = !m_view.isEmpty();
+    // The current row, followed by its place in the store (-1 once it is gone).
+    int currentIndex = m_current >= 0 && m_current < m_view.size() ? m_view[m_current] : -1;
 
+    QVector<int> reread = replaceRows(KeySet(keys), keyColumn, freshRows, fresh, currentIndex);
+    // Saved orders forget the re-read rows; they are placed again below with the new ones.
+    {
+        std::vector<char> isReread(m_store.rows.size(), 0);
+        for (int row : std::as_const(reread))
+            isReread[row] = 1;
+        m_orders.drop([&](int row) { return isReread[row] != 0; });
+    }
+    addRows(freshRows, fresh, reread, currentIndex);
+    m_orders.place(m_store.rows, reread);
+    showView(viewOf(), reread);
+    m_current = currentAfterReread(currentIndex >= 0 ? int(m_view.indexOf(currentIndex)) : -1, oldCurrent, hadRows);
+    emit currentRowChanged(m_current);
+}
+
+bool DataSet::readRows(const QVariantList &keys, int keyColumn, QVector<StoredRow> &rows, QHash<QString, int> &byKey)
+{
     // The list's own statement narrowed to the keys: standard SQL, parameters bound.
     QString quotedKey = m_keyField;
     quotedKey.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -592,92 +479,26 @@ void DataSet::refreshRows(const QVariantList &keys)
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM (%1) AS q WHERE q.\"%2\" IN (%3)")
                                 .arg(m_statement, quotedKey, marks.join(QLatin1String(", "))),
                             params);
-    const QSqlRecord record = q.record();
-    QStringList fields;
-    for (int i = 0; i < record.count(); ++i)
-        fields << record.fieldName(i);
-    if (fields != m_fields) {
-        // An engine that names the outer columns otherwise: read everything instead.
-        refresh();
-        return;
-    }
+    RowStore read = RowStore::read(q);
+    if (read.fields != m_store.fields)
+        return false;
     // In the statement's order: new rows without a declared order keep it among themselves.
-    QVector<QVector<QVariant>> freshRows;
-    QHash<QString, int> fresh;
-    while (q.next()) {
-        QVector<QVariant> row(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            row[i] = q.value(i);
-        fresh.insert(row[keyColumn].toString(), int(freshRows.size()));
-        freshRows.append(std::move(row));
-    }
-    // Whole-number keys are matched as numbers: no text is made for every row of a long list.
-    QSet<qlonglong> wantedNumbers;
-    QSet<QString> wantedTexts;
-    for (const QVariant &key : keys) {
-        bool ok = false;
-        const qlonglong number = key.toLongLong(&ok);
-        if (ok)
-            wantedNumbers.insert(number);
-        wantedTexts.insert(key.toString());
-    }
-    const auto isWanted = [&](const QVariant &k) {
-        switch (k.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-            return wantedNumbers.contains(k.toLongLong());
-        default:
-            return !k.isNull() && wantedTexts.contains(k.toString());
-        }
-    };
+    rows = std::move(read.rows);
+    for (int i = 0; i < rows.size(); ++i)
+        byKey.insert(rows[i][keyColumn].toString(), i);
+    return true;
+}
 
-    const int oldCurrent = m_current;
-    const bool hadRows = !m_view.isEmpty();
-    // The current row, followed by its place in the store (-1 once it is gone).
-    int currentIndex = m_current >= 0 && m_current < m_view.size() ? m_view[m_current] : -1;
-
-    // Shown rows for which `leaves` holds go, one run at a time from the bottom.
-    const auto removeFromView = [this](const auto &leaves) {
-        for (int end = int(m_view.size()) - 1; end >= 0; --end) {
-            if (!leaves(m_view[end]))
-                continue;
-            int begin = end;
-            while (begin > 0 && leaves(m_view[begin - 1]))
-                --begin;
-            beginRemoveRows({}, begin, end);
-            m_view.remove(begin, end - begin + 1);
-            endRemoveRows();
-            end = begin;
-        }
-    };
-    // Entries for which `drop` holds leave every saved order; the groups of equal keys stay marked.
-    const auto dropFromOrders = [this](const auto &drop) {
-        for (ColumnOrder &order : m_orders) {
-            int kept = 0;
-            bool carry = false;
-            for (int i = 0; i < order.rows.size(); ++i) {
-                if (drop(order.rows[i])) {
-                    carry = carry || order.groupStart[i];
-                    continue;
-                }
-                order.rows[kept] = order.rows[i];
-                order.groupStart[kept] = order.groupStart[i] || carry;
-                carry = false;
-                ++kept;
-            }
-            order.rows.resize(kept);
-            order.groupStart.resize(kept);
-        }
-    };
-
+QVector<int> DataSet::replaceRows(const KeySet &wanted, int keyColumn, QVector<StoredRow> &freshRows,
+                                  QHash<QString, int> &fresh, int &currentIndex)
+{
     // Asked-for rows are replaced in place or gone.
-    std::vector<char> gone(m_rows.size(), 0);
+    std::vector<char> gone(m_store.rows.size(), 0);
     bool anyGone = false;
-    QVector<int> changed;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const QVariant &k = m_rows[i][keyColumn];
-        if (!isWanted(k))
+    QVector<int> replaced;
+    for (int i = 0; i < m_store.rows.size(); ++i) {
+        const QVariant &k = m_store.rows[i][keyColumn];
+        if (!wanted.contains(k))
             continue;
         const auto it = fresh.find(k.toString());
         if (it == fresh.end()) {
@@ -685,133 +506,81 @@ void DataSet::refreshRows(const QVariantList &keys)
             anyGone = true;
             continue;
         }
-        m_rows[i] = std::move(freshRows[*it]);
+        m_store.rows[i] = std::move(freshRows[*it]);
         fresh.erase(it);
-        changed.append(i);
+        replaced.append(i);
     }
-    if (anyGone) {
-        // Gone rows leave the grid while the rows behind them still exist, then the store.
-        removeFromView([&](int row) { return gone[row] != 0; });
-        dropFromOrders([&](int row) { return gone[row] != 0; });
-        QVector<int> newIndex(m_rows.size(), -1);
-        int kept = 0;
-        for (int i = 0; i < m_rows.size(); ++i) {
-            if (gone[i])
-                continue;
-            newIndex[i] = kept;
-            if (kept != i)
-                m_rows[kept] = std::move(m_rows[i]);
-            ++kept;
-        }
-        m_rows.resize(kept);
-        for (int &row : m_view)
-            row = newIndex[row];
-        for (int &row : changed)
-            row = newIndex[row];
-        for (ColumnOrder &order : m_orders)
-            for (int &row : order.rows)
-                row = newIndex[row];
-        if (currentIndex >= 0)
-            currentIndex = newIndex[currentIndex];
-    }
-    // Saved orders forget the re-read rows; they are placed again below with the new ones.
-    {
-        std::vector<char> isChanged(m_rows.size(), 0);
-        for (int row : changed)
-            isChanged[row] = 1;
-        dropFromOrders([&](int row) { return isChanged[row] != 0; });
-    }
+    if (!anyGone)
+        return replaced;
+    // Gone rows leave the grid while the rows behind them still exist, then the store.
+    const auto isGone = [&](int row) { return gone[row] != 0; };
+    removeFromView(isGone);
+    m_orders.drop(isGone);
+    const QVector<int> newIndex = m_store.remove(gone);
+    for (int &row : m_view)
+        row = newIndex[row];
+    for (int &row : replaced)
+        row = newIndex[row];
+    m_orders.renumber(newIndex);
+    if (currentIndex >= 0)
+        currentIndex = newIndex[currentIndex];
+    return replaced;
+}
+
+void DataSet::addRows(QVector<StoredRow> &freshRows, const QHash<QString, int> &fresh, QVector<int> &placed,
+                      int &currentIndex)
+{
     // New rows take their place in the statement's own order (last when none is declared).
     QVector<int> added(fresh.cbegin(), fresh.cend());
     std::sort(added.begin(), added.end());
     for (int index : std::as_const(added)) {
-        QVector<QVariant> &newRow = freshRows[index];
-        int at = int(m_rows.size());
+        StoredRow &newRow = freshRows[index];
+        int at = int(m_store.rows.size());
         if (!m_statementOrder.isEmpty()) {
             int low = 0;
             while (low < at) {
                 const int mid = low + (at - low) / 2;
-                if (compareByStatement(m_rows[mid], newRow) <= 0)
+                if (compareByStatement(m_store.rows[mid], newRow) <= 0)
                     low = mid + 1;
                 else
                     at = mid;
             }
         }
-        if (at < m_rows.size()) {
+        if (at < m_store.rows.size()) {
             for (int &row : m_view)
                 row += row >= at ? 1 : 0;
-            for (int &row : changed)
+            for (int &row : placed)
                 row += row >= at ? 1 : 0;
             currentIndex += currentIndex >= at ? 1 : 0;
-            for (ColumnOrder &order : m_orders)
-                for (int &row : order.rows)
-                    row += row >= at ? 1 : 0;
+            m_orders.shiftFrom(at);
         }
-        m_rows.insert(at, std::move(newRow));
-        changed.append(at);
+        m_store.rows.insert(at, std::move(newRow));
+        placed.append(at);
     }
-    // Each saved order takes the re-read and new rows where a fresh stable sort would put them.
-    for (auto it = m_orders.begin(); it != m_orders.end(); ++it) {
-        const int column = it.key();
-        ColumnOrder &order = *it;
-        for (int row : std::as_const(changed)) {
-            int low = 0;
-            int high = int(order.rows.size());
-            while (low < high) {
-                const int mid = low + (high - low) / 2;
-                const int other = order.rows[mid];
-                const int c = compareCells(column, m_rows[other], m_rows[row]);
-                if (c < 0 || (c == 0 && other < row))
-                    low = mid + 1;
-                else
-                    high = mid;
-            }
-            order.rows.insert(low, row);
-            order.groupStart.insert(low, low == 0 || compareCells(column, m_rows[order.rows[low - 1]], m_rows[row]) != 0);
-            if (low + 1 < order.rows.size())
-                order.groupStart[low + 1] = compareCells(column, m_rows[row], m_rows[order.rows[low + 1]]) != 0;
-        }
-    }
+}
 
-    const QVector<int> newView = viewOf();
-    const int n = int(m_rows.size());
-    std::vector<char> inOld(n, 0);
-    std::vector<char> inNew(n, 0);
-    std::vector<char> moving(n, 0);
-    for (int row : std::as_const(m_view))
-        inOld[row] = 1;
-    for (int row : newView)
-        inNew[row] = 1;
-    // Rows shown before and after keep their order unless a re-read row moved among them.
-    for (qsizetype a = 0, b = 0;; ++a, ++b) {
-        while (a < m_view.size() && !inNew[m_view[a]])
-            ++a;
-        while (b < newView.size() && !inOld[newView[b]])
-            ++b;
-        if (a == m_view.size() || b == newView.size())
-            break;
-        if (m_view[a] != newView[b]) {
-            for (int row : std::as_const(changed))
-                moving[row] = 1;
-            break;
-        }
+void DataSet::removeFromView(const std::function<bool(int row)> &leaves)
+{
+    for (const ViewUpdate::Run &run : removalRuns(m_view, leaves)) {
+        beginRemoveRows({}, run.first, run.first + run.count - 1);
+        m_view.remove(run.first, run.count);
+        endRemoveRows();
     }
-    removeFromView([&](int row) { return !inNew[row] || moving[row]; });
-    for (int p = 0; p < newView.size();) {
-        if (p < m_view.size() && m_view[p] == newView[p]) {
-            ++p;
-            continue;
-        }
-        int end = p;
-        while (end < newView.size() && (!inOld[newView[end]] || moving[newView[end]]))
-            ++end;
-        if (end == p)
-            break;
-        beginInsertRows({}, p, end - 1);
-        m_view.insert(p, end - p, 0);
-        std::copy(newView.begin() + p, newView.begin() + end, m_view.begin() + p);
+}
+
+void DataSet::showView(const QVector<int> &newView, const QVector<int> &reread)
+{
+    const ViewUpdate update = planViewUpdate(m_view, newView, reread, int(m_store.rows.size()));
+    for (const ViewUpdate::Run &run : update.removals) {
+        beginRemoveRows({}, run.first, run.first + run.count - 1);
+        m_view.remove(run.first, run.count);
+        endRemoveRows();
+    }
+    for (const ViewUpdate::Run &run : update.insertions) {
+        beginInsertRows({}, run.first, run.first + run.count - 1);
+        m_view.insert(run.first, run.count, 0);
+        std::copy(run.rows.begin(), run.rows.end(), m_view.begin() + run.first);
         endInsertRows();
-        p = end;
     }
     if (m_view != newView) {
         // Cannot happen (the rows kept are in the new order); the model stays honest anyway.
@@ -819,17 +588,10 @@ void DataSet::refreshRows(const QVariantList &keys)
         m_view = newView;
         endResetModel();
     }
-    if (!m_fields.isEmpty()) {
-        std::vector<char> isChanged(n, 0);
-        for (int row : std::as_const(changed))
-            isChanged[row] = inOld[row] && !moving[row];
-        for (int p = 0; p < m_view.size(); ++p)
-            if (isChanged[m_view[p]])
-                emit dataChanged(index(p, 0), index(p, int(m_fields.size()) - 1));
-    }
-
-    m_current = currentAfterReread(currentIndex >= 0 ? int(m_view.indexOf(currentIndex)) : -1, oldCurrent, hadRows);
-    emit currentRowChanged(m_current);
+    if (m_store.fields.isEmpty())
+        return;
+    for (int p : update.changed)
+        emit dataChanged(index(p, 0), index(p, int(m_store.fields.size()) - 1));
 }
 
 int DataSet::currentAfterReread(int found, int oldCurrent, bool hadRows) const

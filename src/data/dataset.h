@@ -1,5 +1,8 @@
 #pragma once
 
+#include "rowstore.h"
+#include "sortorders.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QSet>
@@ -7,6 +10,8 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QVector>
+
+#include <functional>
 
 namespace lantira {
 
@@ -90,7 +95,7 @@ protected:
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const { return m_params.value(name); }
 
-    QStringList fieldNames() const { return m_fields; }
+    QStringList fieldNames() const { return m_store.fields; }
     int fieldIndex(const QString &field) const;
     bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
     // A field of the current row; a null QVariant when there is no current row.
@@ -113,11 +118,7 @@ protected:
     QString keyField() const { return m_keyField; }
     // Fields holding text dates (dd.MM.yyyy): sorted by day, not by characters. None unless
     // the list declares them.
-    void setDateTextFields(const QStringList &fields)
-    {
-        m_dateTextFields = QSet<QString>(fields.begin(), fields.end());
-        m_orders.clear();
-    }
+    void setDateTextFields(const QStringList &fields);
     // The statement's own order in its result fields ("datt DESC", "id DESC"): where refreshRows
     // places a row while no sort is set. Without it such a new row goes last.
     void setStatementOrder(const QStringList &order) { m_statementOrder = order; }
@@ -127,21 +128,22 @@ protected:
 private:
     void fetch();
     void rebuildView();
-    // Every fetched row in ascending order of a column, made once per fetch and column.
-    struct ColumnOrder
-    {
-        QVector<int> rows;
-        // groupStart[i]: rows[i] has a different key from rows[i - 1].
-        QVector<bool> groupStart;
-    };
-    const ColumnOrder &orderOf(int column);
-    bool rowPasses(const QVector<QVariant> &row) const;
+    bool rowPasses(const StoredRow &row) const;
     // The new view: the order of the sort (or of the rows) with the filter applied.
     QVector<int> viewOf();
-    // -1, 0 or 1 as the cells of two rows in `column` compare in an ascending sort.
-    int compareCells(int column, const QVector<QVariant> &a, const QVector<QVariant> &b) const;
     // How two rows compare in the statement's own order; 0 when none is declared.
-    int compareByStatement(const QVector<QVariant> &a, const QVector<QVariant> &b) const;
+    int compareByStatement(const StoredRow &a, const StoredRow &b) const;
+    QSet<int> columnsOf(const QSet<QString> &fields) const;
+    // refreshRows' steps: the rows of these keys read again (false: not as this list's columns);
+    // the stored ones replaced or dropped (returns the replaced rows' indexes); the new ones added
+    // to `placed`; the view brought to `newView` row by row.
+    bool readRows(const QVariantList &keys, int keyColumn, QVector<StoredRow> &rows, QHash<QString, int> &byKey);
+    QVector<int> replaceRows(const KeySet &wanted, int keyColumn, QVector<StoredRow> &freshRows,
+                             QHash<QString, int> &fresh, int &currentIndex);
+    void addRows(QVector<StoredRow> &freshRows, const QHash<QString, int> &fresh, QVector<int> &placed,
+                 int &currentIndex);
+    void removeFromView(const std::function<bool(int row)> &leaves);
+    void showView(const QVector<int> &newView, const QVector<int> &reread);
     // The current row once the rows were re-read: `found` (the old current row's place, -1 when
     // gone), else its neighbour, else none when none was current, else the statement's first row.
     int currentAfterReread(int found, int oldCurrent, bool hadRows) const;
@@ -153,11 +155,10 @@ private:
     QString m_statement;
     QVariantMap m_params;
     bool m_open = false;
-    QStringList m_fields;
+    RowStore m_store;
     QStringList m_declaredFields;
-    QVector<QVector<QVariant>> m_rows;
     QVector<int> m_view;
-    QHash<int, ColumnOrder> m_orders;
+    SortOrders m_orders;
     int m_current = -1;
     QString m_sort;
     QString m_filter;

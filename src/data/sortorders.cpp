@@ -1,0 +1,195 @@
+#include "sortorders.h"
+
+#include "dates.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <numeric>
+
+namespace lantira {
+
+namespace {
+
+const QCollator &collator()
+{
+    static const QCollator c = [] {
+        QCollator col{QLocale(QLocale::Russian, QLocale::Russia)};
+        col.setCaseSensitivity(Qt::CaseInsensitive);
+        col.setNumericMode(true);
+        return col;
+    }();
+    return c;
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum Rank : char { Null, Number, Text };
+
+Rank rankOf(const QVariant &v, bool dateText, double &number)
+{
+    if (v.isNull())
+        return Null;
+    if (dateText) {
+        const QDate day = dates::parse(v.toString());
+        if (day.isValid()) {
+            number = double(day.toJulianDay());
+            return Number;
+        }
+    }
+    if (isNumber(v)) {
+        number = v.toDouble();
+        return Number;
+    }
+    return Text;
+}
+
+} // namespace
+
+int compareCells(const QVariant &a, const QVariant &b, bool dateText)
+{
+    double x = 0;
+    double y = 0;
+    const Rank ra = rankOf(a, dateText, x);
+    const Rank rb = rankOf(b, dateText, y);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == Number)
+        return x < y ? -1 : (y < x ? 1 : 0);
+    if (ra == Text) {
+        const int c = collator().compare(a.toString(), b.toString());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return 0;
+}
+
+void SortOrders::setDateTextColumns(const QSet<int> &columns)
+{
+    m_dateText = columns;
+    m_orders.clear();
+}
+
+int SortOrders::compareRows(const QVector<StoredRow> &rows, int column, int a, int b) const
+{
+    return compareCells(rows[a][column], rows[b][column], isDateText(column));
+}
+
+const SortOrders::Order &SortOrders::of(const QVector<StoredRow> &rows, int column)
+{
+    const auto found = m_orders.constFind(column);
+    if (found != m_orders.cend())
+        return *found;
+    const bool dateText = isDateText(column);
+
+    // Sort keys are made once per row, not once per comparison.
+    struct Key
+    {
+        Rank rank = Null;
+        double number = 0;
+        int text = -1;
+    };
+    std::vector<Key> keys(rows.size());
+    std::vector<QCollatorSortKey> texts;
+    for (int row = 0; row < rows.size(); ++row) {
+        const QVariant &v = rows[row][column];
+        Key &k = keys[row];
+        k.rank = rankOf(v, dateText, k.number);
+        if (k.rank == Text) {
+            k.text = int(texts.size());
+            texts.push_back(collator().sortKey(v.toString()));
+        }
+    }
+    auto compare = [&](int a, int b) {
+        const Key &x = keys[a];
+        const Key &y = keys[b];
+        if (x.rank != y.rank)
+            return x.rank < y.rank ? -1 : 1;
+        if (x.rank == Number)
+            return x.number < y.number ? -1 : (y.number < x.number ? 1 : 0);
+        if (x.rank == Text)
+            return texts[x.text].compare(texts[y.text]);
+        return 0;
+    };
+    Order order;
+    order.rows.resize(rows.size());
+    std::iota(order.rows.begin(), order.rows.end(), 0);
+    std::stable_sort(order.rows.begin(), order.rows.end(), [&](int a, int b) { return compare(a, b) < 0; });
+    order.groupStart.resize(order.rows.size());
+    for (int i = 0; i < order.rows.size(); ++i)
+        order.groupStart[i] = i == 0 || compare(order.rows[i - 1], order.rows[i]) != 0;
+    return *m_orders.insert(column, std::move(order));
+}
+
+void SortOrders::drop(const std::function<bool(int row)> &drop)
+{
+    for (Order &order : m_orders) {
+        int kept = 0;
+        bool carry = false;
+        for (int i = 0; i < order.rows.size(); ++i) {
+            if (drop(order.rows[i])) {
+                carry = carry || order.groupStart[i];
+                continue;
+            }
+            order.rows[kept] = order.rows[i];
+            order.groupStart[kept] = order.groupStart[i] || carry;
+            carry = false;
+            ++kept;
+        }
+        order.rows.resize(kept);
+        order.groupStart.resize(kept);
+    }
+}
+
+void SortOrders::renumber(const QVector<int> &newIndex)
+{
+    for (Order &order : m_orders)
+        for (int &row : order.rows)
+            row = newIndex[row];
+}
+
+void SortOrders::shiftFrom(int at)
+{
+    for (Order &order : m_orders)
+        for (int &row : order.rows)
+            row += row >= at ? 1 : 0;
+}
+
+void SortOrders::place(const QVector<StoredRow> &rows, const QVector<int> &placed)
+{
+    for (auto it = m_orders.begin(); it != m_orders.end(); ++it) {
+        const int column = it.key();
+        Order &order = *it;
+        for (int row : placed) {
+            int low = 0;
+            int high = int(order.rows.size());
+            while (low < high) {
+                const int mid = low + (high - low) / 2;
+                const int other = order.rows[mid];
+                const int c = compareRows(rows, column, other, row);
+                if (c < 0 || (c == 0 && other < row))
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            order.rows.insert(low, row);
+            order.groupStart.insert(low, low == 0 || compareRows(rows, column, order.rows[low - 1], row) != 0);
+            if (low + 1 < order.rows.size())
+                order.groupStart[low + 1] = compareRows(rows, column, row, order.rows[low + 1]) != 0;
+        }
+    }
+}
+
+} // namespace lantira

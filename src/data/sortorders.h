@@ -1,0 +1,54 @@
+#pragma once
+
+#include "rowstore.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+
+namespace lantira {
+
+// -1, 0 or 1 as two cells compare in an ascending sort: nulls first, then numbers (and the days of
+// date texts, where `dateText`), then texts by Russian collation, letter case ignored.
+int compareCells(const QVariant &a, const QVariant &b, bool dateText);
+
+// Every stored row in ascending order of a column, made once per column the first time a list is
+// sorted by it, and kept in step as rows are re-read, added and removed, so a sort, a change of
+// direction or a filter never sorts again.
+class SortOrders
+{
+public:
+    struct Order
+    {
+        QVector<int> rows;
+        // groupStart[i]: rows[i] has a different key from rows[i - 1].
+        QVector<bool> groupStart;
+    };
+
+    // Columns that hold text dates (dd.MM.yyyy): ordered by day.
+    void setDateTextColumns(const QSet<int> &columns);
+    bool isDateText(int column) const { return m_dateText.contains(column); }
+
+    void clear() { m_orders.clear(); }
+    // The order of `column` over `rows`, made now unless it is kept.
+    const Order &of(const QVector<StoredRow> &rows, int column);
+
+    // Entries for which `drop` holds leave every order; the groups of equal keys stay marked.
+    void drop(const std::function<bool(int row)> &drop);
+    // After rows were removed from the store: each entry takes its row's new index.
+    void renumber(const QVector<int> &newIndex);
+    // After a row was inserted into the store at `at`: the rows behind it move down one.
+    void shiftFrom(int at);
+    // The rows at these indexes (re-read or new, not in any order now) take their places, where a
+    // fresh stable sort would put them.
+    void place(const QVector<StoredRow> &rows, const QVector<int> &placed);
+
+private:
+    int compareRows(const QVector<StoredRow> &rows, int column, int a, int b) const;
+
+    QHash<int, Order> m_orders;
+    QSet<int> m_dateText;
+};
+
+} // namespace lantira

@@ -1,0 +1,281 @@
+// The parts of a list on their own: the row store and its key matching, the saved sort orders,
+// the view's row-by-row update; and a whole list under Qt's model checker while rows change.
+#include "data/datamodule.h"
+#include "data/lists.h"
+#include "data/rowstore.h"
+#include "data/sortorders.h"
+#include "data/viewupdate.h"
+#include "support/workspace.h"
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace lantira;
+
+namespace {
+
+// The view `from` after the steps of `update`, as a grid that follows them sees it.
+QVector<int> applied(QVector<int> view, const ViewUpdate &update)
+{
+    for (const ViewUpdate::Run &run : update.removals) {
+        if (run.first < 0 || run.first + run.count > view.size())
+            return {-1};
+        view.remove(run.first, run.count);
+    }
+    for (const ViewUpdate::Run &run : update.insertions) {
+        if (run.first < 0 || run.first > view.size() || run.rows.size() != run.count)
+            return {-1};
+        for (int i = 0; i < run.count; ++i)
+            view.insert(run.first + i, run.rows[i]);
+    }
+    return view;
+}
+
+QVector<StoredRow> randomRows(QRandomGenerator &random, int count)
+{
+    static const QStringList words{QStringLiteral("Ёлка"), QStringLiteral("елка"), QStringLiteral("Арбуз"),
+                                   QStringLiteral("арбуз"), QStringLiteral("Zebra"), QStringLiteral("10 шаг"),
+                                   QStringLiteral("2 шаг")};
+    QVector<StoredRow> rows;
+    for (int i = 0; i < count; ++i) {
+        StoredRow row(3);
+        row[0] = random.bounded(4) == 0 ? QVariant() : QVariant(words[random.bounded(int(words.size()))]);
+        row[1] = QStringLiteral("%1.%2.20%3")
+                     .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))
+                     .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
+                     .arg(20 + random.bounded(3));
+        row[2] = random.bounded(3) == 0 ? QVariant() : QVariant(qlonglong(random.bounded(5)));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// What a fresh stable sort gives: the order SortOrders must keep whatever happened to the rows.
+QVector<int> stableOrder(const QVector<StoredRow> &rows, int column, bool dateText)
+{
+    QVector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compareCells(rows[a][column], rows[b][column], dateText) < 0;
+    });
+    return order;
+}
+
+// A list over an ad-hoc statement, for the mechanism itself.
+class PlainList final : public DataSet
+{
+public:
+    PlainList(Database &db, const QString &statement)
+        : DataSet(db, QStringLiteral("test"), statement, QStringList{QStringLiteral("id"), QStringLiteral("name"),
+                                                                     QStringLiteral("day")})
+    {
+        setDateTextFields({QStringLiteral("day")});
+        setStatementOrder({QStringLiteral("id ASC")});
+    }
+};
+
+} // namespace
+
+class DataSetPartsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void viewUpdateReachesTheNewViewRowByRow_data();
+    void viewUpdateReachesTheNewViewRowByRow();
+    void sortOrdersStayAsAFreshSortThroughChanges();
+    void keysMatchWhateverIntegerTypeADriverHandsOver();
+    void storeRemovalRenumbersTheRowsKept();
+    void aListPassesTheModelCheckerWhileRowsChange();
+};
+
+void DataSetPartsTest::viewUpdateReachesTheNewViewRowByRow_data()
+{
+    QTest::addColumn<QVector<int>>("from");
+    QTest::addColumn<QVector<int>>("to");
+    QTest::addColumn<QVector<int>>("reread");
+    QTest::addColumn<int>("removals");
+    QTest::addColumn<int>("insertions");
+    QTest::addColumn<QVector<int>>("changed");
+
+    // Rows 0..5 in the store; a view lists store indexes in the order shown.
+    QTest::newRow("re-read in place") << QVector<int>{0, 1, 2, 3} << QVector<int>{0, 1, 2, 3} << QVector<int>{2} << 0 << 0
+                                      << QVector<int>{2};
+    QTest::newRow("new row inside") << QVector<int>{0, 1, 2, 3} << QVector<int>{0, 1, 4, 2, 3} << QVector<int>{4} << 0
+                                    << 1 << QVector<int>{};
+    QTest::newRow("new rows at both ends") << QVector<int>{1, 2} << QVector<int>{0, 1, 2, 3} << QVector<int>{0, 3} << 0
+                                           << 2 << QVector<int>{};
+    QTest::newRow("gone rows") << QVector<int>{0, 1, 2, 3, 4} << QVector<int>{0, 3} << QVector<int>{} << 2 << 0
+                               << QVector<int>{};
+    QTest::newRow("re-read row moves") << QVector<int>{0, 1, 2, 3} << QVector<int>{0, 2, 3, 1} << QVector<int>{1} << 1
+                                       << 1 << QVector<int>{};
+    QTest::newRow("re-read row filtered out") << QVector<int>{0, 1, 2} << QVector<int>{0, 2} << QVector<int>{1} << 1
+                                              << 0 << QVector<int>{};
+    QTest::newRow("two re-read, one moves") << QVector<int>{0, 1, 2, 3} << QVector<int>{3, 0, 1, 2}
+                                            << QVector<int>{1, 3} << 2 << 2 << QVector<int>{};
+    QTest::newRow("empty to rows") << QVector<int>{} << QVector<int>{2, 0} << QVector<int>{0, 2} << 0 << 1
+                                   << QVector<int>{};
+    QTest::newRow("rows to empty") << QVector<int>{2, 0} << QVector<int>{} << QVector<int>{} << 1 << 0 << QVector<int>{};
+}
+
+void DataSetPartsTest::viewUpdateReachesTheNewViewRowByRow()
+{
+    QFETCH(QVector<int>, from);
+    QFETCH(QVector<int>, to);
+    QFETCH(QVector<int>, reread);
+    QFETCH(int, removals);
+    QFETCH(int, insertions);
+    QFETCH(QVector<int>, changed);
+
+    const ViewUpdate update = planViewUpdate(from, to, reread, 6);
+    QCOMPARE(applied(from, update), to);
+    // Rows that did not change are neither removed nor inserted: a grid keeps their selection.
+    QCOMPARE(int(update.removals.size()), removals);
+    QCOMPARE(int(update.insertions.size()), insertions);
+    QCOMPARE(update.changed, changed);
+}
+
+void DataSetPartsTest::sortOrdersStayAsAFreshSortThroughChanges()
+{
+    QRandomGenerator random(20261215);
+    for (int round = 0; round < 40; ++round) {
+        QVector<StoredRow> rows = randomRows(random, 30);
+        SortOrders orders;
+        orders.setDateTextColumns({1});
+        for (int column = 0; column < 3; ++column)
+            QCOMPARE(orders.of(rows, column).rows, stableOrder(rows, column, column == 1));
+
+        // Some rows change, some go, some come: the kept orders are updated, not rebuilt.
+        std::vector<char> gone(rows.size(), 0);
+        for (int i = 0; i < 4; ++i)
+            gone[random.bounded(int(rows.size()))] = 1;
+        orders.drop([&](int row) { return gone[row] != 0; });
+        QVector<int> newIndex = RowStore{{}, rows}.remove(gone);
+        {
+            RowStore store{{}, rows};
+            store.remove(gone);
+            rows = store.rows;
+        }
+        orders.renumber(newIndex);
+        QVector<int> placed;
+        for (int i = 0; i < 3; ++i) {
+            const int row = random.bounded(int(rows.size()));
+            if (placed.contains(row))
+                continue;
+            rows[row] = randomRows(random, 1).constFirst();
+            placed.append(row);
+        }
+        orders.drop([&](int row) { return placed.contains(row); });
+        const int at = random.bounded(int(rows.size()) + 1);
+        orders.shiftFrom(at);
+        for (int &row : placed)
+            row += row >= at ? 1 : 0;
+        rows.insert(at, randomRows(random, 1).constFirst());
+        placed.append(at);
+        orders.place(rows, placed);
+
+        for (int column = 0; column < 3; ++column) {
+            const SortOrders::Order &order = orders.of(rows, column);
+            QCOMPARE(order.rows, stableOrder(rows, column, column == 1));
+            for (int i = 0; i < order.rows.size(); ++i)
+                QCOMPARE(order.groupStart[i],
+                         i == 0 || compareCells(rows[order.rows[i - 1]][column], rows[order.rows[i]][column],
+                                                column == 1) != 0);
+        }
+    }
+}
+
+void DataSetPartsTest::keysMatchWhateverIntegerTypeADriverHandsOver()
+{
+    const KeySet keys({QVariant(qlonglong(7)), QVariant(QStringLiteral("12")), QVariant(QStringLiteral("x-1"))});
+    const struct
+    {
+        QVariant key;
+        bool wanted;
+    } cases[] = {
+        {QVariant(7), true},
+        {QVariant(qlonglong(7)), true},
+        {QVariant(qulonglong(7)), true},
+        {QVariant(uint(12)), true},
+        {QVariant(QStringLiteral("7")), true},
+        {QVariant(QStringLiteral("x-1")), true},
+        {QVariant(8), false},
+        {QVariant(qulonglong(13)), false},
+        {QVariant(QMetaType::fromType<qlonglong>()), false},
+        {QVariant(), false},
+    };
+    for (const auto &c : cases)
+        QVERIFY2(keys.contains(c.key) == c.wanted, qPrintable(c.key.toString() + QLatin1Char(' ') + c.key.typeName()));
+}
+
+void DataSetPartsTest::storeRemovalRenumbersTheRowsKept()
+{
+    RowStore store{{QStringLiteral("id")}, {{1}, {2}, {3}, {4}, {5}}};
+    const QVector<int> newIndex = store.remove({1, 0, 0, 1, 0});
+    QCOMPARE(newIndex, (QVector<int>{-1, 0, 1, -1, 2}));
+    QCOMPARE(store.rows, (QVector<StoredRow>{{2}, {3}, {5}}));
+}
+
+void DataSetPartsTest::aListPassesTheModelCheckerWhileRowsChange()
+{
+    test::Workspace ws;
+    Database &db = ws.db();
+    db.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, day TEXT)"));
+    for (int i = 1; i <= 12; ++i)
+        db.exec(QStringLiteral("INSERT INTO t (id, name, day) VALUES (:p1, :p2, :p3)"),
+                {{QStringLiteral("p1"), i},
+                 {QStringLiteral("p2"), QStringLiteral("имя %1").arg(i % 5)},
+                 {QStringLiteral("p3"), QStringLiteral("%1.03.2026").arg(10 + i % 7)}});
+    PlainList list(db, QStringLiteral("SELECT id, name, day FROM t ORDER BY id"));
+    QAbstractItemModelTester checker(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list.open();
+    list.sortBy(2, Qt::DescendingOrder);
+    list.filterBy(1, QStringLiteral("имя 1"));
+    list.setFiltered(true);
+    list.setFiltered(false);
+
+    QRandomGenerator random(7);
+    for (int round = 0; round < 30; ++round) {
+        QVariantList keys;
+        for (int i = 0; i < 3; ++i) {
+            const int key = 1 + random.bounded(16);
+            keys << key;
+            switch (random.bounded(3)) {
+            case 0:
+                db.exec(QStringLiteral("DELETE FROM t WHERE id=:p1"), {{QStringLiteral("p1"), key}});
+                break;
+            case 1:
+                db.exec(QStringLiteral("DELETE FROM t WHERE id=:p1"), {{QStringLiteral("p1"), key}});
+                db.exec(QStringLiteral("INSERT INTO t (id, name, day) VALUES (:p1, :p2, :p3)"),
+                        {{QStringLiteral("p1"), key},
+                         {QStringLiteral("p2"), QStringLiteral("имя %1").arg(random.bounded(5))},
+                         {QStringLiteral("p3"), QStringLiteral("%1.03.2026").arg(10 + random.bounded(7))}});
+                break;
+            default:
+                break;
+            }
+        }
+        if (round % 3 == 0)
+            list.sortBy(round % 2 ? 1 : 2, round % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        list.refreshRows(keys);
+
+        // Row by row, the list came to what a whole re-reading shows.
+        QVector<QVariant> shown;
+        for (int row = 0; row < list.recordCount(); ++row)
+            shown << list.value(row, 0);
+        PlainList fresh(db, list.statement());
+        fresh.open();
+        fresh.sortBy(list.sortColumn(), list.sortOrder());
+        QVector<QVariant> expected;
+        for (int row = 0; row < fresh.recordCount(); ++row)
+            expected << fresh.value(row, 0);
+        QCOMPARE(shown, expected);
+    }
+}
+
+QTEST_GUILESS_MAIN(DataSetPartsTest)
+#include "tst_dataset.moc"
