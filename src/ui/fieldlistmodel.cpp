@@ -7,9 +7,20 @@ namespace lantira {
 FieldListModel::FieldListModel(DataSet *dataSet, int column, QObject *parent)
     : QAbstractListModel(parent), m_dataSet(dataSet), m_column(column)
 {
-    // A data set changes only as a whole: reopened, refreshed, sorted or filtered.
+    // Row for row as the data set: reopened, refreshed, sorted or filtered as a whole, re-read by
+    // key one row at a time.
     connect(dataSet, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(dataSet, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(dataSet, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
+    connect(dataSet, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    connect(dataSet, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
+    connect(dataSet, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(dataSet, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                emit dataChanged(index(topLeft.row()), index(bottomRight.row()));
+            });
 }
 
 int FieldListModel::rowCount(const QModelIndex &parent) const
