@@ -6,6 +6,7 @@
 
 #include "data/access.h"
 #include "data/database.h"
+#include "data/engineface.h"
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/error.h"
@@ -208,7 +209,7 @@ private:
             case Field::Password: {
                 const QVariant pass = t.jet->value(src);
                 // A server checks passwords itself: not even a hash of the old one is written there.
-                if (!db.isFile()) {
+                if (!db.engine().keepsPasswordHashes()) {
                     params.insert(param, QVariant());
                 } else if (pass.isNull() || pass.toString().isEmpty()) {
                     params.insert(param, pass);
