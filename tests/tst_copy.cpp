@@ -11,7 +11,7 @@
 #include "data/documents.h"
 #include "data/events.h"
 #include "data/passwords.h"
-#include "data/postgres.h"
+#include "data/engineface.h"
 #include "data/reportstatus.h"
 #include "data/schema.h"
 #include "support/admintool.h"
@@ -203,7 +203,7 @@ public:
     {
         for (const QString &name : std::as_const(m_names)) {
             try {
-                postgres::dropDatabase(Workspace::testServer(), name);
+                EngineFace::forLocation(Workspace::testServer())->dropDatabase(name);
             } catch (...) {
             }
         }
@@ -213,9 +213,9 @@ public:
         const QString name = QStringLiteral("lantira_copy_%1_%2")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QRandomGenerator::global()->generate());
-        postgres::createDatabase(Workspace::testServer(), name);
+        const QString location = EngineFace::forLocation(Workspace::testServer())->createDatabase(name);
         m_names << name;
-        return postgres::withDatabase(Workspace::testServer(), name);
+        return location;
     }
 
 private:
