@@ -6,10 +6,10 @@
 #include "data/dates.h"
 #include "data/datamodule.h"
 #include "data/documents.h"
+#include "data/engineface.h"
 #include "data/files.h"
 #include "data/passwords.h"
 #include "data/people.h"
-#include "data/engineface.h"
 #include "support/admintool.h"
 #include "support/workspace.h"
 

@@ -3,8 +3,8 @@
 // answering (its processes stopped with SIGSTOP).
 #include "app/program.h"
 #include "data/datamodule.h"
-#include "data/events.h"
 #include "data/engineface.h"
+#include "data/events.h"
 #include "support/environment.h"
 #include "support/messagelog.h"
 #include "support/workspace.h"

@@ -399,7 +399,7 @@ int initCommand(const QString &path, const QStringList &words, Console &console)
     const QString group = a.values.value(QStringLiteral("--group"));
     if (a.values.contains(QStringLiteral("--group")) && group.isEmpty())
         throw UsageError(QStringLiteral("После --group нужно имя группы."));
-    if (!group.isEmpty() && Database::isServerLocation(path))
+    if (!group.isEmpty() && !EngineFace::forLocation(path)->wholeInOneFile())
         throw UsageError(QStringLiteral("--group задаёт права файла базы данных; доступ к базе на сервере задаёт "
                                         "администратор сервера."));
     removeStaleParts(path, console);

@@ -227,7 +227,10 @@ CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress 
 {
     const std::vector<CopiedTable> tables = copiedTables();
     Database source(from);
-    const bool moves = after == SourceAfterCopy::Moved && source.engine().marksMoves() && Database::isServerLocation(to);
+    // A copy into another file is a backup: only a copy to where the program's copies go on working
+    // marks its source.
+    const bool intoFile = EngineFace::forLocation(to)->wholeInOneFile();
+    const bool moves = after == SourceAfterCopy::Moved && source.engine().marksMoves() && !intoFile;
     // One consistent view. A file that moves keeps its write lock all along: a copy of the program
     // writing meanwhile waits (and is then refused by the mark) instead of writing what the copy
     // would miss. Otherwise copies of the program may go on writing.
@@ -259,7 +262,7 @@ CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress 
         else if (!source.engine().keepsPasswordHashes())
             report.waitingForPassword = people::lockPasswordless(target);
     };
-    if (!Database::isServerLocation(to) && !QFileInfo::exists(to)) {
+    if (intoFile && !QFileInfo::exists(to)) {
         buildNewDatabase(to, fill);
     } else {
         Database target(to, Database::OpenMode::ExistingOrBlank);

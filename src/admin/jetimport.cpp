@@ -394,7 +394,7 @@ QString formatReport(const JetImportReport &report)
         lines << QStringLiteral("Других двоичных значений (progr_opis, otcet, reg_list): %1, всего %2.")
                      .arg(report.otherBinaries)
                      .arg(files::sizeText(report.otherBinaryBytes));
-    if (Database::isServerLocation(report.target)) {
+    if (!EngineFace::forLocation(report.target)->keepsPasswordHashes()) {
         lines << QStringLiteral("Пароли не перенесены: на сервере их проверяет сам сервер.");
         lines << waitingForPasswordLines(report.target, report.waitingForPassword);
     } else {

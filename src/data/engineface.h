@@ -146,7 +146,10 @@ protected:
     static QStringList keyedTables();
     // `text` as an SQL text literal.
     static QString quotedText(QString text);
-    explicit EngineFace(const QString &location, Database *db) : m_location(location), m_owner(db) {}
+    explicit EngineFace(const QString &location, Database *db)
+        : m_location(location)
+        , m_owner(db)
+    {}
     Database &db() const { return *m_owner; }
     QString m_location;
 

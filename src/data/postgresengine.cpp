@@ -32,7 +32,9 @@ postgres::ServerAddress serverAddress(const QString &location, const QString &ro
 
 } // namespace
 
-PostgresEngine::PostgresEngine(const QString &location, Database *db) : EngineFace(location, db) {}
+PostgresEngine::PostgresEngine(const QString &location, Database *db)
+    : EngineFace(location, db)
+{}
 
 PostgresEngine::~PostgresEngine() = default;
 
@@ -131,13 +133,14 @@ void PostgresEngine::open(Database::OpenMode mode, const QString &)
         m_watch = std::make_unique<postgres::Watch>(address);
         postgres::connect(sql(), address, m_watch.get());
         startSession();
-        const bool identified = db().scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
-                                                      "table_schema = current_schema() AND table_name = 'lantira_schema'"))
-                                    .toInt()
-                                == 1;
-        const int tables = db().scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
-                                                 "current_schema()"))
-                               .toInt();
+        const bool identified =
+            db().scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                       "table_schema = current_schema() AND table_name = 'lantira_schema'"))
+                .toInt() == 1;
+        const int tables =
+            db().scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                       "current_schema()"))
+                .toInt();
         if (mode == Database::OpenMode::ExistingOrBlank && tables == 0) {
             db().m_blank = true;
             return;
@@ -154,7 +157,8 @@ void PostgresEngine::open(Database::OpenMode mode, const QString &)
                                        "«lantira-admin --database АДРЕС init».")
                             .arg(address.label()));
         if (!identified)
-            throw Error(QStringLiteral("База данных %1 не является базой данных программы «Лантира».").arg(address.label()));
+            throw Error(
+                QStringLiteral("База данных %1 не является базой данных программы «Лантира».").arg(address.label()));
         checkIdentity(mode);
     } catch (...) {
         sql().close();
@@ -208,7 +212,8 @@ void PostgresEngine::talk(const std::function<void()> &call)
     // While the server is awaited the window is drawn: nothing it handles meanwhile may start
     // another call on the same connection.
     if (m_talking)
-        throw Error(QStringLiteral("Программа ещё ждёт ответа сервера на предыдущую команду; повторите действие позже."));
+        throw Error(
+            QStringLiteral("Программа ещё ждёт ответа сервера на предыдущую команду; повторите действие позже."));
     m_talking = true;
     const auto over = qScopeGuard([this] { m_talking = false; });
     m_watch->run(call, m_waitsForLock ? postgres::Watch::Wait::Lock : postgres::Watch::Wait::Answer);
@@ -228,31 +233,28 @@ QString PostgresEngine::dialect(const QString &statement) const
 
 void PostgresEngine::checkIdentity(Database::OpenMode mode)
 {
-    {
-        QSqlQuery row = db().exec(QStringLiteral("SELECT application, version FROM lantira_schema"));
-        if (!row.next() || row.value(0).toInt() != schema::ApplicationId)
-            throw Error(QStringLiteral("База данных %1 не является базой данных программы «Лантира».")
-                            .arg(postgres::parse(m_location).label()));
-        const int version = row.value(1).toInt();
-        if (version == schema::ServerVersion)
+    QSqlQuery row = db().exec(QStringLiteral("SELECT application, version FROM lantira_schema"));
+    if (!row.next() || row.value(0).toInt() != schema::ApplicationId)
+        throw Error(QStringLiteral("База данных %1 не является базой данных программы «Лантира».").arg(label()));
+    const int version = row.value(1).toInt();
+    if (version == schema::ServerVersion)
+        return;
+    // Only the database's owner can upgrade it: a workstation is told to ask the administrator.
+    if (version >= schema::OldestUpgradableOnServer && version < schema::ServerVersion) {
+        if (mode == Database::OpenMode::ForUpgrade)
             return;
-        // Only the database's owner can upgrade it: a workstation is told to ask the administrator.
-        if (version >= schema::OldestUpgradableOnServer && version < schema::ServerVersion) {
-            if (mode == Database::OpenMode::ForUpgrade)
-                return;
-            throw Error(QStringLiteral("База данных %1 создана прежней версией программы (версия схемы %2) и должна быть "
-                                       "обновлена до версии %3. Попросите администратора выполнить «%4» на сервере.")
-                            .arg(postgres::parse(m_location).label())
-                            .arg(version)
-                            .arg(schema::ServerVersion)
-                            .arg(databaseTexts::UpgradeCommand));
-        }
-        throw Error(QStringLiteral("База данных %1 имеет версию схемы %2, а эта версия программы работает только с версией %3.")
-                        .arg(postgres::parse(m_location).label())
+        throw Error(QStringLiteral("База данных %1 создана прежней версией программы (версия схемы %2) и должна быть "
+                                   "обновлена до версии %3. Попросите администратора выполнить «%4» на сервере.")
+                        .arg(label())
                         .arg(version)
-                        .arg(schema::ServerVersion));
-
+                        .arg(schema::ServerVersion)
+                        .arg(databaseTexts::UpgradeCommand));
     }
+    throw Error(
+        QStringLiteral("База данных %1 имеет версию схемы %2, а эта версия программы работает только с версией %3.")
+            .arg(label())
+            .arg(version)
+            .arg(schema::ServerVersion));
 }
 
 void PostgresEngine::close()
@@ -274,7 +276,8 @@ bool PostgresEngine::runsUnprepared(const QString &statement, const QVariantMap 
 void PostgresEngine::afterStatement(const QString &statement)
 {
     // A write committed by itself tells the other copies as a writing transaction does.
-    static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression write(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
     if (write.match(statement).hasMatch())
         db().exec(postgres::notifyStatement());
 }
@@ -343,7 +346,8 @@ void PostgresEngine::execBytes(const QString &statement, const QVariantList &val
     int n = 0;
     for (qsizetype at = numbered.indexOf(QLatin1Char('?')); at >= 0; at = numbered.indexOf(QLatin1Char('?'), at))
         numbered.replace(at, 1, QStringLiteral("$%1").arg(++n));
-    if (const QSqlError error = postgres::execBinary(sql(), numbered, values, row, [this](const std::function<void()> &step) { talk(step); });
+    if (const QSqlError error = postgres::execBinary(sql(), numbered, values, row,
+                                                     [this](const std::function<void()> &step) { talk(step); });
         error.isValid())
         throw db().failed(error);
 }
@@ -365,7 +369,8 @@ QMap<QString, qint64> PostgresEngine::keysGiven()
     QMap<QString, qint64> given;
     for (const QString &t : keyedTables()) {
         qint64 highest = db().scalar(QStringLiteral("SELECT max(id) FROM %1").arg(t)).toLongLong();
-        const QString sequence = db().scalar(postgres::sequenceStatement(), {{QStringLiteral("t"), t.toLower()}}).toString();
+        const QString sequence =
+            db().scalar(postgres::sequenceStatement(), {{QStringLiteral("t"), t.toLower()}}).toString();
         if (!sequence.isEmpty())
             highest = std::max(highest, db().scalar(postgres::givenKeyStatement(sequence)).toLongLong());
         given.insert(t, highest);
@@ -380,7 +385,8 @@ QStringList PostgresEngine::integrityProblems(bool)
     for (const schema::Table &t : schema::tables()) {
         db().exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.name)));
         if (t.documents)
-            db().exec(QStringLiteral("SELECT count(*), sum(length(bytes)) FROM %1").arg(documentColumns(*t.documents).store));
+            db().exec(
+                QStringLiteral("SELECT count(*), sum(length(bytes)) FROM %1").arg(documentColumns(*t.documents).store));
     }
     return {};
 }
@@ -390,7 +396,8 @@ void PostgresEngine::copyTo(const QString &, const std::function<bool(qint64, qi
     throw Error(QStringLiteral("Копию базы данных на сервере делает администратор сервера, не программа."));
 }
 
-void PostgresEngine::streamValue(const QString &, const QString &, qint64, qint64, const std::function<void(const QByteArray &)> &)
+void PostgresEngine::streamValue(const QString &, const QString &, qint64, qint64,
+                                 const std::function<void(const QByteArray &)> &)
 {
     throw Error(QStringLiteral("Значение по частям читается только из файла базы данных."));
 }
@@ -440,13 +447,15 @@ QStringList PostgresEngine::schemaStamp() const
     return {postgres::identityStatement(schema::ApplicationId, schema::ServerVersion)};
 }
 
-schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int, const std::function<bool(schema::Stage, qint64, qint64)> &)
+schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int,
+                                         const std::function<bool(schema::Stage, qint64, qint64)> &)
 {
     // The people get their roles, with login off until the administrator sets their passwords.
     access::install(db());
     schema::Upgraded done{true, QString(), {}};
     done.waitingForPassword = access::giveRoles(db());
-    db().exec(QStringLiteral("UPDATE lantira_schema SET version = :p1"), {{QStringLiteral("p1"), schema::ServerVersion}});
+    db().exec(QStringLiteral("UPDATE lantira_schema SET version = :p1"),
+              {{QStringLiteral("p1"), schema::ServerVersion}});
     tx.commit();
     return done;
 }
@@ -454,10 +463,11 @@ schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int, const std::functi
 QStringList PostgresEngine::refusingTrigger(const QString &name, const QString &table, const QString &column,
                                             const QString &value, const QString &message) const
 {
-    return {QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                           "IF new.%3 = %4 THEN RAISE EXCEPTION %5; END IF; RETURN new; END $$")
-                .arg(name, table, column, quotedText(value), quotedText(message)),
-            QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()").arg(name, table)};
+    return {
+        QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF new.%2 = %3 THEN RAISE EXCEPTION %4; END IF; RETURN new; END $$")
+            .arg(name, column, quotedText(value), quotedText(message)),
+        QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()").arg(name, table)};
 }
 
 QStringList PostgresEngine::droppingTrigger(const QString &name, const QString &table) const
@@ -491,8 +501,8 @@ void run(Database &db, const QStringList &statements)
 
 rights::RuleTexts ruleTexts()
 {
-    return {events::DoneRefusal,   reports::NewestAwaitsReview, reports::NewestAccepted, reports::DeleteRefusal,
-            reports::NotNewestVersion, reports::WrongVersion,   reports::BadStatus,      reports::NotNew};
+    return {events::DoneRefusal,       reports::NewestAwaitsReview, reports::NewestAccepted, reports::DeleteRefusal,
+            reports::NotNewestVersion, reports::WrongVersion,       reports::BadStatus,      reports::NotNew};
 }
 
 // A server database keeps each person's rights itself: a login role per person in the group of
@@ -529,8 +539,9 @@ QStringList ServerRights::giveRoles(Database &db)
 {
     Transaction tx(db);
     const QString prefix = prefixOf(db);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id, pror, fio FROM users WHERE id NOT IN (SELECT person FROM lantira_people) "
-                                         "ORDER BY id"));
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT id, pror, fio FROM users WHERE id NOT IN (SELECT person FROM lantira_people) "
+                               "ORDER BY id"));
     std::vector<std::pair<qint64, bool>> people;
     QStringList waiting;
     while (q.next()) {
@@ -567,8 +578,10 @@ void ServerRights::passwordChanged(Database &db, qint64 person, const QString &p
     const QString role = roleOf(db, person);
     db.exec(rights::passwordStatement(db.sql(), role, password));
     db.exec(rights::passwordSetStatement(role, !password.isEmpty()));
-    const QVariant mon = db.scalar(QStringLiteral("SELECT mon FROM users WHERE id = :p1"), {{QStringLiteral("p1"), person}});
-    db.exec(rights::loginStatement(role, !password.isEmpty() && mon.isValid() && mon.toInt() == int(people::Login::Allowed)));
+    const QVariant mon =
+        db.scalar(QStringLiteral("SELECT mon FROM users WHERE id = :p1"), {{QStringLiteral("p1"), person}});
+    db.exec(rights::loginStatement(role,
+                                   !password.isEmpty() && mon.isValid() && mon.toInt() == int(people::Login::Allowed)));
     tx.commit();
 }
 
@@ -622,8 +635,9 @@ bool ServerRights::signIn(Database &db, qint64 person, const QString &password)
 QMap<qint64, access::ServerLogin> ServerRights::serverLogins(Database &db)
 {
     QMap<qint64, access::ServerLogin> logins;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT l.person, l.role, coalesce(r.rolcanlogin, false) FROM lantira_people l "
-                                         "LEFT JOIN pg_roles r ON r.rolname = l.role"));
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT l.person, l.role, coalesce(r.rolcanlogin, false) FROM lantira_people l "
+                               "LEFT JOIN pg_roles r ON r.rolname = l.role"));
     while (q.next())
         logins.insert(q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toBool()});
     db.checkDone(q);

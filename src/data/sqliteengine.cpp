@@ -39,7 +39,10 @@ QString fileLabel(const QString &path)
     return QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
 }
 
-QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 // The files SQLite keeps beside a database, named after it.
 const char *const CompanionSuffixes[] = {"-wal", "-shm", "-journal"};
@@ -53,11 +56,12 @@ int writeDenied(const QString &path)
 
 Error folderNotWritable(const QString &path, int systemError, const QString &detail)
 {
-    return Error(QStringLiteral("В папку «%1», где лежит база данных «%2», %3: %4. Рядом с базой данных программа ведёт "
-                                "её служебные файлы («%2-wal», «%2-shm»); дайте право записи в эту папку.")
-                     .arg(shown(QFileInfo(path).absolutePath()), fileLabel(path), databaseTexts::NotWritable,
-                          files::cause(systemError)),
-                 detail);
+    return Error(
+        QStringLiteral("В папку «%1», где лежит база данных «%2», %3: %4. Рядом с базой данных программа ведёт "
+                       "её служебные файлы («%2-wal», «%2-shm»); дайте право записи в эту папку.")
+            .arg(shown(QFileInfo(path).absolutePath()), fileLabel(path), databaseTexts::NotWritable,
+                 files::cause(systemError)),
+        detail);
 }
 
 // Creates the empty file `path` before SQLite opens it: for its owner only (0600) or, given a
@@ -90,8 +94,9 @@ void createPrivateFile(const QString &path, std::optional<gid_t> group, const QS
                                    "только её участник.")
                         .arg(shown(path), groupName, files::cause(e)),
                     files::detail(e));
-    throw Error(QStringLiteral("Файлу базы данных «%1» нельзя задать права доступа: %2.").arg(shown(path), files::cause(e)),
-                files::detail(e));
+    throw Error(
+        QStringLiteral("Файлу базы данных «%1» нельзя задать права доступа: %2.").arg(shown(path), files::cause(e)),
+        files::detail(e));
 }
 
 // SQLite would store a text holding U+0000 and the server refuses it, and whatever reads the text
@@ -113,9 +118,8 @@ Error notRegularDatabase(const QString &path, const QString &kind)
 // The engine's words and codes, kept for the details of a message.
 QString engineDetail(int code, const QString &text, int systemError)
 {
-    QString detail = QStringLiteral("SQLite %1: %2")
-                         .arg(code)
-                         .arg(text.isEmpty() ? QString::fromUtf8(sqlite3_errstr(code)) : text);
+    QString detail =
+        QStringLiteral("SQLite %1: %2").arg(code).arg(text.isEmpty() ? QString::fromUtf8(sqlite3_errstr(code)) : text);
     if (systemError != 0)
         detail += QStringLiteral("; ") + files::detail(systemError);
     return detail;
@@ -160,8 +164,9 @@ Error translate(const QString &name, int code, const QString &text, int systemEr
         if (code == SQLITE_IOERR_NOMEM)
             return says(QStringLiteral("Не хватает памяти для работы с базой данных."));
         return says(QStringLiteral("Ошибка чтения или записи файла базы данных «%1»: %2.")
-                        .arg(name, systemError != 0 ? files::cause(systemError)
-                                                    : QStringLiteral("ошибка ввода-вывода (возможно, неисправен диск)")));
+                        .arg(name, systemError != 0
+                                       ? files::cause(systemError)
+                                       : QStringLiteral("ошибка ввода-вывода (возможно, неисправен диск)")));
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return damaged(name, detail);
@@ -175,9 +180,9 @@ Error translate(const QString &name, int code, const QString &text, int systemEr
                         .arg(name, databaseTexts::NotWritable));
     case SQLITE_CANTOPEN:
         return says(QStringLiteral("Файл базы данных «%1» или его служебный файл нельзя открыть: %2.")
-                        .arg(name, systemError != 0 ? files::cause(systemError)
+                        .arg(name, systemError != 0                ? files::cause(systemError)
                                    : code == SQLITE_CANTOPEN_ISDIR ? files::cause(EISDIR)
-                                                                  : QStringLiteral("нет доступа или файла нет")));
+                                                                   : QStringLiteral("нет доступа или файла нет")));
     case SQLITE_PERM:
     case SQLITE_AUTH:
         return says(QStringLiteral("Нет доступа к базе данных «%1».").arg(name));
@@ -252,7 +257,8 @@ bool formatDayText(const unsigned char *t, int n, char out[10])
     }
     if (year < 1 || month < 0 || day < 0 || !QDate(year, month, day).isValid())
         return false;
-    const int parts[] = {day / 10, day % 10, -1, month / 10, month % 10, -1, year / 1000, year / 100 % 10, year / 10 % 10, year % 10};
+    const int parts[] = {day / 10,        day % 10,       -1,       month / 10, month % 10, -1, year / 1000,
+                         year / 100 % 10, year / 10 % 10, year % 10};
     for (int i = 0; i < 10; ++i)
         out[i] = parts[i] < 0 ? '.' : char('0' + parts[i]);
     return true;
@@ -353,7 +359,9 @@ Error SqliteEngine::failure(const QSqlError &error) const
     return translate(fileLabel(m_location), resultCode(error, h), engineText(error), h ? sqlite3_system_errno(h) : 0);
 }
 
-SqliteEngine::SqliteEngine(const QString &path, Database *db) : EngineFace(path, db) {}
+SqliteEngine::SqliteEngine(const QString &path, Database *db)
+    : EngineFace(path, db)
+{}
 
 SqliteEngine::~SqliteEngine() = default;
 
@@ -379,7 +387,8 @@ void SqliteEngine::open(Database::OpenMode mode, const QString &group)
                             .arg(fileLabel(path), fileLabel(companion), files::NotRegularFile, kind));
     }
     if (mode == Database::OpenMode::CreateNew)
-        createPrivateFile(path, group.isEmpty() ? std::nullopt : std::optional<gid_t>(gid_t(files::groupId(group))), group);
+        createPrivateFile(path, group.isEmpty() ? std::nullopt : std::optional<gid_t>(gid_t(files::groupId(group))),
+                          group);
 
     sql() = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db().connectionName());
     // mode=rw: the driver must never create a missing file behind our back.
@@ -414,10 +423,10 @@ void SqliteEngine::open(Database::OpenMode mode, const QString &group)
         // Found whatever the file's version: a moved file refuses writes also where its schema is
         // older or newer than this build's.
         if (mode != Database::OpenMode::CreateNew)
-            m_markable = db().scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = :n"),
-                                {{QStringLiteral("n"), schema::MovedTable}})
-                             .toInt()
-                > 0;
+            m_markable =
+                db().scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = :n"),
+                            {{QStringLiteral("n"), schema::MovedTable}})
+                    .toInt() > 0;
     } catch (...) {
         sql().close();
         sql() = QSqlDatabase();
@@ -453,8 +462,8 @@ bool sameFile(const QString &a, const QString &b)
         return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
     const QFileInfo p(a);
     const QFileInfo q(b);
-    return p.fileName() == q.fileName()
-        && QFileInfo(p.absolutePath()).canonicalFilePath() == QFileInfo(q.absolutePath()).canonicalFilePath();
+    return p.fileName() == q.fileName() &&
+           QFileInfo(p.absolutePath()).canonicalFilePath() == QFileInfo(q.absolutePath()).canonicalFilePath();
 }
 
 } // namespace
@@ -496,17 +505,19 @@ void SqliteEngine::checkIdentity(Database::OpenMode mode)
     q = QSqlQuery();
     const int version = schemaVersion();
     if (appId != schema::ApplicationId)
-        throw Error(QStringLiteral("Файл «%1» не является базой данных программы «Лантира».").arg(fileLabel(m_location)));
+        throw Error(
+            QStringLiteral("Файл «%1» не является базой данных программы «Лантира».").arg(fileLabel(m_location)));
     const bool older = version >= schema::OldestUpgradable && version < schema::Version;
     if (older && mode == Database::OpenMode::ForUpgrade)
         return;
     if (older)
-        throw OutdatedSchema(QStringLiteral("База данных «%1» создана прежней версией программы (версия схемы %2) и должна "
-                                            "быть обновлена до версии %3: %4.")
-                                 .arg(fileLabel(m_location))
-                                 .arg(version)
-                                 .arg(schema::Version)
-                                 .arg(databaseTexts::UpgradeCommand));
+        throw OutdatedSchema(
+            QStringLiteral("База данных «%1» создана прежней версией программы (версия схемы %2) и должна "
+                           "быть обновлена до версии %3: %4.")
+                .arg(fileLabel(m_location))
+                .arg(version)
+                .arg(schema::Version)
+                .arg(databaseTexts::UpgradeCommand));
     if (version != schema::Version)
         throw Error(QStringLiteral("База данных «%1» имеет версию схемы %2, а эта версия программы "
                                    "работает только с версией %3.")
@@ -545,8 +556,7 @@ void SqliteEngine::failToOpen(const QSqlError &error)
         checkFile(m_location);
         throw damaged(fileLabel(m_location), translated.detail());
     }
-    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR
-        || primary == SQLITE_PERM) {
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_PERM) {
         // The engine keeps its log and shared memory beside the file and cannot start without them.
         if (const int e = writeDenied(QFileInfo(m_location).absolutePath()); e != 0)
             throw folderNotWritable(m_location, e, translated.detail());
@@ -580,9 +590,8 @@ void SqliteEngine::registerFunctions()
     if (!h)
         throw Error(QStringLiteral("Драйвер SQLite недоступен."));
     for (int argc : {1, 2}) {
-        if (sqlite3_create_function_v2(h, "FORMAT", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                       formatFunction, nullptr, nullptr, nullptr)
-            != SQLITE_OK)
+        if (sqlite3_create_function_v2(h, "FORMAT", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, formatFunction,
+                                       nullptr, nullptr, nullptr) != SQLITE_OK)
             throw Error(QStringLiteral("Не удалось зарегистрировать функцию FORMAT."));
     }
     if (sqlite3_create_collation_v2(h, "RU", SQLITE_UTF8, nullptr, russianCollation, nullptr) != SQLITE_OK)
@@ -611,8 +620,7 @@ void SqliteEngine::copyTo(const QString &target, const std::function<bool(qint64
         QFile::remove(partial);
     };
     if (sqlite3_open_v2(QFile::encodeName(partial).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr)
-        != SQLITE_OK) {
+                        nullptr) != SQLITE_OK) {
         const QString why = QString::fromUtf8(dest ? sqlite3_errmsg(dest) : "out of memory");
         cleanUp();
         throw Error(QStringLiteral("Не удалось создать копию базы данных «%1».").arg(shown(target)), why);
@@ -670,7 +678,8 @@ void SqliteEngine::copyTo(const QString &target, const std::function<bool(qint64
         errno = e;
         return synced;
     };
-    if (!sync(partial, O_RDONLY) || ::link(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!sync(partial, O_RDONLY) ||
+        ::link(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
         const int e = errno;
         cleanUp();
         throw Error(QStringLiteral("Копия базы данных «%1» не записана.").arg(shown(target)), files::detail(e));
@@ -680,16 +689,18 @@ void SqliteEngine::copyTo(const QString &target, const std::function<bool(qint64
 }
 
 void SqliteEngine::streamValue(const QString &table, const QString &column, qint64 rowId, qint64 piece,
-                           const std::function<void(const QByteArray &)> &sink)
+                               const std::function<void(const QByteArray &)> &sink)
 {
-    const QVariant length = db().scalar(QStringLiteral("SELECT length(%1) FROM %2 WHERE rowid = :id").arg(column, table),
-                                   {{QStringLiteral("id"), rowId}});
+    const QVariant length =
+        db().scalar(QStringLiteral("SELECT length(%1) FROM %2 WHERE rowid = :id").arg(column, table),
+                    {{QStringLiteral("id"), rowId}});
     if (length.isNull() || !length.isValid())
         return;
     const QByteArray t = table.toUtf8();
     const QByteArray c = column.toUtf8();
     sqlite3_blob *blob = nullptr;
-    if (const int rc = sqlite3_blob_open(handle(), "main", t.constData(), c.constData(), rowId, 0, &blob); rc != SQLITE_OK) {
+    if (const int rc = sqlite3_blob_open(handle(), "main", t.constData(), c.constData(), rowId, 0, &blob);
+        rc != SQLITE_OK) {
         const Error e = failure(rc);
         sqlite3_blob_close(blob);
         throw e;
@@ -721,8 +732,8 @@ void SqliteEngine::keysFollowRows(const QMap<QString, qint64> &given)
         const QVariantMap values{{QStringLiteral("t"), it.key()}, {QStringLiteral("v"), it.value()}};
         db().exec(QStringLiteral("UPDATE sqlite_sequence SET seq = :v WHERE name = :t AND seq < :v"), values);
         db().exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT :t, :v WHERE NOT EXISTS "
-                            "(SELECT 1 FROM sqlite_sequence WHERE name = :t)"),
-             values);
+                                 "(SELECT 1 FROM sqlite_sequence WHERE name = :t)"),
+                  values);
     }
 }
 
@@ -752,7 +763,7 @@ QStringList SqliteEngine::integrityProblems(bool quick)
 }
 
 void SqliteEngine::execBytes(const QString &statement, const QVariantList &values,
-                         const std::function<void(QByteArrayView)> &row)
+                             const std::function<void(QByteArrayView)> &row)
 {
     QSqlQuery q = db().prepare(statement);
     for (qsizetype i = 0; i < values.size(); ++i)
@@ -829,9 +840,11 @@ void SqliteEngine::refuseMoved(const Database::Moved &moved)
 void SqliteEngine::markMoved(const QString &address)
 {
     if (!m_markable || db().m_depth == 0 || !db().m_writing)
-        throw Error(QStringLiteral("Отметить перенос можно только в транзакции записи файла базы данных текущей версии."));
+        throw Error(
+            QStringLiteral("Отметить перенос можно только в транзакции записи файла базы данных текущей версии."));
     db().exec(QStringLiteral("INSERT INTO %1 (address, moved_at) VALUES (:a, :t)").arg(schema::MovedTable),
-         {{QStringLiteral("a"), address}, {QStringLiteral("t"), QDateTime::currentDateTime().toString(dates::StorageFormat)}});
+              {{QStringLiteral("a"), address},
+               {QStringLiteral("t"), QDateTime::currentDateTime().toString(dates::StorageFormat)}});
 }
 
 int SqliteEngine::schemaVersion()
@@ -945,7 +958,8 @@ schema::Upgraded SqliteEngine::upgrade(Transaction &tx, int from,
     const bool rewrites = from < 2;
     const QString copy = rewrites ? schema::upgradeCopyName(m_location, from) : QString();
     if (rewrites)
-        copyTo(copy, [&](qint64 done, qint64 total) { return !progress || progress(schema::Stage::Copy, done, total); });
+        copyTo(copy,
+               [&](qint64 done, qint64 total) { return !progress || progress(schema::Stage::Copy, done, total); });
 
     try {
         qint64 total = 0;
@@ -955,10 +969,13 @@ schema::Upgraded SqliteEngine::upgrade(Transaction &tx, int from,
                 if (t.documents)
                     stores.push_back(documentColumns(*t.documents));
             for (const DocumentColumns &d : stores)
-                total += db().scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1").arg(d.store)).toLongLong();
+                total += db().scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1").arg(d.store))
+                             .toLongLong();
         }
         qint64 done = 0;
-        const Progress converting = [&](qint64 n, qint64 all) { return !progress || progress(schema::Stage::Convert, n, all); };
+        const Progress converting = [&](qint64 n, qint64 all) {
+            return !progress || progress(schema::Stage::Convert, n, all);
+        };
         if (!converting(0, total))
             throw Cancelled();
         for (const DocumentColumns &d : stores)

@@ -4,9 +4,9 @@
 #include "data/people.h"
 
 #include "data/documents.h"
+#include "data/engineface.h"
 #include "data/location.h"
 #include "data/passwords.h"
-#include "data/engineface.h"
 #include "data/schema.h"
 
 #include <QBuffer>
