@@ -71,8 +71,8 @@ public:
     // `users.pass` holds the people's password hashes, checked by the program; otherwise the
     // engine checks passwords itself and keeps no hash.
     virtual bool keepsPasswordHashes() const = 0;
-    // The database is one file on this machine: its pages can be damaged, and its name says
-    // "file" in what the admin tool reports.
+    // The database is one file on this machine: a new one is built in a temporary file and renamed
+    // into place, its pages can be damaged, and the admin tool speaks of it as a file.
     virtual bool wholeInOneFile() const = 0;
     // The database can carry the mark of a move to a server (see Database::markMoved).
     virtual bool marksMoves() const = 0;
