@@ -8,8 +8,8 @@
 #include "data/command.h"
 #include "data/database.h"
 #include "data/documents.h"
+#include "data/engineface.h"
 #include "data/files.h"
-#include "data/postgres.h"
 #include "data/schema.h"
 #include "reference.h"
 #include "support/memory.h"
@@ -98,13 +98,12 @@ Run once(const QString &dir, const QString &source, qint64 bytes)
     const QString synced = dir + QStringLiteral("/copy-synced.bin");
     const QString server = qEnvironmentVariable("LANTIRA_BENCH_SERVER");
     const QString serverDatabase = QStringLiteral("lantira_bench_%1").arg(QCoreApplication::applicationPid());
-    if (!server.isEmpty())
-        postgres::createDatabase(server, serverDatabase);
+    const QString dbPath = server.isEmpty() ? dir + QStringLiteral("/res.dat")
+                                            : EngineFace::forLocation(server)->createDatabase(serverDatabase);
     const auto dropServerDatabase = qScopeGuard([&] {
         if (!server.isEmpty())
-            postgres::dropDatabase(server, serverDatabase);
+            EngineFace::forLocation(server)->dropDatabase(serverDatabase);
     });
-    const QString dbPath = server.isEmpty() ? dir + QStringLiteral("/res.dat") : postgres::withDatabase(server, serverDatabase);
     const QString saved = dir + QStringLiteral("/saved.bin");
 
     settle();

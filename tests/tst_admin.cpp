@@ -2,6 +2,7 @@
 #include "admin/catalogs.h"
 #include "admin/check.h"
 #include "admin/newdatabase.h"
+#include "data/engineface.h"
 #include "data/reportstatus.h"
 #include "data/access.h"
 #include "data/database.h"
@@ -10,7 +11,6 @@
 #include "data/documents.h"
 #include "data/passwords.h"
 #include "data/people.h"
-#include "data/postgres.h"
 #include "data/schema.h"
 #include "support/admintool.h"
 #include "support/workspace.h"
@@ -114,7 +114,7 @@ QMap<QString, QString> storedValues(Database &db)
 QMap<qint64, QString> serverPasswords(Database &db)
 {
     QMap<qint64, QString> verifiers;
-    if (db.isFile())
+    if (db.engine().keepsPasswordHashes())
         return verifiers;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT l.person, a.rolpassword FROM lantira_people l JOIN pg_authid a ON a.rolname = l.role"));
@@ -345,7 +345,7 @@ void AdminTest::userAddTakesThePasswordFromTheFirstLine()
     QCOMPARE(q.value(3).toInt(), pror);
     const qint64 id = q.value(0).toLongLong();
     const QVariant stored = q.value(4);
-    if (ws.db().isFile()) {
+    if (ws.db().engine().keepsPasswordHashes()) {
         if (password.isNull()) {
             QVERIFY(stored.isNull());
             QVERIFY(passwords::matches(stored, QString()));
@@ -405,7 +405,7 @@ void AdminTest::userPasswdReplacesOrRemovesThePassword()
         return ws.db().scalar(QStringLiteral("SELECT pass FROM users WHERE id = :id"), {{QStringLiteral("id"), id}});
     };
     // On a server the password is the person's role's, and the server checks it.
-    const bool file = ws.db().isFile();
+    const bool file = ws.db().engine().keepsPasswordHashes();
     QVERIFY(file || signsIn(ws.databasePath(), id, QStringLiteral("old")));
 
     QCOMPARE(runAdmin(ws.path(), {QStringLiteral("user"), QStringLiteral("passwd"), QString::number(id)}, "new one \n")
@@ -441,7 +441,7 @@ void AdminTest::userListNeverShowsHashes()
     ws.addUser(QStringLiteral("Алексеева Мария"), 1, 1, QStringLiteral("Pror#2020"));
     ws.addUser(QStringLiteral("Жуков\nСергей"), QVariant(), 0);
     // On a server the role's verifier takes the hash's place.
-    const bool file = ws.db().isFile();
+    const bool file = ws.db().engine().keepsPasswordHashes();
     const QString hash = file ? ws.db().scalar(QStringLiteral("SELECT pass FROM users WHERE id = 1")).toString()
                               : serverPasswords(ws.db()).value(1);
     QVERIFY2(file || hash.startsWith(QLatin1String("SCRAM-SHA-256$")), qPrintable(hash));
@@ -654,7 +654,7 @@ void AdminTest::dailyCommandsWriteOnlyWhatTheySay()
                                         QByteArray("%PDF-1.4"), QStringLiteral("doklad.pdf"), report);
     const QMap<QString, QString> before = storedValues(ws.db());
     const QMap<qint64, QString> passwordsBefore = serverPasswords(ws.db());
-    QVERIFY(ws.db().isFile() || passwordsBefore.value(2).startsWith(QLatin1String("SCRAM-SHA-256$")));
+    QVERIFY(ws.db().engine().keepsPasswordHashes() || passwordsBefore.value(2).startsWith(QLatin1String("SCRAM-SHA-256$")));
 
     const AdminRun r = runAdmin(ws.path(), arguments);
     QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
@@ -695,7 +695,7 @@ void AdminTest::aBarredPersonLeavesTheLoginListUntilEnabled()
     };
     // "Войти" of the boss: on a server through a connection of its own, as the server decides.
     const auto bossGetsIn = [&] {
-        return ws.db().isFile() ? people::passwordMatches(ws.db(), boss, QStringLiteral("Pror#2020"))
+        return ws.db().engine().keepsPasswordHashes() ? people::passwordMatches(ws.db(), boss, QStringLiteral("Pror#2020"))
                                 : signsIn(ws.databasePath(), boss, QStringLiteral("Pror#2020"));
     };
     const QStringList everyone{QStringLiteral("Иванов Иван"), QStringLiteral("Петрова Анна")};
@@ -979,7 +979,7 @@ void AdminTest::checkCountsDanglingReferences()
     const AdminRun r = runAdmin(ws.path(), {QStringLiteral("check")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-    QVERIFY(r.out.contains(QStringLiteral("Версия схемы: %1").arg(schema::currentVersion(ws.db().engine()))));
+    QVERIFY(r.out.contains(QStringLiteral("Версия схемы: %1").arg(ws.db().engine().currentSchemaVersion())));
     QVERIFY(r.out.contains(QStringLiteral("в порядке")));
     const QMap<QString, int> expected = {
         {QStringLiteral("proekti.id_tip → S_razdel.id"), 0}, // no value is not a dangling reference
@@ -994,7 +994,7 @@ void AdminTest::checkCountsDanglingReferences()
         QVERIFY2(r.out.contains(QStringLiteral("  %1: %2\n").arg(it.key()).arg(it.value())),
                  qPrintable(it.key() + r.out));
     // A server database is no file: the verdict says what was checked.
-    const bool server = ws.db().engine() == Engine::PostgreSQL;
+    const bool server = !ws.db().engine().wholeInOneFile();
     QVERIFY2(r.out.endsWith((server ? admin::SoundServerSummary : admin::SoundFileSummary) + QLatin1Char('\n')), qPrintable(r.out));
     QVERIFY2(!server || !r.out.contains(QStringLiteral("файл")), qPrintable(r.out));
 }
@@ -1184,9 +1184,8 @@ void AdminTest::initAndDemoFillOnlyAnEmptyServerDatabase()
     QFETCH(QStringList, command);
     QFETCH(int, people);
     const QString name = QStringLiteral("lantira_admin_%1").arg(QCoreApplication::applicationPid());
-    postgres::createDatabase(test::Workspace::testServer(), name);
-    const auto drop = qScopeGuard([&] { postgres::dropDatabase(test::Workspace::testServer(), name); });
-    const QString location = postgres::withDatabase(test::Workspace::testServer(), name);
+    const QString location = EngineFace::forLocation(test::Workspace::testServer())->createDatabase(name);
+    const auto drop = qScopeGuard([&] { EngineFace::forLocation(test::Workspace::testServer())->dropDatabase(name); });
     QTemporaryDir dir;
     const QStringList arguments = QStringList{QStringLiteral("--database"), location} + command;
 

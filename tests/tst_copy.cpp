@@ -9,9 +9,9 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/engineface.h"
 #include "data/events.h"
 #include "data/passwords.h"
-#include "data/postgres.h"
 #include "data/reportstatus.h"
 #include "data/schema.h"
 #include "support/admintool.h"
@@ -203,7 +203,7 @@ public:
     {
         for (const QString &name : std::as_const(m_names)) {
             try {
-                postgres::dropDatabase(Workspace::testServer(), name);
+                EngineFace::forLocation(Workspace::testServer())->dropDatabase(name);
             } catch (...) {
             }
         }
@@ -213,9 +213,9 @@ public:
         const QString name = QStringLiteral("lantira_copy_%1_%2")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QRandomGenerator::global()->generate());
-        postgres::createDatabase(Workspace::testServer(), name);
+        const QString location = EngineFace::forLocation(Workspace::testServer())->createDatabase(name);
         m_names << name;
-        return postgres::withDatabase(Workspace::testServer(), name);
+        return location;
     }
 
 private:
@@ -276,21 +276,24 @@ void CopyTest::copiesEveryRowKeyAndDocument()
                                                                  : ws.databasePath();
         const AdminRun r = copy(ws, from, to);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        const bool toServer = Database::isServerLocation(to);
-        const bool fromServer = Database::isServerLocation(from);
+        const std::unique_ptr<EngineFace> target = EngineFace::forLocation(to);
+        const std::unique_ptr<EngineFace> origin = EngineFace::forLocation(from);
+        // Where the engine checks passwords itself, the people have roles instead of hashes.
+        const bool toRoles = !target->keepsPasswordHashes();
+        const bool fromRoles = !origin->keepsPasswordHashes();
         // A server keeps no password values, its roles have the passwords; a file copied from a server
         // gets one no typed password matches. Either way the report names who waits for `user passwd`.
-        if (toServer)
+        if (toRoles)
             pass = QStringLiteral("NULL");
-        else if (fromServer)
+        else if (fromRoles)
             pass = QLatin1Char('\'') + passwords::Locked + QLatin1Char('\'');
         QCOMPARE(contents(to), pass.isEmpty() ? original : withPasswords(original, pass));
         const QString waiting = waitingForPasswordLines(to, SamplePeople).join(QLatin1Char('\n')) + QLatin1Char('\n');
-        QVERIFY2(r.out.endsWith(waiting) == (toServer || fromServer), qPrintable(r.out));
-        QVERIFY2(r.out.contains(QLatin1String("user passwd")) == (toServer || fromServer), qPrintable(r.out));
-        if (toServer)
+        QVERIFY2(r.out.endsWith(waiting) == (toRoles || fromRoles), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QLatin1String("user passwd")) == (toRoles || fromRoles), qPrintable(r.out));
+        if (toRoles)
             verifyNobodySignsIn(to);
-        else if (fromServer)
+        else if (fromRoles)
             QVERIFY(!test::signsIn(to, 5, QString()) && !test::signsIn(to, 5, passwords::Locked));
         // Progress per table on standard error, the counts on standard output.
         QVERIFY2(r.err.contains(QStringLiteral("ispolniteli: 3 из 3 строк")), qPrintable(r.err));
@@ -299,11 +302,11 @@ void CopyTest::copiesEveryRowKeyAndDocument()
         QVERIFY2(r.out.contains(QStringLiteral("Документов: 3, всего 2,5 МБ.")), qPrintable(r.out));
 
         const AdminRun check = runAdmin(ws.path(), {QStringLiteral("--database"), to, QStringLiteral("check")});
-        QVERIFY2(check.exitCode == 0 && check.out.endsWith((toServer ? SoundServerSummary : SoundFileSummary) + QLatin1Char('\n')),
+        QVERIFY2(check.exitCode == 0 && check.out.endsWith((target->wholeInOneFile() ? SoundFileSummary : SoundServerSummary) + QLatin1Char('\n')),
                  qPrintable(check.out + check.err));
         // A file copied to a server is marked as moved there, and says so; a copy into a file is
         // a backup and leaves its source as it was.
-        const bool moves = toServer && !fromServer;
+        const bool moves = origin->wholeInOneFile() && !target->wholeInOneFile();
         QCOMPARE(r.out.contains(SourceMarkedMoved.arg(from, to)), moves);
         {
             Database source(from);

@@ -6,10 +6,10 @@
 #include "data/dates.h"
 #include "data/datamodule.h"
 #include "data/documents.h"
+#include "data/engineface.h"
 #include "data/files.h"
 #include "data/passwords.h"
 #include "data/people.h"
-#include "data/postgres.h"
 #include "support/admintool.h"
 #include "support/workspace.h"
 
@@ -190,8 +190,7 @@ void ImportJetTest::initTestCase()
     if (test::Workspace::onServer()) {
         // Into a server database with no tables yet, as a site moving to a server would.
         m_serverDatabase = QStringLiteral("lantira_jet_%1").arg(QCoreApplication::applicationPid());
-        postgres::createDatabase(test::Workspace::testServer(), m_serverDatabase);
-        m_location = postgres::withDatabase(test::Workspace::testServer(), m_serverDatabase);
+        m_location = EngineFace::forLocation(test::Workspace::testServer())->createDatabase(m_serverDatabase);
         m_run = runAdmin(m_dir.path(), {QStringLiteral("--database"), m_location, QStringLiteral("import-jet"), QStringLiteral("old.dat")});
         QVERIFY2(m_run.exitCode == 0, qPrintable(m_run.err));
         QCOMPARE(folderEntries(m_dir.path()), QStringList{QStringLiteral("old.dat")});
@@ -212,7 +211,7 @@ void ImportJetTest::cleanupTestCase()
 {
     m_db.reset();
     if (!m_serverDatabase.isEmpty())
-        postgres::dropDatabase(test::Workspace::testServer(), m_serverDatabase);
+        EngineFace::forLocation(test::Workspace::testServer())->dropDatabase(m_serverDatabase);
 }
 
 void ImportJetTest::everyValueMatchesTheSource_data()
@@ -242,7 +241,7 @@ void ImportJetTest::everyValueMatchesTheSource()
             QVERIFY2(q.record().indexOf(column) >= 0, qPrintable(where));
             const Cell expected = source.cell(id, column);
             const QVariant actual = q.value(column);
-            if (column == QLatin1String("pass") && !m_db->isFile()) {
+            if (column == QLatin1String("pass") && !m_db->engine().keepsPasswordHashes()) {
                 // A server checks passwords itself and keeps no value of them, not even a hash.
                 QVERIFY2(actual.isNull(), qPrintable(where));
             } else if (column == QLatin1String("pass")) {
@@ -372,7 +371,7 @@ void ImportJetTest::oldPasswordsLogIn()
     // Through the login list the program shows and the check that its "Войти" runs.
     DataModule module(m_location);
     QVERIFY(module.people->locate(QStringLiteral("id"), id));
-    if (m_db->isFile()) {
+    if (m_db->engine().keepsPasswordHashes()) {
         QCOMPARE(people::passwordMatches(module.db(), module.people->field(QStringLiteral("id")), typed), accepted);
         return;
     }
@@ -461,7 +460,7 @@ void ImportJetTest::reportAndProgressTellWhatWasDone()
     QVERIFY(m_run.out.contains(QStringLiteral("users перенесены: dolgn")));
     // A file gets the passwords as hashes; a server none, and the report names everyone waiting for one.
     const Exported users = m_exported.value(QStringLiteral("users"));
-    if (m_db->isFile()) {
+    if (m_db->engine().keepsPasswordHashes()) {
         int passwords = 0;
         for (const Row &r : users.rows)
             passwords += r.value(users.header.indexOf(QStringLiteral("pass"))).isNull() ? 0 : 1;

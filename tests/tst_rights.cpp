@@ -10,7 +10,7 @@
 #include "support/admintool.h"
 #include "support/workspace.h"
 
-#include "data/postgres.h"
+#include "data/engineface.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -372,13 +372,12 @@ private slots:
     {
         const QString name = QStringLiteral("lantira_rights_upgrade_%1").arg(QCoreApplication::applicationPid());
         const QString server = Workspace::testServer();
-        postgres::createDatabase(server, name);
-        const auto drop = qScopeGuard([&] { postgres::dropDatabase(server, name); });
-        const QString location = postgres::withDatabase(server, name);
+        const QString location = EngineFace::forLocation(server)->createDatabase(name);
+        const auto drop = qScopeGuard([&] { EngineFace::forLocation(server)->dropDatabase(name); });
         {
             Database old(location, Database::OpenMode::CreateNew);
             Transaction tx(old);
-            for (const QString &statement : schema::statements(Engine::PostgreSQL))
+            for (const QString &statement : schema::statements(old.engine()))
                 old.exec(statement);
             old.exec(QStringLiteral("UPDATE lantira_schema SET version = 2"));
             old.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES ('Руководитель', 1, 1, 'hash1'), "
@@ -417,9 +416,8 @@ private slots:
         }
         const QString name = QStringLiteral("lantira_rights_copy_%1").arg(QCoreApplication::applicationPid());
         const QString server = Workspace::testServer();
-        postgres::createDatabase(server, name);
-        const auto drop = qScopeGuard([&] { postgres::dropDatabase(server, name); });
-        const QString target = postgres::withDatabase(server, name);
+        const QString target = EngineFace::forLocation(server)->createDatabase(name);
+        const auto drop = qScopeGuard([&] { EngineFace::forLocation(server)->dropDatabase(name); });
         const admin::CopyReport report = admin::copyDatabase(file, target, {}, admin::SourceAfterCopy::Writable);
         QCOMPARE(report.waitingForPassword, QStringList({QStringLiteral("1 Руководитель"), QStringLiteral("2 Исполнитель")}));
         QVERIFY(admin::formatCopyReport(file, target, report).contains(QStringLiteral("user passwd")));

@@ -3,8 +3,8 @@
 // answering (its processes stopped with SIGSTOP).
 #include "app/program.h"
 #include "data/datamodule.h"
+#include "data/engineface.h"
 #include "data/events.h"
-#include "data/postgres.h"
 #include "support/environment.h"
 #include "support/messagelog.h"
 #include "support/workspace.h"
@@ -199,15 +199,15 @@ void ServerTest::serverFailuresAtStartEndWithCodeOne_data()
     QTest::addColumn<QStringList>("says"); // "%f" stands for the password file's path
     QTest::newRow("nothing listens") << "port" << QStringList{QStringLiteral("Нет связи с сервером")};
     QTest::newRow("no such database") << "database" << QStringList{QStringLiteral("нет базы данных")};
-    QTest::newRow("wrong password") << "password" << QStringList{postgres::serverTexts::WrongPassword};
+    QTest::newRow("wrong password") << "password" << QStringList{serverTexts::WrongPassword};
     QTest::newRow("no password file") << "no password file"
-                                      << QStringList{postgres::serverTexts::NoPasswordFile, QStringLiteral("«%f»"),
-                                                     QStringLiteral("PGPASSFILE"), postgres::serverTexts::ChmodCommand};
+                                      << QStringList{serverTexts::NoPasswordFile, QStringLiteral("«%f»"),
+                                                     QStringLiteral("PGPASSFILE"), serverTexts::ChmodCommand};
     QTest::newRow("password file others may read")
         << "open password file"
-        << QStringList{postgres::serverTexts::PasswordFileOpen, QStringLiteral("0644"), QStringLiteral("chmod 600 %f")};
+        << QStringList{serverTexts::PasswordFileOpen, QStringLiteral("0644"), QStringLiteral("chmod 600 %f")};
     QTest::newRow("no line for this server") << "other server's password"
-                                             << QStringList{postgres::serverTexts::NoPasswordLine, QStringLiteral("«%f»")};
+                                             << QStringList{serverTexts::NoPasswordLine, QStringLiteral("«%f»")};
     QTest::newRow("empty database") << "empty" << QStringList{QStringLiteral("пуста")};
     QTest::newRow("another program's database") << "foreign" << QStringList{QStringLiteral("не является базой данных программы")};
 }
@@ -251,7 +251,7 @@ void ServerTest::serverFailuresAtStartEndWithCodeOne()
     } else if (arrange.contains(QLatin1String("password"))) {
     } else {
         const QString name = QStringLiteral("lantira_other_%1").arg(QCoreApplication::applicationPid());
-        postgres::createDatabase(ws.databasePath(), name);
+        EngineFace::forLocation(ws.databasePath())->createDatabase(name);
         url.setPath(QLatin1Char('/') + name);
         if (arrange == QLatin1String("foreign")) {
             Database other(url.toString(), Database::OpenMode::CreateNew);
@@ -261,7 +261,7 @@ void ServerTest::serverFailuresAtStartEndWithCodeOne()
     const QString location = url.toString();
     const auto dropOther = qScopeGuard([&] {
         if (arrange == QLatin1String("empty") || arrange == QLatin1String("foreign"))
-            postgres::dropDatabase(ws.databasePath(), url.path().mid(1));
+            EngineFace::forLocation(ws.databasePath())->dropDatabase(url.path().mid(1));
     });
     const test::EnvironmentValue database("LANTIRA_DATABASE", location.toUtf8());
     test::MessageLog log;
@@ -280,8 +280,8 @@ void ServerTest::serverFailuresAtStartEndWithCodeOne()
     for (QString phrase : says)
         QVERIFY2(shown.text.contains(phrase.replace(QLatin1String("%f"), file)), qPrintable(shown.text));
     // The server and the database are named, so that the user knows where to look.
-    const postgres::ServerAddress address = postgres::parse(location);
-    QVERIFY2(shown.text.contains(address.label()), qPrintable(shown.text));
+    const QString label = EngineFace::forLocation(location)->label();
+    QVERIFY2(shown.text.contains(label), qPrintable(shown.text));
     for (const QString &text : {shown.text, shown.detail})
         QVERIFY2(!text.contains(QString::fromUtf8(secret)), qPrintable(text));
 }

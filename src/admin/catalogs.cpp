@@ -2,6 +2,7 @@
 
 #include "data/access.h"
 #include "data/database.h"
+#include "data/engineface.h"
 #include "data/error.h"
 #include "data/passwords.h"
 #include "data/people.h"
@@ -19,7 +20,7 @@ namespace {
 // What users.pass holds: a hash in a file; nothing on a server, whose roles carry the passwords.
 QVariant storedPassword(Database &db, const QString &password)
 {
-    return password.isEmpty() || !db.isFile() ? QVariant(QMetaType::fromType<QString>())
+    return password.isEmpty() || !db.engine().keepsPasswordHashes() ? QVariant(QMetaType::fromType<QString>())
                                               : QVariant(passwords::hash(password));
 }
 

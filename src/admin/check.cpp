@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "data/database.h"
+#include "data/engineface.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -35,7 +36,7 @@ std::unique_ptr<Database> openForWriting(const QString &path)
     // Outside the write's transaction: damage does not come and go with other writers, and the
     // scan of a large file should not keep the program's copies waiting.
     if (!runCheck(*db, true).sound())
-        throw Refused(DamagedWriteRefusal.arg(Database::isServerLocation(path) ? path : QFileInfo(path).fileName()));
+        throw Refused(DamagedWriteRefusal.arg(db->engine().wholeInOneFile() ? QFileInfo(path).fileName() : path));
     return db;
 }
 

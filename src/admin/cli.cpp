@@ -10,6 +10,7 @@
 #include "newdatabase.h"
 
 #include "data/database.h"
+#include "data/engineface.h"
 #include "data/error.h"
 #include "data/files.h"
 #include "data/location.h"
@@ -161,7 +162,7 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
                                     a.flags.contains(QStringLiteral("--inactive")), password);
         console.out << QStringLiteral("Добавлен человек с номером %1%2.\n")
                            .arg(id)
-                           .arg(password.isEmpty() ? (db->isFile() ? QStringLiteral(" (без пароля)")
+                           .arg(password.isEmpty() ? (db->engine().keepsPasswordHashes() ? QStringLiteral(" (без пароля)")
                                                                    : QStringLiteral(" (вход выключен до user passwd)"))
                                                    : QString());
         return Success;
@@ -228,17 +229,18 @@ int userCommand(const QString &path, const QStringList &words, Console &console)
         Database db(path);
         // On a server the password is the role's: shown is whether the role may sign in, and its name.
         const QMap<qint64, access::ServerLogin> logins = access::serverLogins(db);
-        console.out << (db.isFile() ? QStringLiteral("id\tfio\tmon\tpror\tпароль\n")
+        const bool hashes = db.engine().keepsPasswordHashes();
+        console.out << (hashes ? QStringLiteral("id\tfio\tmon\tpror\tпароль\n")
                                     : QStringLiteral("id\tfio\tmon\tpror\tвход\tроль\n"));
         for (const Person &p : people(db)) {
             const access::ServerLogin login = logins.value(p.id);
-            const bool set = db.isFile() ? p.hasPassword : login.canSignIn;
+            const bool set = hashes ? p.hasPassword : login.canSignIn;
             console.out << QStringLiteral("%1\t%2\t%3\t%4\t%5")
                                .arg(p.id)
                                .arg(visible(p.fio), orEmpty(p.mon), orEmpty(p.pror),
-                                    db.isFile() ? (set ? QStringLiteral("задан") : QStringLiteral("нет"))
+                                    hashes ? (set ? QStringLiteral("задан") : QStringLiteral("нет"))
                                                 : (set ? QStringLiteral("разрешён") : QStringLiteral("выключен")))
-                        << (db.isFile() ? QString() : QLatin1Char('\t') + login.role) << "\n";
+                        << (hashes ? QString() : QLatin1Char('\t') + login.role) << "\n";
         }
         return Success;
     }
@@ -332,7 +334,7 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
     expectPositional(parse(words), 0, QStringLiteral("check"));
     const QString name = QFileInfo(path).fileName();
     Database db(path);
-    const bool server = !db.isFile();
+    const bool server = !db.engine().wholeInOneFile();
     const QVariant version = [&] {
         try {
             return QVariant(db.schemaVersion());
@@ -397,7 +399,7 @@ int initCommand(const QString &path, const QStringList &words, Console &console)
     const QString group = a.values.value(QStringLiteral("--group"));
     if (a.values.contains(QStringLiteral("--group")) && group.isEmpty())
         throw UsageError(QStringLiteral("После --group нужно имя группы."));
-    if (!group.isEmpty() && Database::isServerLocation(path))
+    if (!group.isEmpty() && !EngineFace::forLocation(path)->wholeInOneFile())
         throw UsageError(QStringLiteral("--group задаёт права файла базы данных; доступ к базе на сервере задаёт "
                                         "администратор сервера."));
     removeStaleParts(path, console);
@@ -590,7 +592,7 @@ int directoryCommand(const QString &path, const QStringList &words, Console &con
     if (a.positional.at(0) != QLatin1String("passwd"))
         throw UsageError(QStringLiteral("Ожидается: lantira-admin directory passwd"));
     const std::unique_ptr<Database> db = openForWriting(path);
-    if (db->isFile())
+    if (access::directoryRole(*db).isEmpty())
         throw Error(QStringLiteral("Роль для списка входа есть только у базы данных на сервере."));
     const QString password = readPassword(console);
     access::setDirectoryPassword(*db, password);

@@ -6,6 +6,7 @@
 #include "newdatabase.h"
 
 #include "data/database.h"
+#include "data/engineface.h"
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/error.h"
@@ -226,7 +227,10 @@ CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress 
 {
     const std::vector<CopiedTable> tables = copiedTables();
     Database source(from);
-    const bool moves = after == SourceAfterCopy::Moved && source.isFile() && Database::isServerLocation(to);
+    // A copy into another file is a backup: only a copy to where the program's copies go on working
+    // marks its source.
+    const bool intoFile = EngineFace::forLocation(to)->wholeInOneFile();
+    const bool moves = after == SourceAfterCopy::Moved && source.engine().marksMoves() && !intoFile;
     // One consistent view. A file that moves keeps its write lock all along: a copy of the program
     // writing meanwhile waits (and is then refused by the mark) instead of writing what the copy
     // would miss. Otherwise copies of the program may go on writing.
@@ -253,12 +257,12 @@ CopyReport copyWhole(const QString &from, const QString &to, const CopyProgress 
             copier.copy(target, tables[i], sizes[i].first, sizes[i].second);
         target.keysFollowRows(given);
         // A server checks passwords itself and keeps no hashes; a file copied from one has none.
-        if (!target.isFile())
+        if (!target.engine().keepsPasswordHashes())
             report.waitingForPassword = access::giveRoles(target);
-        else if (!source.isFile())
+        else if (!source.engine().keepsPasswordHashes())
             report.waitingForPassword = people::lockPasswordless(target);
     };
-    if (!Database::isServerLocation(to) && !QFileInfo::exists(to)) {
+    if (intoFile && !QFileInfo::exists(to)) {
         buildNewDatabase(to, fill);
     } else {
         Database target(to, Database::OpenMode::ExistingOrBlank);

@@ -6,6 +6,7 @@
 
 #include "data/access.h"
 #include "data/database.h"
+#include "data/engineface.h"
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/error.h"
@@ -208,7 +209,7 @@ private:
             case Field::Password: {
                 const QVariant pass = t.jet->value(src);
                 // A server checks passwords itself: not even a hash of the old one is written there.
-                if (!db.isFile()) {
+                if (!db.engine().keepsPasswordHashes()) {
                     params.insert(param, QVariant());
                 } else if (pass.isNull() || pass.toString().isEmpty()) {
                     params.insert(param, pass);
@@ -393,7 +394,7 @@ QString formatReport(const JetImportReport &report)
         lines << QStringLiteral("Других двоичных значений (progr_opis, otcet, reg_list): %1, всего %2.")
                      .arg(report.otherBinaries)
                      .arg(files::sizeText(report.otherBinaryBytes));
-    if (Database::isServerLocation(report.target)) {
+    if (!EngineFace::forLocation(report.target)->keepsPasswordHashes()) {
         lines << QStringLiteral("Пароли не перенесены: на сервере их проверяет сам сервер.");
         lines << waitingForPasswordLines(report.target, report.waitingForPassword);
     } else {

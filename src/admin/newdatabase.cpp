@@ -3,6 +3,7 @@
 #include "data/access.h"
 
 #include "data/database.h"
+#include "data/engineface.h"
 #include "data/error.h"
 #include "data/passwords.h"
 #include "data/files.h"
@@ -91,7 +92,7 @@ void createAndFill(Database &db, const std::function<void(Database &)> &fill)
 
 void buildNewDatabase(const QString &path, const std::function<void(Database &)> &fill, const QString &group)
 {
-    if (Database::isServerLocation(path)) {
+    if (!EngineFace::forLocation(path)->wholeInOneFile()) {
         // On a server the tables go into the empty database named, all in one transaction.
         Database db(path, Database::OpenMode::CreateNew);
         createAndFill(db, fill);
@@ -152,7 +153,7 @@ QString sharedFolderAdvice(const QString &path, const QString &group)
 
 QStringList removeStaleParts(const QString &path)
 {
-    if (Database::isServerLocation(path))
+    if (!EngineFace::forLocation(path)->wholeInOneFile())
         return {};
     const QFileInfo target(path);
     const QDir folder = target.absoluteDir();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine.h"
 #include "error.h"
 
 #include <QDateTime>
@@ -15,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-struct sqlite3;
 
 namespace lantira {
 
@@ -69,9 +66,16 @@ struct ServerWait
 // waiting. Without one the program waits without telling anybody, up to the same bounds.
 using ServerWaitNotice = std::function<bool(const ServerWait &)>;
 
-namespace postgres {
-class Watch;
-}
+// Phrases of the messages about signing in to a server, which tests look for too.
+namespace serverTexts {
+inline const QString WrongPassword = QStringLiteral("неверный пароль");
+inline const QString NoPasswordFile = QStringLiteral("нет файла паролей");
+inline const QString NoPasswordLine = QStringLiteral("нет строки для этого сервера");
+inline const QString PasswordFileOpen = QStringLiteral("доступен не только владельцу");
+inline const QString ChmodCommand = QStringLiteral("chmod 600");
+} // namespace serverTexts
+
+class EngineFace;
 
 // One open connection to a Лантира database: a file, or a database on a PostgreSQL server named
 // by a postgresql:// address.
@@ -94,14 +98,12 @@ public:
     Q_DISABLE_COPY_MOVE(Database)
 
     QSqlDatabase &sql() { return m_db; }
-    Engine engine() const { return m_engine; }
-    // Whether the database is a file of its own rather than a database on a server.
-    bool isFile() const { return m_engine == Engine::SQLite; }
+    // What the engine behind this connection can do (engineface.h); chosen once, when it opened.
+    EngineFace &engine() const { return *m_engine; }
     // Opened with ExistingOrBlank on a server database that has no table yet: no schema at all.
     bool blank() const { return m_blank; }
     // The key of the row the query has just inserted into a table with an `id` key.
     QVariant insertedKey(const QSqlQuery &query);
-    sqlite3 *handle() const;
     QString path() const { return m_path; }
     QString connectionName() const { return m_connectionName; }
     int schemaVersion();
@@ -187,14 +189,8 @@ public:
     // before the first connection.
     static void setServerWaitNotice(ServerWaitNotice notice);
 
-    // Throws with a readable message when `path` is not an openable database of this program.
-    static void checkFile(const QString &path);
     // Whether `location` names a server database rather than a file.
     static bool isServerLocation(const QString &location);
-
-    // The failure that the engine reports with `code` (an SQLite result code, extended or not),
-    // told in Russian, with the engine's own words as its detail.
-    Error failure(int code) const;
 
     // Whether `path` names the file of a database this process has open, or one of its companions
     // (-wal, -shm, -journal), under any name or link; a file not yet there counts by its name.
@@ -205,58 +201,26 @@ public:
     static QStringList companionFiles(const QString &path);
 
 private:
-    void checkIdentity(OpenMode mode);
-    void ensureWritable();
-    // Throws the failure to open or first read the file, told by its real cause.
-    [[noreturn]] void failToOpen(const QSqlError &error);
-    Error failure(const QSqlError &error) const;
-    void configure(OpenMode mode);
-    void registerFunctions();
+    friend class SqliteEngine;
+    friend class PostgresEngine;
 
-    [[noreturn]] void refuseMoved(const Moved &moved);
-    // What a failed statement throws; a server transaction that failed ends at once (see abandon).
+    // What a failed statement throws; a transaction that the engine ends at a failure ends at once.
     Error failed(const QSqlError &error);
-    void abandonServerTransaction();
+    void abandonTransaction();
     void ensureNotAbandoned() const;
-
-    void openServer(OpenMode mode);
-    void startServerSession();
     void noticeWriteOutsideTransaction(const QString &statement);
-    void reconnectIfLost();
-    QString statementFor(const QString &statement) const;
-    // Runs `call`, which talks to the engine: on a server, every wait in it is bounded and shown.
-    void talk(const std::function<void()> &call);
 
-    Engine m_engine = Engine::SQLite;
     QString m_path;
     QString m_connectionName;
-    mutable bool m_lost = false;
+    std::unique_ptr<EngineFace> m_engine;
     bool m_blank = false;
-    // The file has the table that marks a move (a file of an older schema has not).
-    bool m_markable = false;
-    // A server transaction whose statement failed: the server has rolled it back already.
+    // A transaction whose statement failed where the engine then ends it: rolled back already.
     bool m_abandoned = false;
-    // On a server: what keeps its waits bounded, whether a call is under way (a window's event
-    // may not start another meanwhile), and whether the call waits for another copy's lock.
-    // Before a server connection is opened again (reconnectIfLost, signInAs).
-    void closeServerConnection();
-    std::unique_ptr<postgres::Watch> m_watch;
-    // Who the server connection signs in as, when not as its address says (signInAs).
-    QString m_role;
-    QString m_password;
-    bool m_talking = false;
-    bool m_waitsForLock = false;
     QSqlDatabase m_db;
     int m_depth = 0;
     bool m_rollbackOnly = false;
     bool m_writing = false;
-    // The server's notifications of others' commits, counted since this connection listens;
-    // a new connection counts once more, as changes may have been missed meanwhile.
-    bool m_listening = false;
-    qint64 m_changesByOthers = 0;
     std::function<void()> m_lockWaitNotice;
-    QElapsedTimer m_lockWait;
-    static int onBusy(void *self, int attempt);
 };
 
 // All of it stored or none: rolls back unless commit() was called.

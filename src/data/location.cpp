@@ -2,7 +2,7 @@
 
 #include "error.h"
 #include "files.h"
-#include "postgres.h"
+#include "database.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@ namespace lantira {
 bool isForeignAddress(const QString &location)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    return scheme.match(location.trimmed()).hasMatch() && !postgres::isServerLocation(location.trimmed());
+    return scheme.match(location.trimmed()).hasMatch() && !Database::isServerLocation(location.trimmed());
 }
 
 QString foreignAddressMessage(const QString &location, const QString &source)

@@ -15,17 +15,8 @@
 
 class QSqlDatabase;
 
-// What only PostgreSQL needs; used by Database, the one class that knows which engine it talks to.
+// What only PostgreSQL needs; used by PostgresEngine (postgresengine.h), the server's face of Database.
 namespace lantira::postgres {
-
-// Phrases of the messages about signing in to the server, which tests look for too.
-namespace serverTexts {
-inline const QString WrongPassword = QStringLiteral("неверный пароль");
-inline const QString NoPasswordFile = QStringLiteral("нет файла паролей");
-inline const QString NoPasswordLine = QStringLiteral("нет строки для этого сервера");
-inline const QString PasswordFileOpen = QStringLiteral("доступен не только владельцу");
-inline const QString ChmodCommand = QStringLiteral("chmod 600");
-} // namespace serverTexts
 
 // "postgresql://user@host:port/dbname?sslmode=require" or "postgres://…".
 bool isServerLocation(const QString &location);

@@ -2,7 +2,7 @@
 
 #include "access.h"
 #include "database.h"
-#include "postgres.h"
+#include "engineface.h"
 #include "error.h"
 
 namespace lantira::schema {
@@ -100,32 +100,13 @@ QString widthRefusal(ColumnName c, const QString &value)
 
 namespace {
 
-QString columnDefinition(const Column &c, Engine engine)
+QString columnDefinition(const Column &c, const EngineFace &engine)
 {
     const QString name = QLatin1String(c.name);
-    const bool server = engine == Engine::PostgreSQL;
-    QString type;
-    switch (c.kind) {
-    case Kind::Key:
-        // Keys are never reused on either engine.
-        return name + QLatin1Char(' ') + (server ? postgres::keyColumnType() : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
-    case Kind::Integer:
-        type = server ? postgres::integerType() : QStringLiteral("INTEGER");
-        break;
-    case Kind::Text:
-    case Kind::TextDate:
-    case Kind::Password:
-        type = QStringLiteral("TEXT");
-        break;
-    case Kind::DateTime:
-        type = server ? postgres::dateTimeType() : QStringLiteral("DATETIME");
-        break;
-    case Kind::Document:
-    case Kind::LongBinary:
-        type = server ? postgres::binaryType() : QStringLiteral("BLOB");
-        break;
-    }
-    QString definition = name + QLatin1Char(' ') + type;
+    // Keys are never reused on either engine.
+    if (c.kind == Kind::Key)
+        return name + QLatin1Char(' ') + engine.columnType(c.kind);
+    QString definition = name + QLatin1Char(' ') + engine.columnType(c.kind);
     // Widths are enforced here so a longer value is refused, never cut.
     if (c.width > 0)
         definition += QStringLiteral(" CHECK (length(%1) <= %2)").arg(name).arg(c.width);
@@ -136,26 +117,17 @@ QString columnDefinition(const Column &c, Engine engine)
 
 } // namespace
 
-QStringList documentStoreStatements(const DocumentColumns &d, Engine engine)
+QStringList documentStoreStatements(const DocumentColumns &d, const EngineFace &engine)
 {
-    const bool server = engine == Engine::PostgreSQL;
-    const QStringList table{QStringLiteral("CREATE TABLE %1 (owner %2 NOT NULL, part INTEGER NOT NULL, bytes %3 NOT NULL, "
-                                           "PRIMARY KEY (owner, part))")
-                                .arg(d.store, server ? postgres::integerType() : QStringLiteral("INTEGER"),
-                                     server ? postgres::binaryType() : QStringLiteral("BLOB"))};
-    if (server)
-        return table + postgres::deleteTrigger(d.store, d.table);
-    return table
-        + QStringList{QStringLiteral("CREATE TRIGGER %1_delete AFTER DELETE ON %2 BEGIN "
-                                     "DELETE FROM %1 WHERE owner = old.id; END")
-                          .arg(d.store, d.table)};
+    return QStringList{QStringLiteral("CREATE TABLE %1 (owner %2 NOT NULL, part INTEGER NOT NULL, bytes %3 NOT NULL, "
+                                      "PRIMARY KEY (owner, part))")
+                           .arg(d.store, engine.columnType(Kind::Integer), engine.columnType(Kind::LongBinary))}
+        + engine.partsFollowRow(d.store, d.table);
 }
 
-QStringList statements(Engine engine)
+QStringList statements(const EngineFace &engine)
 {
-    QStringList all;
-    if (engine == Engine::PostgreSQL)
-        all << postgres::preludeStatements();
+    QStringList all = engine.schemaPrelude();
     for (const Table &t : tables()) {
         QStringList columns;
         for (const Column &c : t.columns)
@@ -177,12 +149,7 @@ QStringList statements(Engine engine)
         << QStringLiteral("CREATE INDEX ispolniteli_users ON ispolniteli (id_users)")
         << QStringLiteral("CREATE INDEX otcet_ispoln ON otcet (id_ispoln)")
         << QStringLiteral("CREATE INDEX proekti_plan ON proekti (dat_isp_plan)");
-    if (engine == Engine::PostgreSQL)
-        all << postgres::identityStatement(ApplicationId, ServerVersion);
-    else
-        all << movedTableStatement() << QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId)
-            << QStringLiteral("PRAGMA user_version = %1").arg(Version);
-    return all;
+    return all + engine.schemaStamp();
 }
 
 QString movedTableStatement()
@@ -202,7 +169,7 @@ void create(Database &db)
 
 int currentVersionAt(const QString &location)
 {
-    return currentVersion(Database::isServerLocation(location) ? Engine::PostgreSQL : Engine::SQLite);
+    return EngineFace::forLocation(location)->currentSchemaVersion();
 }
 
 } // namespace lantira::schema

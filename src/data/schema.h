@@ -1,7 +1,6 @@
 #pragma once
 
 #include "documents.h"
-#include "engine.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +12,7 @@
 namespace lantira {
 
 class Database;
+class EngineFace;
 
 namespace schema {
 
@@ -28,8 +28,6 @@ constexpr int OldestUpgradable = 1;
 // the server enforces (access.h); `upgrade` brings version 2 up to it.
 constexpr int ServerVersion = 3;
 constexpr int OldestUpgradableOnServer = 2;
-// The version this build works with on `engine`.
-constexpr int currentVersion(Engine engine) { return engine == Engine::PostgreSQL ? ServerVersion : Version; }
 // The version this program works with for the database at `location` (a file or a server address).
 int currentVersionAt(const QString &location);
 
@@ -90,11 +88,11 @@ QString movedTableStatement();
 // Creates every table of an empty database and stamps it with ApplicationId and its version.
 void create(Database &db);
 
-// The statements `create` runs, in order.
-QStringList statements(Engine engine = Engine::SQLite);
+// The statements `create` runs on `engine`, in order.
+QStringList statements(const EngineFace &engine);
 
 // The table of a document's parts and the trigger that removes them with their row.
-QStringList documentStoreStatements(const DocumentColumns &d, Engine engine = Engine::SQLite);
+QStringList documentStoreStatements(const DocumentColumns &d, const EngineFace &engine);
 
 // Brings the database at `path` from an older schema up to Version, in one transaction. When a
 // step rewrites stored data, a copy of the file is written beside it first; a step that only adds a

@@ -7,7 +7,7 @@ class QSqlDatabase;
 
 // The rights of each person on a server database, kept by the server itself: a login role per
 // person, a group role per kind of person, grants, row-level policies and triggers. Used by
-// access.cpp only.
+// postgresengine.cpp only (through access.h).
 namespace lantira::postgres::rights {
 
 // The texts the server answers a refused change with: the program's own refusals, word for word.

@@ -4,9 +4,9 @@
 #include "data/people.h"
 
 #include "data/documents.h"
+#include "data/engineface.h"
 #include "data/location.h"
 #include "data/passwords.h"
-#include "data/postgres.h"
 #include "data/schema.h"
 
 #include <QBuffer>
@@ -30,8 +30,7 @@ Workspace::Workspace() : m_previousDir(QDir::currentPath())
     if (const QString server = testServer(); !server.isEmpty()) {
         // Each workspace gets a database of its own on the test server.
         m_serverDatabase = QStringLiteral("lantira_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate());
-        postgres::createDatabase(server, m_serverDatabase);
-        m_location = postgres::withDatabase(server, m_serverDatabase);
+        m_location = EngineFace::forLocation(server)->createDatabase(m_serverDatabase);
         // The program finds it as a workstation does: through the settings file in its folder.
         QSettings settings(filePath(SettingsFileName), QSettings::IniFormat);
         settings.setValue(QStringLiteral("database/url"), m_location);
@@ -52,7 +51,7 @@ Workspace::~Workspace()
     m_db.reset();
     if (!m_serverDatabase.isEmpty()) {
         try {
-            postgres::dropDatabase(testServer(), m_serverDatabase);
+            EngineFace::forLocation(testServer())->dropDatabase(m_serverDatabase);
         } catch (...) {
         }
     }
@@ -79,7 +78,7 @@ qint64 Workspace::addUser(const QString &fio, const QVariant &pror, const QVaria
     const qint64 id = m_db->insertedKey(m_db
         ->exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES (:f, :m, :p, :s)"),
                {{QStringLiteral("f"), fio}, {QStringLiteral("m"), mon}, {QStringLiteral("p"), pror},
-                {QStringLiteral("s"), m_db->isFile() ? pass : QVariant()}}))
+                {QStringLiteral("s"), m_db->engine().keepsPasswordHashes() ? pass : QVariant()}}))
         .toLongLong();
     // On a server the person signs in with a role of their own, as `user add` makes it.
     access::personAdded(*m_db, id, people::isSupervisor(pror), !mon.isNull() && mon.toInt() == int(people::Login::Allowed),
@@ -165,28 +164,15 @@ QString Workspace::joined(const QString &statement, const QVariantMap &params)
 
 void Workspace::refuseTasks(const QString &task, const QString &message)
 {
-    // Texts of the tests' own: quoted here, as a trigger's body takes no bound values.
-    const auto quoted = [](QString text) { return QStringLiteral("'%1'").arg(text.replace(QLatin1Char('\''), QLatin1String("''"))); };
-    if (m_db->engine() == Engine::PostgreSQL) {
-        m_db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                  "IF new.opis = %1 THEN RAISE EXCEPTION %2; END IF; RETURN new; END $$")
-                       .arg(quoted(task), quoted(message)));
-        m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli FOR EACH ROW EXECUTE FUNCTION refuse()"));
-        return;
-    }
-    m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ispolniteli WHEN NEW.opis = %1 BEGIN "
-                              "SELECT RAISE(ABORT, %2); END")
-                   .arg(quoted(task), quoted(message)));
+    for (const QString &statement : m_db->engine().refusingTrigger(QStringLiteral("refuse"), QStringLiteral("ispolniteli"),
+                                                                   QStringLiteral("opis"), task, message))
+        m_db->exec(statement);
 }
 
 void Workspace::acceptTasks()
 {
-    if (m_db->engine() == Engine::PostgreSQL) {
-        m_db->exec(QStringLiteral("DROP TRIGGER refuse ON ispolniteli"));
-        m_db->exec(QStringLiteral("DROP FUNCTION refuse()"));
-        return;
-    }
-    m_db->exec(QStringLiteral("DROP TRIGGER refuse"));
+    for (const QString &statement : m_db->engine().droppingTrigger(QStringLiteral("refuse"), QStringLiteral("ispolniteli")))
+        m_db->exec(statement);
 }
 
 QString Workspace::writeFile(const QString &name, const QByteArray &bytes) const
