@@ -12,6 +12,20 @@
 
 namespace lantira::bench {
 
+namespace {
+
+// The value a list binds to a parameter of its statement: the shell must bind the same. Only the
+// data layer names parameters; this reads them the one way C++ leaves open to a derived class.
+struct BoundValue : DataSet
+{
+    static QVariant of(const DataSet &list, const QString &param)
+    {
+        return (list.*&BoundValue::param)(param);
+    }
+};
+
+} // namespace
+
 double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
 double median(std::vector<double> v)
@@ -26,7 +40,9 @@ QString shellScript(const DataModule &dm)
     QString script = QStringLiteral(".output /dev/null\n");
     static const QRegularExpression format(QStringLiteral("FORMAT\\(([^,]+),'dd\\.MM\\.yyyy'\\)"));
     static const QRegularExpression param(QStringLiteral(":(p\\d+)"));
-    for (DataSet *list : {dm.people, dm.sections, dm.supervisors, dm.events, dm.myTasks, dm.documentTypes}) {
+    const std::initializer_list<const DataSet *> lists{dm.people, dm.sections, dm.supervisors,
+                                                       dm.events, dm.myTasks, dm.documentTypes};
+    for (const DataSet *list : lists) {
         if (!list->isOpen())
             continue;
         QString statement = list->statement();
@@ -34,7 +50,7 @@ QString shellScript(const DataModule &dm)
         statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
         for (auto it = param.globalMatch(statement); it.hasNext();) {
             const QString name = it.next().captured(1);
-            script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list->param(name).toString());
+            script += QStringLiteral(".parameter set :%1 %2\n").arg(name, BoundValue::of(*list, name).toString());
         }
         script += statement + QStringLiteral(";\n");
     }
