@@ -184,7 +184,7 @@ void DataTest::firstReportGetsVersionOneNotChecked()
     test::Workspace ws;
     ws.db().exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat) VALUES (1, 1, '01.02.2026')"));
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT ver FROM otcet")).toInt(), 1);
-    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT good FROM otcet")).toInt(), 0);
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT good FROM otcet")).toInt(), int(ReportStatus::New));
 }
 
 void DataTest::keysAreNeverReused()

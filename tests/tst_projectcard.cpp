@@ -143,8 +143,8 @@ void ProjectCardTest::judgingKeepsRowAndShowsColour()
 {
     Event e;
     // Each the only version of its task, so each may be judged.
-    const qint64 oldest = e.report(0);
-    const qint64 middle = e.reportOfANewTask(0);
+    const qint64 oldest = e.report(int(ReportStatus::New));
+    const qint64 middle = e.reportOfANewTask(int(ReportStatus::New));
     const qint64 newest = e.reportOfANewTask(QVariant());
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
@@ -199,7 +199,7 @@ void ProjectCardTest::judgingIsRefusedOnceDone()
     };
     if (markedDone == QLatin1String("before"))
         markDoneInTheFile();
-    const qint64 report = e.report(0);
+    const qint64 report = e.report(int(ReportStatus::New));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
@@ -234,7 +234,7 @@ void ProjectCardTest::onlyTheNewestVersionIsJudged()
 {
     QFETCH(QString, reread);
     Event e;
-    const qint64 first = e.report(0, 1);
+    const qint64 first = e.report(int(ReportStatus::New), 1);
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
@@ -244,7 +244,7 @@ void ProjectCardTest::onlyTheNewestVersionIsJudged()
     MessageLog log;
     reject->click();
     QCOMPARE(e.good(first).toInt(), int(ReportStatus::Rejected));
-    const qint64 second = e.report(0, 2);
+    const qint64 second = e.report(int(ReportStatus::New), 2);
 
     if (reread == QLatin1String("live")) {
         QVERIFY(watcher.check());
@@ -293,8 +293,8 @@ void ProjectCardTest::aCardWithoutReportsTakesTheNewest()
     QCOMPARE(reports->currentRow(), -1);
     QVERIFY(!card.findChild<QPushButton *>(QStringLiteral("AcceptButton"))->isEnabled());
 
-    e.report(0);
-    const qint64 newest = e.reportOfANewTask(0);
+    e.report(int(ReportStatus::New));
+    const qint64 newest = e.reportOfANewTask(int(ReportStatus::New));
     QVERIFY(watcher.check());
     QCOMPARE(reports->recordCount(), 2);
     QCOMPARE(reports->key().toLongLong(), newest);
@@ -316,7 +316,7 @@ void ProjectCardTest::eventDeletedElsewhereClosesTheCard()
 {
     QFETCH(QString, how);
     Event e;
-    e.report(0);
+    e.report(int(ReportStatus::New));
     // The event the main window would show next, which the card must never show as its own.
     e.ws.addEvent(e.section, QStringLiteral("Выставка"), e.boss);
     DataModule dm;
@@ -377,9 +377,9 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     // Deleting does not look at the event's completion.
     e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"),
                    {{QStringLiteral("i"), e.id}});
-    const qint64 older = e.report(0);
+    const qint64 older = e.report(int(ReportStatus::New));
     const qint64 target = e.report(good);
-    const qint64 newest = e.report(0);
+    const qint64 newest = e.report(int(ReportStatus::New));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
@@ -494,7 +494,7 @@ void ProjectCardTest::anotherSupervisorsEventIsReadOnly()
     const qint64 theirs = e.ws.addEvent(e.section, QStringLiteral("Семинар"), colleague);
     const qint64 theirReport = e.ws.addReport(e.ws.addTask(theirs, e.me, QStringLiteral("Доклад")), e.me, int(ReportStatus::Rejected), 1, {},
                                               QStringLiteral("report.pdf"), e.type);
-    const qint64 ownReport = e.report(2);
+    const qint64 ownReport = e.report(int(ReportStatus::Rejected));
     const QString reason = events::SupervisedByAnother.arg(QStringLiteral("Григорьев Г.Г."));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
@@ -546,8 +546,8 @@ void ProjectCardTest::reportDownloadsByteForByte()
     for (char &b : bytes)
         b = char(gen.bounded(256));
     bytes[5] = '\0';
-    const qint64 report = e.report(0, 1, bytes);
-    e.report(0, 1, QByteArrayLiteral("other"));
+    const qint64 report = e.report(int(ReportStatus::New), 1, bytes);
+    e.report(int(ReportStatus::New), 1, QByteArrayLiteral("other"));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
@@ -624,7 +624,7 @@ void ProjectCardTest::linkOpensOnlyWebAndMail()
 void ProjectCardTest::enterInTheReportGridStartsNoCommand()
 {
     Event e;
-    const qint64 report = e.report(0);
+    const qint64 report = e.report(int(ReportStatus::New));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
@@ -669,7 +669,7 @@ void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin()
 {
     const test::SkinApplied skin;
     Event e;
-    e.report(0);
+    e.report(int(ReportStatus::New));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);

@@ -152,7 +152,7 @@ void ReportsTest::versionFollowsTheTasksReports()
     QCOMPARE(row.value(QStringLiteral("id_file_opis")).toLongLong(), f.type);
     QCOMPARE(row.value(QStringLiteral("opis")).toString(), QStringLiteral("Исправлено"));
     QCOMPARE(row.value(QStringLiteral("file_name")).toString(), QStringLiteral("отчёт.pdf"));
-    QCOMPARE(row.value(QStringLiteral("good")).toInt(), 0);
+    QCOMPARE(row.value(QStringLiteral("good")).toInt(), int(ReportStatus::New));
     QCOMPARE(f.bytes(id), QByteArrayLiteral("%PDF v"));
 }
 
@@ -276,7 +276,7 @@ void ReportsTest::verdictIsRefusedOnceTheEventIsDone()
         QVERIFY(!good.isValid());
     else
         QCOMPARE(good, outcome.isEmpty() ? QVariant(verdict) : before);
-    QCOMPARE(f.row(neighbour).value(QStringLiteral("good")).toInt(), 0);
+    QCOMPARE(f.row(neighbour).value(QStringLiteral("good")).toInt(), int(ReportStatus::New));
     QVERIFY(!f.copy.inTransaction());
 }
 
