@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     DataModule dm;
     QElapsedTimer t;
     t.start();
-    dm.events->setSort(QStringLiteral("name ASC"));
+    dm.events->sortBy(EventList::Name, Qt::AscendingOrder);
     const double dataSort = std::max(t.nsecsElapsed() / 1e9, 1e-6);
     dm.events->requery();
 
@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const double open = t.nsecsElapsed() / 1e9;
     t.restart();
-    dm.events->setSort(QStringLiteral("name DESC"));
+    dm.events->sortBy(EventList::Name, Qt::DescendingOrder);
     QApplication::processEvents();
     const double gridSort = t.nsecsElapsed() / 1e9;
     t.restart();

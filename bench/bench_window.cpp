@@ -173,7 +173,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
         {
             DataModule dm(path, nullptr, DataModule::EventsList::OnDemand);
             dm.myTasks->close();
-            dm.myTasks->setParam(QStringLiteral("p1"), Executor);
+            dm.myTasks->setPerson(Executor);
             dm.myTasks->open();
             executorScript = startupScript(dm);
         }
@@ -236,24 +236,26 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
     // A title click: the first on a column after a read makes its order; the next reverses it.
     // Each list is read again, unsorted, before each first click.
     const auto unsorted = [&](DataModule &m) {
-        m.events->setSort(QString());
+        m.events->clearSort();
         m.events->refresh();
         repaint();
     };
     const Timed firstTitleBare = timed(
-        repetitions, [&] { unsorted(bare); }, [&] { bare.events->setSort(QStringLiteral("name ASC")); }, [] {});
+        repetitions, [&] { unsorted(bare); }, [&] { bare.events->sortBy(EventList::Name, Qt::AscendingOrder); }, [] {});
     const Timed firstTitle = timed(repetitions, [&] { unsorted(dm); }, [&] { clickTitle(grid, 0); repaint(); }, [] {});
     row(QStringLiteral("title click, first on a column, %1").arg(size), firstTitle.median, QStringLiteral("list alone"),
         firstTitleBare.median, QStringLiteral("≤ 0.15 s"), mib(firstTitle.growthKiB), firstTitle.median <= 0.15);
     const Timed againTitle = timed(repetitions, [] {}, [&] { clickTitle(grid, 0); repaint(); }, [] {});
     const Timed againTitleBare = timed(
         repetitions, [] {},
-        [&] { bare.events->setSort(bare.events->sort().endsWith(QStringLiteral("ASC")) ? QStringLiteral("name DESC")
-                                                                                    : QStringLiteral("name ASC")); },
+        [&] {
+            bare.events->sortBy(EventList::Name, bare.events->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                              : Qt::AscendingOrder);
+        },
         [] {});
     row(QStringLiteral("title click, again (reverse), %1").arg(size), againTitle.median, QStringLiteral("list alone"),
         againTitleBare.median, QStringLiteral("≤ 0.15 s"), mib(againTitle.growthKiB), againTitle.median <= 0.15);
-    if (!dm.events->sort().startsWith(QStringLiteral("name")) || !bare.events->sort().startsWith(QStringLiteral("name"))) {
+    if (dm.events->sortColumn() != EventList::Name || bare.events->sortColumn() != EventList::Name) {
         std::fprintf(stderr, "the title click did not sort\n");
         return 1;
     }
@@ -268,9 +270,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
         repetitions, [] {},
         [&] {
             bare.sections->setCurrentRow(section++ % sections);
-            bare.events->setFiltered(false);
-            bare.events->setFilter(QStringLiteral("[id_tip]=%1").arg(bare.sections->field(QStringLiteral("id")).toLongLong()));
-            bare.events->setFiltered(true);
+            bare.events->showSection(bare.sections->key());
         },
         [] {});
     row(QStringLiteral("section click under a name sort, %1").arg(size), sectionClick.median, QStringLiteral("list alone"),
@@ -284,7 +284,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
         if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(4096, 'x')) != 4096)
             return 1;
     }
-    const QVariant firstSection = dm.sections->value(0, QStringLiteral("id"));
+    const QVariant firstSection = dm.sections->key(0);
     qint64 added = 0;
     const auto removeAdded = [&] {
         events::remove(dm.db(), added, Supervisor);
@@ -323,16 +323,16 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
     dm.events->setFiltered(false);
     QVariant open;
     for (int r = 0; r < dm.events->recordCount() && open.isNull(); ++r)
-        if (dm.events->value(r, QStringLiteral("datt1")).isNull())
-            open = dm.events->value(r, QStringLiteral("id"));
-    dm.events->locate(QStringLiteral("id"), open);
-    session.userId = dm.events->field(QStringLiteral("id_prorektor")).toLongLong();
+        if (dm.events->value(r, EventList::DoneDate).isNull())
+            open = dm.events->key(r);
+    dm.events->locateEvent(open);
+    session.userId = dm.events->supervisor().toLongLong();
     const auto reopen = [&] {
         if (!events::isDone(dm.db(), open)) {
             std::fprintf(stderr, "the event was not marked done\n");
             std::exit(1);
         }
-        dm.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=NULL WHERE id=:p1"), {{QStringLiteral("p1"), open}});
+        dm.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=NULL WHERE id=:e"), {{QStringLiteral("e"), open}});
         dm.events->refreshRows({open});
         repaint();
     };

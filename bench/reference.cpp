@@ -26,7 +26,9 @@ QString shellScript(const DataModule &dm)
     QString script = QStringLiteral(".output /dev/null\n");
     static const QRegularExpression format(QStringLiteral("FORMAT\\(([^,]+),'dd\\.MM\\.yyyy'\\)"));
     static const QRegularExpression param(QStringLiteral(":(p\\d+)"));
-    for (DataSet *list : {dm.people, dm.sections, dm.supervisors, dm.events, dm.myTasks, dm.documentTypes}) {
+    const std::initializer_list<const DataSet *> lists{dm.people, dm.sections, dm.supervisors,
+                                                       dm.events, dm.myTasks, dm.documentTypes};
+    for (const DataSet *list : lists) {
         if (!list->isOpen())
             continue;
         QString statement = list->statement();
@@ -34,7 +36,7 @@ QString shellScript(const DataModule &dm)
         statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
         for (auto it = param.globalMatch(statement); it.hasNext();) {
             const QString name = it.next().captured(1);
-            script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list->param(name).toString());
+            script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list->boundValues().value(name).toString());
         }
         script += statement + QStringLiteral(";\n");
     }

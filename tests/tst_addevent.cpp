@@ -361,8 +361,8 @@ private slots:
         QCOMPARE(form.link()->text(), QString());
         QCOMPARE(form.staging()->stagedTaskCount(), 1);
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
-        QVERIFY(form.dm.events->locate(QStringLiteral("id"), id));
-        QCOMPARE(form.dm.events->field(QStringLiteral("name")).toString(), name);
+        QVERIFY(form.dm.events->locateEvent(id));
+        QCOMPARE(form.dm.events->field(EventList::Name).toString(), name);
     }
 
     // Only the new row is read: the list keeps its sort, its filter and its current row, and the
@@ -375,11 +375,10 @@ private slots:
         f.ws.addEvent(sport, QStringLiteral("Кросс"), f.boss);
         f.ws.addEvent(f.section, QStringLiteral("Яхта"), f.boss);
         Form form(f);
-        DataSet &events = *form.dm.events;
-        events.setSort(QStringLiteral("name ASC"));
-        events.setFilter(QStringLiteral("[id_tip]=%1").arg(f.section));
-        events.setFiltered(true);
-        QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("Яхта")));
+        EventList &events = *form.dm.events;
+        events.sortBy(EventList::Name, Qt::AscendingOrder);
+        events.showSection(f.section);
+        QVERIFY(events.locate(EventList::Name, QStringLiteral("Яхта")));
         MessageLog log;
         form.fill(QStringLiteral("Форум"), f.order, QStringLiteral("https://example.org/"), QStringLiteral("15.03.2026"));
         form.stage(0, QStringLiteral("Программа"), QDate(2099, 1, 31));
@@ -389,10 +388,12 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("proekti")), 4);
         QStringList names;
         for (int i = 0; i < events.recordCount(); ++i)
-            names << events.value(i, QStringLiteral("name")).toString();
+            names << events.value(i, EventList::Name).toString();
         QCOMPARE(names, (QStringList{"Анкета", "Форум", "Яхта"}));
-        QCOMPARE(events.sort(), QStringLiteral("name ASC"));
-        QCOMPARE(events.field(QStringLiteral("name")).toString(), QStringLiteral("Яхта"));
+        QCOMPARE(events.sortColumn(), int(EventList::Name));
+        QCOMPARE(events.sortOrder(), Qt::AscendingOrder);
+        QVERIFY(events.isFiltered());
+        QCOMPARE(events.field(EventList::Name).toString(), QStringLiteral("Яхта"));
     }
 
     void failureStoresNothing_data()

@@ -690,7 +690,7 @@ void AdminTest::aBarredPersonLeavesTheLoginListUntilEnabled()
         DataModule module(ws.databasePath());
         QStringList names;
         for (int row = 0; row < module.people->recordCount(); ++row)
-            names << module.people->value(row, QStringLiteral("fio")).toString();
+            names << module.people->name(row);
         return std::pair{names, module.events->recordCount()};
     };
     // "Войти" of the boss: on a server through a connection of its own, as the server decides.

@@ -69,7 +69,7 @@ struct OneTask
 void readTasksOf(DataModule &dm, qint64 user)
 {
     dm.myTasks->close();
-    dm.myTasks->setParam(QStringLiteral("p1"), user);
+    dm.myTasks->setPerson(user);
     dm.myTasks->open();
 }
 
@@ -98,11 +98,11 @@ struct Fixture
     }
 };
 
-QStringList names(const DataSet &ds)
+QStringList names(const EventList &events)
 {
     QStringList out;
-    for (int row = 0; row < ds.recordCount(); ++row)
-        out << ds.value(row, QStringLiteral("name")).toString();
+    for (int row = 0; row < events.recordCount(); ++row)
+        out << events.value(row, EventList::Name).toString();
     return out;
 }
 
@@ -171,10 +171,10 @@ void DailyUseTest::anotherCopysEventAppearsKeepingRowSortFilterAndScroll()
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     ChangeWatcher watcher(dm.db());
-    DataSet &events = *dm.events;
+    EventList &events = *dm.events;
     w.filterBySection(f.sectionA);
-    events.setSort(QStringLiteral("name ASC"));
-    QVERIFY(events.locate(QStringLiteral("id"), f.inA.at(40)));
+    events.sortBy(EventList::Name, Qt::AscendingOrder);
+    QVERIFY(events.locateEvent(f.inA.at(40)));
     DataGrid *grid = w.eventsGrid();
     grid->scrollTo(grid->model()->index(40, 0), QAbstractItemView::PositionAtCenter);
     const int scroll = grid->verticalScrollBar()->value();
@@ -184,8 +184,9 @@ void DailyUseTest::anotherCopysEventAppearsKeepingRowSortFilterAndScroll()
     f.ws.addEvent(f.sectionA, QStringLiteral("Событие 99"), f.boss);
     f.ws.addEvent(f.sectionB, QStringLiteral("Выставка"), f.boss);
     QTRY_VERIFY_WITH_TIMEOUT(names(events).contains(QStringLiteral("Событие 99")), 3 * ChangeWatcher::IntervalMs);
-    QCOMPARE(events.field(QStringLiteral("id")).toLongLong(), f.inA.at(40));
-    QCOMPARE(events.sort(), QStringLiteral("name ASC"));
+    QCOMPARE(events.key().toLongLong(), f.inA.at(40));
+    QCOMPARE(events.sortColumn(), int(EventList::Name));
+    QCOMPARE(events.sortOrder(), Qt::AscendingOrder);
     QCOMPARE(names(events).constLast(), QStringLiteral("Событие 99"));
     QVERIFY(!names(events).contains(QStringLiteral("Выставка")));
     QCOMPARE(grid->currentIndex().row(), events.currentRow());
@@ -249,7 +250,7 @@ void DailyUseTest::nothingIsReReadWhileTheUserIsBusy()
         addEvent.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(QStringLiteral("Новое"));
         stop = [&] { addEvent.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->clear(); };
     } else if (busy == "staged") {
-        QVERIFY(dm.events->locate(QStringLiteral("id"), f.inB));
+        QVERIFY(dm.events->locateEvent(f.inB));
         tasks.openForEvent(f.inB, QString());
         tasks.show();
         tasks.staging()->openPanel();
@@ -291,9 +292,9 @@ void DailyUseTest::f5ReReadsTheActiveWindow()
     ProjectTasksWindow tasks(dm, f.session, &w);
     YourTasksWindow yours(dm, f.session, &w);
     SectionsWindow sections(dm, &w);
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.inB));
+    QVERIFY(dm.events->locateEvent(f.inB));
     dm.myTasks->close();
-    dm.myTasks->setParam(QStringLiteral("p1"), f.boss);
+    dm.myTasks->setPerson(f.boss);
     dm.myTasks->open();
 
     // Another copy adds a row to the list each window shows.
@@ -363,7 +364,7 @@ void DailyUseTest::commandOnAnEventDeletedElsewhereSaysSo()
     windows.projectTasksWindow = &tasks;
     w.setWindows(windows);
     QVERIFY(test::showAfterLogin(w, true));
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.inB));
+    QVERIFY(dm.events->locateEvent(f.inB));
     w.eventsGrid()->setFocus();
 
     events::remove(f.ws.db(), f.inB, f.boss);
@@ -382,7 +383,7 @@ void DailyUseTest::verdictOnAReportDeletedElsewhereSaysSo()
     const qint64 task = f.ws.addTask(f.inB, f.worker, QStringLiteral("Собрать жюри"));
     const qint64 report = f.ws.addReport(task, f.worker, int(ReportStatus::Rejected));
     DataModule dm;
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.inB));
+    QVERIFY(dm.events->locateEvent(f.inB));
     ProjectCardWindow card(dm, f.session);
     card.openForEvent(f.inB, QString());
     QCOMPARE(card.reports()->recordCount(), 1);
@@ -410,7 +411,7 @@ void DailyUseTest::allSectionsFromTheMenuOrEscape()
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     const int all = dm.events->recordCount();
-    QVERIFY(dm.sections->locate(QStringLiteral("id"), f.sectionB));
+    QVERIFY(dm.sections->locate(NameList::Key, f.sectionB));
     test::clickRow(w.sectionsList(), dm.sections->currentRow());
     QCOMPARE(names(*dm.events), QStringList{QStringLiteral("Олимпиада")});
 
@@ -449,7 +450,7 @@ void DailyUseTest::reportStatusInWords()
     f.ws.addDocType(QStringLiteral("Акт"));
     f.ws.addReport(f.task, f.worker, good);
     DataModule dm;
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
+    QVERIFY(dm.events->locateEvent(f.event));
     ProjectCardWindow card(dm, f.session);
     card.openForEvent(f.event, QString());
     readTasksOf(dm, f.worker);
@@ -491,7 +492,7 @@ void DailyUseTest::overdueDeadlinesAreMarked()
                    {{QStringLiteral("d"), QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("dd.MM.yyyy"))}});
     f.ws.addReport(f.task, f.worker, good);
     DataModule dm;
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
+    QVERIFY(dm.events->locateEvent(f.event));
     ProjectCardWindow card(dm, f.session);
     card.openForEvent(f.event, QString());
     readTasksOf(dm, f.worker);
@@ -528,7 +529,7 @@ void DailyUseTest::stagingAPastDeadlineAsks()
     QFETCH(bool, staged);
     OneTask f;
     DataModule dm;
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
+    QVERIFY(dm.events->locateEvent(f.event));
     ProjectTasksWindow w(dm, f.session);
     w.openForEvent(f.event, QString());
     w.show();
@@ -616,7 +617,7 @@ void DailyUseTest::keyboardCommandsOfTheEventsGrid()
     windows.projectTasksWindow = &tasks;
     w.setWindows(windows);
     QVERIFY(test::showAfterLogin(w, true));
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.inB));
+    QVERIFY(dm.events->locateEvent(f.inB));
     w.eventsGrid()->setFocus();
 
     // The key is shown beside its command in the grid's menu.
@@ -692,7 +693,7 @@ void DailyUseTest::cardVerdictButtons()
     OneTask f;
     f.ws.addDocType(QStringLiteral("Акт"));
     DataModule dm;
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
+    QVERIFY(dm.events->locateEvent(f.event));
     ProjectCardWindow card(dm, f.session);
     card.openForEvent(f.event, QString());
     auto *b = card.findChild<QPushButton *>(button);
@@ -752,7 +753,7 @@ void DailyUseTest::doubleClickOnAPersonOpensTheTaskPanel()
 {
     OneTask f;
     DataModule dm;
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.event));
+    QVERIFY(dm.events->locateEvent(f.event));
     ProjectTasksWindow w(dm, f.session);
     w.openForEvent(f.event, QString());
     w.show();

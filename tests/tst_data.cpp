@@ -9,6 +9,7 @@
 #include "support/filesystem.h"
 #include "support/locks.h"
 #include "support/memory.h"
+#include "support/testlist.h"
 #include "support/workspace.h"
 
 #include <QAbstractItemModelTester>
@@ -183,7 +184,7 @@ void DataTest::firstReportGetsVersionOneNotChecked()
     test::Workspace ws;
     ws.db().exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, dat) VALUES (1, 1, '01.02.2026')"));
     QCOMPARE(ws.db().scalar(QStringLiteral("SELECT ver FROM otcet")).toInt(), 1);
-    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT good FROM otcet")).toInt(), 0);
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT good FROM otcet")).toInt(), int(ReportStatus::New));
 }
 
 void DataTest::keysAreNeverReused()
@@ -250,23 +251,29 @@ void DataTest::sharedListsHaveTheirFieldNames()
     ws.addTask(event, boss, QStringLiteral("Подготовить доклад"), QStringLiteral("10.05.2026"));
     ws.addDocType(QStringLiteral("Отчёт"));
     DataModule dm;
-    // Exactly the fields a window shows or uses: the events list is the one that grows.
-    QCOMPARE(dm.events->fieldNames(), (QStringList{"id", "fio", "id_tip", "name", "prikaz_file", "url", "id_prorektor", "datt", "datt1"}));
-    QCOMPARE(dm.events->field(QStringLiteral("fio")).toString(), QStringLiteral("Петров"));
-    QCOMPARE(dm.events->field(QStringLiteral("name")).toString(), QStringLiteral("Конференция"));
-    QCOMPARE(dm.events->field(QStringLiteral("datt")).toString(), QStringLiteral("20.05.2026"));
-    QCOMPARE(dm.events->field(QStringLiteral("datt1")).toString(), QStringLiteral("21.05.2026"));
+    // Exactly the columns a window shows or uses, each where its enumerator says: the events list
+    // is the one that grows.
+    QCOMPARE(dm.events->columnCount(), EventList::DoneDate + 1);
+    QCOMPARE(dm.events->key().toLongLong(), event);
+    QCOMPARE(dm.events->supervisorName(), QStringLiteral("Петров"));
+    QCOMPARE(dm.events->supervisor().toLongLong(), boss);
+    QCOMPARE(dm.events->field(EventList::Name).toString(), QStringLiteral("Конференция"));
+    QCOMPARE(dm.events->field(EventList::PlannedDate).toString(), QStringLiteral("20.05.2026"));
+    QCOMPARE(dm.events->field(EventList::DoneDate).toString(), QStringLiteral("21.05.2026"));
+    QVERIFY(dm.events->isDone());
 
     dm.myTasks->close();
-    dm.myTasks->setParam(QStringLiteral("p1"), boss);
+    dm.myTasks->setPerson(boss);
     dm.myTasks->open();
-    QCOMPARE(dm.myTasks->fieldNames(),
-             (QStringList{"name", "dat_isp_plan", "prikaz_file", "dat_isp_fact", "id", "opis", "idd", "dat"}));
-    QCOMPARE(dm.supervisors->fieldNames(), (QStringList{"id", "fio"}));
-    QCOMPARE(dm.myTasks->field(QStringLiteral("id")).toLongLong(), event);
-    QCOMPARE(dm.myTasks->field(QStringLiteral("dat")).toString(), QStringLiteral("10.05.2026"));
-    QCOMPARE(dm.myTasks->field(QStringLiteral("opis")).toString(), QStringLiteral("Подготовить доклад"));
-    QCOMPARE(dm.documentTypes->fieldNames(), QStringList({QStringLiteral("id"), QStringLiteral("file_opis")}));
+    QCOMPARE(dm.myTasks->columnCount(), MyTaskList::Deadline + 1);
+    QCOMPARE(dm.supervisors->columnCount(), NameList::Name + 1);
+    QCOMPARE(dm.supervisors->name(), QStringLiteral("Петров"));
+    QCOMPARE(dm.myTasks->field(MyTaskList::Event).toLongLong(), event);
+    QCOMPARE(dm.myTasks->field(MyTaskList::EventName).toString(), QStringLiteral("Конференция"));
+    QCOMPARE(dm.myTasks->field(MyTaskList::Deadline).toString(), QStringLiteral("10.05.2026"));
+    QCOMPARE(dm.myTasks->field(MyTaskList::Text).toString(), QStringLiteral("Подготовить доклад"));
+    QCOMPARE(dm.documentTypes->columnCount(), NameList::Name + 1);
+    QCOMPARE(dm.documentTypes->name(), QStringLiteral("Отчёт"));
 }
 
 void DataTest::listsFollowInnerJoins()
@@ -281,11 +288,11 @@ void DataTest::listsFollowInnerJoins()
     ws.db().exec(QStringLiteral("INSERT INTO proekti (id_tip, name, id_prorektor) VALUES (1, 'Без куратора', NULL)"));
     DataModule dm;
     QCOMPARE(dm.events->recordCount(), 1);
-    QCOMPARE(dm.events->field(QStringLiteral("name")).toString(), QStringLiteral("Видно"));
+    QCOMPARE(dm.events->field(EventList::Name).toString(), QStringLiteral("Видно"));
     QCOMPARE(dm.people->recordCount(), 1);
-    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), worker);
+    QCOMPARE(dm.people->key().toLongLong(), worker);
     QCOMPARE(dm.supervisors->recordCount(), 1);
-    QCOMPARE(dm.supervisors->field(QStringLiteral("id")).toLongLong(), boss);
+    QCOMPARE(dm.supervisors->key().toLongLong(), boss);
     // Opened at load for person 2, who has no assignments.
     QCOMPARE(dm.myTasks->recordCount(), 0);
 }
@@ -300,30 +307,35 @@ void DataTest::dataSetSortsFiltersAndKeepsCurrentRow()
     ws.addEvent(b, QStringLiteral("декабрь"), boss, QStringLiteral("2020-12-01 00:00:00"));
     ws.addEvent(a, QStringLiteral("март"), boss, QStringLiteral("2021-03-02 00:00:00"));
     DataModule dm;
-    DataSet &events = *dm.events;
+    EventList &events = *dm.events;
     auto names = [&] {
         QStringList out;
         for (int i = 0; i < events.recordCount(); ++i)
-            out << events.value(i, QStringLiteral("name")).toString();
+            out << events.value(i, EventList::Name).toString();
         return out;
     };
     QCOMPARE(names(), QStringList({"март", "декабрь", "январь"}));
+    QCOMPARE(events.sortColumn(), -1);
     // Date texts sort by day, not by their characters.
-    events.setSort(QStringLiteral("datt ASC"));
+    events.sortBy(EventList::PlannedDate, Qt::AscendingOrder);
     QCOMPARE(names(), QStringList({"январь", "декабрь", "март"}));
-    QCOMPARE(events.sort(), QStringLiteral("datt ASC"));
+    QCOMPARE(events.sortColumn(), int(EventList::PlannedDate));
+    QCOMPARE(events.sortOrder(), Qt::AscendingOrder);
 
-    events.setFilter(QStringLiteral("[id_tip]=%1").arg(a));
+    events.filterBy(EventList::Section, a);
     events.setFiltered(true);
     QCOMPARE(names(), QStringList({"январь", "март"}));
-    events.setSort(QStringLiteral("name DESC"));
+    events.sortBy(EventList::Name, Qt::DescendingOrder);
     QCOMPARE(names(), QStringList({"январь", "март"}));
+    QCOMPARE(events.sortColumn(), int(EventList::Name));
+    QCOMPARE(events.sortOrder(), Qt::DescendingOrder);
 
     // Re-opening keeps the filter but drops the sort.
     events.requery();
-    QVERIFY(events.sort().isEmpty());
+    QCOMPARE(events.sortColumn(), -1);
+    QVERIFY(events.isFiltered());
     QCOMPARE(names(), QStringList({"март", "январь"}));
-    QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("январь")));
+    QVERIFY(events.locate(EventList::Name, QStringLiteral("январь")));
     QCOMPARE(events.currentRow(), 1);
 }
 
@@ -335,15 +347,17 @@ void DataTest::refreshKeepsCurrentRowAndSort()
     const qint64 first = ws.addEvent(s, QStringLiteral("Первое"), boss, QStringLiteral("2020-01-01 00:00:00"));
     ws.addEvent(s, QStringLiteral("Второе"), boss, QStringLiteral("2020-02-01 00:00:00"));
     DataModule dm;
-    DataSet &events = *dm.events;
-    events.setSort(QStringLiteral("name ASC"));
-    QVERIFY(events.locate(QStringLiteral("id"), first));
+    EventList &events = *dm.events;
+    events.sortBy(EventList::Name, Qt::AscendingOrder);
+    QVERIFY(events.locateEvent(first));
     const int row = events.currentRow();
     ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact = '02.02.2020' WHERE id = :id"), {{QStringLiteral("id"), first}});
     events.refresh();
     QCOMPARE(events.currentRow(), row);
-    QCOMPARE(events.sort(), QStringLiteral("name ASC"));
-    QCOMPARE(events.field(QStringLiteral("datt1")).toString(), QStringLiteral("02.02.2020"));
+    QCOMPARE(events.sortColumn(), int(EventList::Name));
+    QCOMPARE(events.sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(events.key().toLongLong(), first);
+    QCOMPARE(events.field(EventList::DoneDate).toString(), QStringLiteral("02.02.2020"));
 }
 
 void DataTest::rereadingPlacesTheCurrentRow_data()
@@ -382,12 +396,12 @@ void DataTest::rereadingPlacesTheCurrentRow()
                        ws.addEvent(s, QString::fromUtf8(name), boss,
                                    QStringLiteral("2020-0%1-01 00:00:00").arg(ids.size() + 1)));
     DataModule dm;
-    DataSet &events = *dm.events;
-    events.setSort(QStringLiteral("name ASC"));
+    EventList &events = *dm.events;
+    events.sortBy(EventList::Name, Qt::AscendingOrder);
     if (before.isEmpty())
         events.setCurrentRow(-1);
     else if (before != QLatin1String("-"))
-        QVERIFY(events.locate(QStringLiteral("name"), before));
+        QVERIFY(events.locate(EventList::Name, before));
 
     QVariantList changed;
     if (change == QLatin1String("add")) {
@@ -402,8 +416,9 @@ void DataTest::rereadingPlacesTheCurrentRow()
         events.refreshRows(changed);
     else
         events.refresh();
-    QCOMPARE(events.sort(), QStringLiteral("name ASC"));
-    QCOMPARE(events.field(QStringLiteral("name")).toString(), after);
+    QCOMPARE(events.sortColumn(), int(EventList::Name));
+    QCOMPARE(events.sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(events.field(EventList::Name).toString(), after);
     QCOMPARE(events.currentRow() < 0, after.isEmpty());
     QVERIFY(!moved.isEmpty());
 }
@@ -459,14 +474,13 @@ void DataTest::refreshRowsTouchesOnlyTheseRows()
     ws.addEvent(a, QStringLiteral("Гамма"), boss, QStringLiteral("2020-03-01 00:00:00"));
     ws.addEvent(a, QStringLiteral("Дельта"), boss, QStringLiteral("2020-04-01 00:00:00"));
     DataModule dm;
-    DataSet &events = *dm.events;
+    EventList &events = *dm.events;
     QAbstractItemModelTester tester(&events, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    events.setSort(QStringLiteral("name DESC"));
-    events.setFilter(QStringLiteral("[id_tip]=%1").arg(a));
-    events.setFiltered(true);
-    QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("Гамма")));
+    events.sortBy(EventList::Name, Qt::DescendingOrder);
+    events.showSection(a);
+    QVERIFY(events.locate(EventList::Name, QStringLiteral("Гамма")));
     // A grid's selection is a persistent index: it must follow its row.
-    const QPersistentModelIndex held = events.index(events.currentRow(), events.fieldIndex(QStringLiteral("name")));
+    const QPersistentModelIndex held = events.index(events.currentRow(), EventList::Name);
 
     const auto keyOf = [&] {
         return ws.db().scalar(QStringLiteral("SELECT id FROM proekti WHERE name = :n"), {{QStringLiteral("n"), target}});
@@ -485,11 +499,12 @@ void DataTest::refreshRowsTouchesOnlyTheseRows()
     events.refreshRows({key});
     QStringList shown;
     for (int i = 0; i < events.recordCount(); ++i)
-        shown << events.value(i, QStringLiteral("name")).toString();
+        shown << events.value(i, EventList::Name).toString();
     QCOMPARE(shown, names);
-    QCOMPARE(events.sort(), QStringLiteral("name DESC"));
+    QCOMPARE(events.sortColumn(), int(EventList::Name));
+    QCOMPARE(events.sortOrder(), Qt::DescendingOrder);
     QVERIFY(events.isFiltered());
-    QCOMPARE(events.field(QStringLiteral("name")).toString(), current);
+    QCOMPARE(events.field(EventList::Name).toString(), current);
     if (held.isValid())
         QCOMPARE(events.data(held, DataSet::ValueRole).toString(), current);
 }
@@ -504,23 +519,23 @@ void DataTest::refreshRowsPlacesNewRowsByTheListsOwnOrder()
     ws.addEvent(a, QStringLiteral("Январь"), boss, QStringLiteral("2020-01-01 00:00:00"));
     ws.addEvent(a, QStringLiteral("Май"), boss, QStringLiteral("2020-05-01 00:00:00"));
     DataModule dm;
-    DataSet &events = *dm.events;
+    EventList &events = *dm.events;
     QAbstractItemModelTester tester(&events, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QVERIFY(events.locate(QStringLiteral("name"), QStringLiteral("Январь")));
+    QVERIFY(events.locate(EventList::Name, QStringLiteral("Январь")));
     const QVariantList added{ws.addEvent(a, QStringLiteral("Апрель"), boss, QStringLiteral("2020-04-01 00:00:00")),
                              ws.addEvent(a, QStringLiteral("Февраль"), boss, QStringLiteral("2020-02-01 00:00:00")),
                              ws.addEvent(a, QStringLiteral("Второй май"), boss, QStringLiteral("2020-05-01 00:00:00"))};
     events.refreshRows(added);
     QStringList shown;
     for (int i = 0; i < events.recordCount(); ++i)
-        shown << events.value(i, QStringLiteral("name")).toString();
+        shown << events.value(i, EventList::Name).toString();
     // The same day: the later key first, as the statement orders it.
     QCOMPARE(shown, (QStringList{"Второй май", "Май", "Апрель", "Март", "Февраль", "Январь"}));
-    QCOMPARE(events.field(QStringLiteral("name")).toString(), QStringLiteral("Январь"));
+    QCOMPARE(events.field(EventList::Name).toString(), QStringLiteral("Январь"));
     events.requery();
     QStringList read;
     for (int i = 0; i < events.recordCount(); ++i)
-        read << events.value(i, QStringLiteral("name")).toString();
+        read << events.value(i, EventList::Name).toString();
     QCOMPARE(read, shown);
 }
 
@@ -535,17 +550,17 @@ void DataTest::dataSetKeepsTheModelContract()
         ws.addEvent(i % 2 ? a : b, QStringLiteral("Мероприятие %1").arg(i), boss,
                     QStringLiteral("2020-0%1-01 00:00:00").arg(i + 1));
     DataModule dm;
-    DataSet &events = *dm.events;
+    EventList &events = *dm.events;
     QAbstractItemModelTester tester(&events, QAbstractItemModelTester::FailureReportingMode::QtTest);
     events.close();
     events.open();
-    events.setSort(QStringLiteral("name DESC"));
-    events.setSort(QStringLiteral("datt ASC"));
-    events.setFilter(QStringLiteral("[id_tip]=%1").arg(a));
+    events.sortBy(EventList::Name, Qt::DescendingOrder);
+    events.sortBy(EventList::PlannedDate, Qt::AscendingOrder);
+    events.filterBy(EventList::Section, a);
     events.setFiltered(true);
     QCOMPARE(events.recordCount(), 2);
     // A filter that matches nothing leaves an empty but valid model.
-    events.setFilter(QStringLiteral("[id_tip]=%1").arg(b + 100));
+    events.filterBy(EventList::Section, b + 100);
     QCOMPARE(events.rowCount(), 0);
     events.setFiltered(false);
     ws.addEvent(a, QStringLiteral("Новое"), boss);
@@ -576,11 +591,11 @@ qint64 addEventsOfJanuaryAndDecember(test::Workspace &ws)
     return boss;
 }
 
-QStringList names(const DataSet &list)
+QStringList names(const DataSet &list, int nameColumn)
 {
     QStringList out;
     for (int row = 0; row < list.recordCount(); ++row)
-        out << list.value(row, QStringLiteral("name")).toString();
+        out << list.value(row, nameColumn).toString();
     return out;
 }
 
@@ -605,24 +620,24 @@ void DataTest::onlyDeclaredFieldsAreDates()
     QFETCH(QString, planShown);
     test::Workspace ws;
     addEventsOfJanuaryAndDecember(ws);
-    DataSet list(ws.db(), QStringLiteral("Plans"),
-                 QStringLiteral("select name, dat_isp_plan, FORMAT(dat_isp_plan,'dd.MM.yyyy') as datt from proekti "
-                                "order by id"));
+    test::TestList list(ws.db(), QStringLiteral("Plans"),
+                        QStringLiteral("select name as title, dat_isp_plan as planned, "
+                                       "FORMAT(dat_isp_plan,'dd.MM.yyyy') as plan_text from proekti order by id"));
     if (declared) {
-        list.setDateTextFields({QStringLiteral("datt")});
-        list.setDateTimeFields({QStringLiteral("dat_isp_plan")});
+        list.setDateTextFields({QStringLiteral("plan_text")});
+        list.setDateTimeFields({QStringLiteral("planned")});
     }
     list.open();
-    list.setSort(QStringLiteral("datt ASC"));
-    QCOMPARE(names(list), sorted);
-    QVERIFY(list.locate(QStringLiteral("name"), QStringLiteral("январь")));
-    QCOMPARE(list.index(list.currentRow(), list.fieldIndex(QStringLiteral("dat_isp_plan"))).data().toString(), planShown);
+    list.setSort(QStringLiteral("plan_text ASC"));
+    QCOMPARE(names(list, list.fieldIndex(QStringLiteral("title"))), sorted);
+    QVERIFY(list.locate(QStringLiteral("title"), QStringLiteral("январь")));
+    QCOMPARE(list.index(list.currentRow(), list.fieldIndex(QStringLiteral("planned"))).data().toString(), planShown);
 }
 
 namespace {
 
 // Sections whose names differ only in letter case sort as equals; one has no name.
-DataSet &openSections(test::Workspace &ws, DataSet &list)
+test::TestList &openSections(test::Workspace &ws, test::TestList &list)
 {
     for (const char *name : {"б", "А", "Б", "а", "в"})
         ws.addSection(QString::fromUtf8(name));
@@ -631,11 +646,11 @@ DataSet &openSections(test::Workspace &ws, DataSet &list)
     return list;
 }
 
-QStringList sectionNames(const DataSet &list)
+QStringList sectionNames(const test::TestList &list)
 {
     QStringList out;
     for (int row = 0; row < list.recordCount(); ++row)
-        out << list.value(row, QStringLiteral("tip_name")).toString();
+        out << list.value(row, QStringLiteral("title")).toString();
     return out;
 }
 
@@ -647,8 +662,8 @@ void DataTest::sortAndFilterCombine_data()
     QTest::addColumn<bool>("filterFirst");
     QTest::addColumn<QStringList>("sorts");
     QTest::addColumn<QStringList>("shown");
-    const QStringList asc{QStringLiteral("tip_name ASC")};
-    const QStringList desc{QStringLiteral("tip_name DESC")};
+    const QStringList asc{QStringLiteral("title ASC")};
+    const QStringList desc{QStringLiteral("title DESC")};
     const QStringList ascThenDesc = asc + desc;
     // Equal keys keep the rows' own order in either direction; no name comes first going up.
     QTest::newRow("ascending") << QString() << false << asc << QStringList{"", "А", "а", "б", "Б", "в"};
@@ -670,7 +685,8 @@ void DataTest::sortAndFilterCombine()
     QFETCH(QStringList, sorts);
     QFETCH(QStringList, shown);
     test::Workspace ws;
-    DataSet list(ws.db(), QStringLiteral("Sections"), QStringLiteral("select id, tip_name, id % 2 as odd from S_razdel order by id"));
+    test::TestList list(ws.db(), QStringLiteral("Sections"),
+                        QStringLiteral("select id, tip_name as title, id % 2 as odd from S_razdel order by id"));
     openSections(ws, list);
     auto applyFilter = [&] {
         if (filter.isEmpty())
@@ -700,42 +716,45 @@ void DataTest::sortAndFilterCombine()
 void DataTest::refreshSortsChangedValuesAgain()
 {
     test::Workspace ws;
-    DataSet list(ws.db(), QStringLiteral("Sections"), QStringLiteral("select id, tip_name from S_razdel order by id"));
+    test::TestList list(ws.db(), QStringLiteral("Sections"), QStringLiteral("select id, tip_name as title from S_razdel order by id"));
     openSections(ws, list);
-    list.setSort(QStringLiteral("tip_name DESC"));
+    list.setSort(QStringLiteral("title DESC"));
     ws.db().exec(QStringLiteral("UPDATE S_razdel SET tip_name = 'я' WHERE tip_name = 'А'"));
     ws.addSection(QStringLiteral("г"));
     list.refresh();
     QCOMPARE(sectionNames(list), QStringList({"я", "г", "в", "б", "Б", "а", ""}));
-    list.setSort(QStringLiteral("tip_name ASC"));
+    list.setSort(QStringLiteral("title ASC"));
     QCOMPARE(sectionNames(list), QStringList({"", "а", "б", "Б", "в", "г", "я"}));
 }
 
 void DataTest::sharedListsSortTheirDateTextsByDay_data()
 {
     QTest::addColumn<QString>("list");
-    QTest::addColumn<QString>("field");
-    for (const char *field : {"datt", "datt1"})
-        QTest::addRow("DBProekti %s", field) << QStringLiteral("DBProekti") << QString::fromLatin1(field);
-    for (const char *field : {"dat", "dat_isp_fact"})
-        QTest::addRow("DBPrIsp %s", field) << QStringLiteral("DBPrIsp") << QString::fromLatin1(field);
+    QTest::addColumn<int>("nameColumn");
+    QTest::addColumn<int>("column");
+    QTest::newRow("DBProekti planned") << QStringLiteral("DBProekti") << int(EventList::Name) << int(EventList::PlannedDate);
+    QTest::newRow("DBProekti done") << QStringLiteral("DBProekti") << int(EventList::Name) << int(EventList::DoneDate);
+    QTest::newRow("DBPrIsp deadline") << QStringLiteral("DBPrIsp") << int(MyTaskList::EventName) << int(MyTaskList::Deadline);
+    QTest::newRow("DBPrIsp event done") << QStringLiteral("DBPrIsp") << int(MyTaskList::EventName)
+                                        << int(MyTaskList::EventDoneDate);
 }
 
 void DataTest::sharedListsSortTheirDateTextsByDay()
 {
     QFETCH(QString, list);
-    QFETCH(QString, field);
+    QFETCH(int, nameColumn);
+    QFETCH(int, column);
     test::Workspace ws;
     const qint64 boss = addEventsOfJanuaryAndDecember(ws);
     DataModule dm;
     dm.myTasks->close();
-    dm.myTasks->setParam(QStringLiteral("p1"), boss);
+    dm.myTasks->setPerson(boss);
     dm.myTasks->open();
     DataSet *shared = dm.findChild<DataSet *>(list);
     QVERIFY(shared);
-    QCOMPARE(names(*shared), QStringList({QStringLiteral("декабрь"), QStringLiteral("январь")}));
-    shared->setSort(field + QStringLiteral(" ASC"));
-    QCOMPARE(names(*shared), QStringList({QStringLiteral("январь"), QStringLiteral("декабрь")}));
+    QCOMPARE(names(*shared, nameColumn), QStringList({QStringLiteral("декабрь"), QStringLiteral("январь")}));
+    shared->sortBy(column, Qt::AscendingOrder);
+    QCOMPARE(names(*shared, nameColumn), QStringList({QStringLiteral("январь"), QStringLiteral("декабрь")}));
 }
 
 void DataTest::commandIsAllOrNothing()
@@ -903,12 +922,14 @@ void DataTest::listsNeverReadDocuments()
     }
     DataModule dm;
     dm.myTasks->close();
-    dm.myTasks->setParam(QStringLiteral("p1"), boss);
+    dm.myTasks->setPerson(boss);
     dm.myTasks->open();
-    for (DataSet *list : {dm.events, dm.myTasks})
+    for (DataSet *list : {static_cast<DataSet *>(dm.events), static_cast<DataSet *>(dm.myTasks)}) {
+        QCOMPARE(list->recordCount(), 1);
         for (int c = 0; c < list->columnCount(); ++c)
-            QVERIFY2(list->value(0, list->fieldNames().at(c)).metaType().id() != QMetaType::QByteArray,
-                     qPrintable(list->fieldNames().at(c)));
+            QVERIFY2(list->value(0, c).metaType().id() != QMetaType::QByteArray,
+                     qPrintable(QStringLiteral("%1, column %2").arg(list->name()).arg(c)));
+    }
 }
 
 void DataTest::openRefusesWhatIsNotOurs()

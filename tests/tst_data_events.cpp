@@ -440,7 +440,7 @@ void EventsTest::onlyTheEventsSupervisorChangesIt()
 
     // What a window learns of the current event before it offers the command.
     DataModule dm(f.ws.databasePath());
-    QVERIFY(dm.events->locate(QStringLiteral("id"), event));
+    QVERIFY(dm.events->locateEvent(event));
     const qint64 person = own ? f.boss : colleague;
     QCOMPARE(events::changeRefusal(*dm.events, person),
              own ? QString() : events::SupervisedByAnother.arg(QStringLiteral("Васильев В.В.")));

@@ -59,7 +59,7 @@ struct Fixture
 
 DocumentSource eventOrder(DataModule &dm)
 {
-    return {dm.events, DocumentSlot::EventOrder, QStringLiteral("id"), QStringLiteral("prikaz_file")};
+    return {dm.events, DocumentSlot::EventOrder, EventList::Key, EventList::OrderFile};
 }
 
 // Stores `path` as a new event's order, as the add-event window does.
@@ -192,8 +192,8 @@ void DocumentTransferTest::roundTripKeepsEveryByte()
     QCOMPARE(storedBytes(f.ws, event), bytes);
     QCOMPARE(documents::size(f.ws.db(), DocumentSlot::EventOrder, event), size);
     dm.events->requery();
-    QVERIFY(dm.events->locate(QStringLiteral("id"), event));
-    QCOMPARE(dm.events->field(QStringLiteral("prikaz_file")).toString(), QStringLiteral("приказ.pdf"));
+    QVERIFY(dm.events->locateEvent(event));
+    QCOMPARE(dm.events->field(EventList::OrderFile).toString(), QStringLiteral("приказ.pdf"));
 
     QDir(f.ws.path()).mkdir(QStringLiteral("out"));
     const QString chosen = f.ws.filePath(QStringLiteral("out/копия.pdf"));
@@ -263,13 +263,13 @@ void DocumentTransferTest::saveAsOffersTheStoredNameAndOneFilter()
     QFileDialog dialog;
     // The dialog offered another document first: nothing of it stays behind.
     {
-        QVERIFY(dm.events->locate(QStringLiteral("id"), other));
+        QVERIFY(dm.events->locateEvent(other));
         DialogSeen seen;
         answerSaveDialog(seen, QString());
         saveDocumentAs(nullptr, dm.db(), eventOrder(dm), dialog);
         QCOMPARE(seen.initialName, QStringLiteral("другой.docx"));
     }
-    QVERIFY(dm.events->locate(QStringLiteral("id"), event));
+    QVERIFY(dm.events->locateEvent(event));
     // Twice with the same dialog: the filters never pile up.
     for (int i = 0; i < 2; ++i) {
         DialogSeen seen;

@@ -14,11 +14,11 @@ using namespace lantira;
 
 namespace {
 
-QStringList column(DataSet &ds, const QString &field)
+QStringList column(DataSet &ds, int listColumn)
 {
     QStringList values;
     for (int row = 0; row < ds.recordCount(); ++row)
-        values << ds.value(row, field).toString();
+        values << ds.value(row, listColumn).toString();
     return values;
 }
 
@@ -54,47 +54,25 @@ private slots:
 
 void GridBehaviourTest::toggleLooksOnlyAtTheDirection_data()
 {
-    QTest::addColumn<QString>("current");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("next");
-    QTest::newRow("no sort yet") << ""
-                                 << "name"
-                                 << "name DESC";
-    QTest::newRow("one character") << "C"
-                                   << "name"
-                                   << "name DESC";
-    QTest::newRow("two characters") << "SC"
-                                    << "name"
-                                    << "name DESC";
-    QTest::newRow("exactly ESC") << "ESC"
-                                 << "name"
-                                 << "name ASC";
-    QTest::newRow("descending") << "name DESC"
-                                << "name"
-                                << "name ASC";
-    QTest::newRow("ascending") << "name ASC"
-                               << "name"
-                               << "name DESC";
-    QTest::newRow("lower-case desc") << "name desc"
-                                     << "name"
-                                     << "name DESC";
-    QTest::newRow("mixed-case Desc") << "name DEsc"
-                                     << "name"
-                                     << "name DESC";
-    QTest::newRow("other column after DESC") << "fio DESC"
-                                             << "opis"
-                                             << "opis ASC";
-    QTest::newRow("other column after ASC") << "fio ASC"
-                                            << "opis"
-                                            << "opis DESC";
+    // The list's sort column (-1: none) and direction before the click, and the direction after.
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::addColumn<Qt::SortOrder>("next");
+    QTest::newRow("no sort yet") << -1 << Qt::AscendingOrder << Qt::DescendingOrder;
+    // An unsorted list's direction means nothing: it never turns the first click ascending.
+    QTest::newRow("no sort yet, direction left descending") << -1 << Qt::DescendingOrder << Qt::DescendingOrder;
+    QTest::newRow("descending") << int(EventList::Name) << Qt::DescendingOrder << Qt::AscendingOrder;
+    QTest::newRow("ascending") << int(EventList::Name) << Qt::AscendingOrder << Qt::DescendingOrder;
+    QTest::newRow("first column descending") << int(EventList::Key) << Qt::DescendingOrder << Qt::AscendingOrder;
+    QTest::newRow("first column ascending") << int(EventList::Key) << Qt::AscendingOrder << Qt::DescendingOrder;
 }
 
 void GridBehaviourTest::toggleLooksOnlyAtTheDirection()
 {
-    QFETCH(QString, current);
-    QFETCH(QString, field);
-    QFETCH(QString, next);
-    QCOMPARE(nextTitleSort(current, field), next);
+    QFETCH(int, sortColumn);
+    QFETCH(Qt::SortOrder, order);
+    QFETCH(Qt::SortOrder, next);
+    QCOMPARE(nextTitleSortOrder(sortColumn, order), next);
 }
 
 void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
@@ -109,24 +87,27 @@ void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
     DataGrid grid;
     grid.setDataSet(dm.events);
     grid.setColumns(
-        {{QStringLiteral("name"), QStringLiteral("Наименование")}, {QStringLiteral("datt"), QStringLiteral("Дата")}});
+        {{EventList::Name, QStringLiteral("Наименование")}, {EventList::PlannedDate, QStringLiteral("Дата")}});
     grid.setTitleSort(true);
     grid.resize(500, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
+    const auto sortedBy = [&](int listColumn, Qt::SortOrder order) {
+        return dm.events->sortColumn() == listColumn && dm.events->sortOrder() == order;
+    };
     clickTitle(grid, 0);
-    QCOMPARE(dm.events->sort(), QStringLiteral("name DESC"));
-    QCOMPARE(column(*dm.events, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
+    QVERIFY(sortedBy(EventList::Name, Qt::DescendingOrder));
+    QCOMPARE(column(*dm.events, EventList::Name), (QStringList{"Гамма", "Бета", "Альфа"}));
     clickTitle(grid, 0);
-    QCOMPARE(dm.events->sort(), QStringLiteral("name ASC"));
-    QCOMPARE(column(*dm.events, QStringLiteral("name")), (QStringList{"Альфа", "Бета", "Гамма"}));
+    QVERIFY(sortedBy(EventList::Name, Qt::AscendingOrder));
+    QCOMPARE(column(*dm.events, EventList::Name), (QStringList{"Альфа", "Бета", "Гамма"}));
     clickTitle(grid, 0);
-    QCOMPARE(dm.events->sort(), QStringLiteral("name DESC"));
+    QVERIFY(sortedBy(EventList::Name, Qt::DescendingOrder));
     // After a descending sort another column sorts ascending.
     clickTitle(grid, 1);
-    QCOMPARE(dm.events->sort(), QStringLiteral("datt ASC"));
-    QCOMPARE(column(*dm.events, QStringLiteral("name")), (QStringList{"Гамма", "Бета", "Альфа"}));
+    QVERIFY(sortedBy(EventList::PlannedDate, Qt::AscendingOrder));
+    QCOMPARE(column(*dm.events, EventList::Name), (QStringList{"Гамма", "Бета", "Альфа"}));
     // The grid shows the data set's rows in their new order.
     QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("Гамма"));
 }
@@ -156,16 +137,16 @@ void GridBehaviourTest::titleClicksKeepTheCurrentRecord()
     DataModule dm;
     DataGrid grid;
     grid.setDataSet(dm.events);
-    grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")}});
+    grid.setColumns({{EventList::Name, QStringLiteral("Наименование")}});
     grid.setTitleSort(true);
     grid.resize(500, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    QVERIFY(dm.events->locate(QStringLiteral("id"), ids[current]));
+    QVERIFY(dm.events->locateEvent(ids[current]));
 
     for (int row : std::as_const(rows)) {
         clickTitle(grid, 0);
-        QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), ids[current]);
+        QCOMPARE(dm.events->key().toLongLong(), ids[current]);
         QCOMPARE(dm.events->currentRow(), row);
         QCOMPARE(grid.currentIndex().row(), row);
     }
@@ -185,15 +166,14 @@ void GridBehaviourTest::gridModelKeepsTheContract()
     QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.setDataSet(dm.events);
     grid.setColumns(
-        {{QStringLiteral("name"), QStringLiteral("Наименование")}, {QStringLiteral("datt"), QStringLiteral("Дата")}});
+        {{EventList::Name, QStringLiteral("Наименование")}, {EventList::PlannedDate, QStringLiteral("Дата")}});
     grid.setTitleSort(true);
     grid.resize(500, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     clickTitle(grid, 0);
     clickTitle(grid, 1);
-    dm.events->setFilter(QStringLiteral("[id_tip]=%1").arg(a));
-    dm.events->setFiltered(true);
+    dm.events->showSection(a);
     QCOMPARE(grid.model()->rowCount(), 2);
     dm.events->setCurrentRow(1);
     ws.addEvent(a, QStringLiteral("Новое"), boss);
@@ -203,7 +183,7 @@ void GridBehaviourTest::gridModelKeepsTheContract()
     QCOMPARE(grid.model()->rowCount(), 0);
     dm.events->open();
     grid.setDataSet(dm.sections);
-    grid.setColumns({{QStringLiteral("tip_name"), QStringLiteral("Раздел")}});
+    grid.setColumns({{NameList::Name, QStringLiteral("Раздел")}});
     QCOMPARE(grid.model()->rowCount(), 2);
 }
 
@@ -216,7 +196,7 @@ void GridBehaviourTest::doubleClickBelowTheRowsMeansTheCurrentRow()
     DataModule dm;
     DataGrid grid;
     grid.setDataSet(dm.events);
-    grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")}});
+    grid.setColumns({{EventList::Name, QStringLiteral("Наименование")}});
     grid.resize(400, 300);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -234,16 +214,21 @@ void GridBehaviourTest::doubleClickBelowTheRowsMeansTheCurrentRow()
 
 void GridBehaviourTest::textDatesSortByDate_data()
 {
-    QTest::addColumn<QString>("sort");
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<Qt::SortOrder>("direction");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("ascending") << "datt ASC" << QStringList{"31.01.2020", "01.12.2020", "15.03.2021"};
-    QTest::newRow("descending") << "datt DESC" << QStringList{"15.03.2021", "01.12.2020", "31.01.2020"};
-    QTest::newRow("actual date ascending") << "datt1 ASC" << QStringList{"31.01.2020", "01.12.2020", "15.03.2021"};
+    QTest::newRow("ascending") << int(EventList::PlannedDate) << Qt::AscendingOrder
+                               << QStringList{"31.01.2020", "01.12.2020", "15.03.2021"};
+    QTest::newRow("descending") << int(EventList::PlannedDate) << Qt::DescendingOrder
+                                << QStringList{"15.03.2021", "01.12.2020", "31.01.2020"};
+    QTest::newRow("actual date ascending") << int(EventList::DoneDate) << Qt::AscendingOrder
+                                           << QStringList{"31.01.2020", "01.12.2020", "15.03.2021"};
 }
 
 void GridBehaviourTest::textDatesSortByDate()
 {
-    QFETCH(QString, sort);
+    QFETCH(int, sortColumn);
+    QFETCH(Qt::SortOrder, direction);
     QFETCH(QStringList, order);
     test::Workspace ws;
     const qint64 section = ws.addSection(QStringLiteral("Раздел"));
@@ -256,9 +241,10 @@ void GridBehaviourTest::textDatesSortByDate()
     ws.addEvent(section, QStringLiteral("C"), boss, QStringLiteral("2020-01-31 00:00:00"),
                 QStringLiteral("31.01.2020"));
     DataModule dm;
-    dm.events->setSort(sort);
-    QCOMPARE(dm.events->sort(), sort);
-    QCOMPARE(column(*dm.events, sort.section(QLatin1Char(' '), 0, 0)), order);
+    dm.events->sortBy(sortColumn, direction);
+    QCOMPARE(dm.events->sortColumn(), sortColumn);
+    QCOMPARE(dm.events->sortOrder(), direction);
+    QCOMPARE(column(*dm.events, sortColumn), order);
 }
 
 void GridBehaviourTest::reopeningDropsTheSort()
@@ -269,37 +255,40 @@ void GridBehaviourTest::reopeningDropsTheSort()
     ws.addEvent(section, QStringLiteral("Поздний"), boss, QStringLiteral("2026-05-01 00:00:00"));
     ws.addEvent(section, QStringLiteral("Ранний"), boss, QStringLiteral("2026-01-01 00:00:00"));
     DataModule dm;
-    DataSet &events = *dm.events;
-    toggleTitleSort(events, QStringLiteral("datt"));
-    toggleTitleSort(events, QStringLiteral("datt"));
-    QCOMPARE(events.sort(), QStringLiteral("datt ASC"));
-    QCOMPARE(column(events, QStringLiteral("name")), (QStringList{"Ранний", "Поздний"}));
+    EventList &events = *dm.events;
+    toggleTitleSort(events, EventList::PlannedDate);
+    toggleTitleSort(events, EventList::PlannedDate);
+    QCOMPARE(events.sortColumn(), int(EventList::PlannedDate));
+    QCOMPARE(events.sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(column(events, EventList::Name), (QStringList{"Ранний", "Поздний"}));
 
     events.requery();
-    QVERIFY(events.sort().isEmpty());
+    QCOMPARE(events.sortColumn(), -1);
     // The statement's own order: latest planned completion first.
-    QCOMPARE(column(events, QStringLiteral("name")), (QStringList{"Поздний", "Ранний"}));
-    toggleTitleSort(events, QStringLiteral("name"));
-    QCOMPARE(events.sort(), QStringLiteral("name DESC"));
+    QCOMPARE(column(events, EventList::Name), (QStringList{"Поздний", "Ранний"}));
+    toggleTitleSort(events, EventList::Name);
+    QCOMPARE(events.sortColumn(), int(EventList::Name));
+    QCOMPARE(events.sortOrder(), Qt::DescendingOrder);
 }
 
 void GridBehaviourTest::reportStatusColours_data()
 {
     QTest::addColumn<QVariant>("good");
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("not checked (0)") << QVariant(0) << QColor(255, 255, 255);
-    QTest::newRow("accepted (1)") << QVariant(1) << QColor(0, 255, 0);
-    QTest::newRow("rejected (2)") << QVariant(2) << QColor(255, 0, 0);
+    // The value as stored in a report's row, read through reportStatus as every list reads it.
+    QTest::newRow("not checked") << QVariant(int(ReportStatus::New)) << QColor(255, 255, 255);
+    QTest::newRow("accepted") << QVariant(int(ReportStatus::Accepted)) << QColor(0, 255, 0);
+    QTest::newRow("rejected") << QVariant(int(ReportStatus::Rejected)) << QColor(255, 0, 0);
     QTest::newRow("unknown (3)") << QVariant(3) << QColor(255, 255, 255);
     QTest::newRow("no value") << QVariant(QMetaType::fromType<int>()) << QColor(255, 255, 255);
-    QTest::newRow("as stored (64-bit 1)") << QVariant(qlonglong(1)) << QColor(0, 255, 0);
+    QTest::newRow("as stored (64-bit accepted)") << QVariant(qlonglong(ReportStatus::Accepted)) << QColor(0, 255, 0);
 }
 
 void GridBehaviourTest::reportStatusColours()
 {
     QFETCH(QVariant, good);
     QFETCH(QColor, colour);
-    QCOMPARE(reportStatusColor(good), colour);
+    QCOMPARE(reportStatusColor(reportStatus(good)), colour);
 }
 
 void GridBehaviourTest::emptyListReadsNoStatus()
@@ -308,7 +297,7 @@ void GridBehaviourTest::emptyListReadsNoStatus()
     DataModule dm;
     DataGrid grid;
     grid.setDataSet(dm.events);
-    grid.setColumns({{QStringLiteral("name"), QStringLiteral("Наименование")}});
+    grid.setColumns({{EventList::Name, QStringLiteral("Наименование")}});
     int reads = 0;
     grid.setRowColor([&reads](int) {
         ++reads;

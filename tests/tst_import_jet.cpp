@@ -370,19 +370,19 @@ void ImportJetTest::oldPasswordsLogIn()
     QFETCH(bool, accepted);
     // Through the login list the program shows and the check that its "Войти" runs.
     DataModule module(m_location);
-    QVERIFY(module.people->locate(QStringLiteral("id"), id));
+    QVERIFY(module.people->locate(NameList::Key, id));
     if (m_db->engine().keepsPasswordHashes()) {
-        QCOMPARE(people::passwordMatches(module.db(), module.people->field(QStringLiteral("id")), typed), accepted);
+        QCOMPARE(people::passwordMatches(module.db(), module.people->key(), typed), accepted);
         return;
     }
     // On a server the imported people have no password: the old one gets nobody in, nor does an empty box...
-    QVERIFY(!module.signIn(module.people->field(QStringLiteral("id")), typed));
+    QVERIFY(!module.signIn(module.people->key(), typed));
     // ...until the administrator gives them one, and then only that one, never an empty one. Taken away
     // again afterwards, so each row starts from the import.
     const Cell old = m_exported.value(QStringLiteral("users")).cell(id, QStringLiteral("pass"));
     access::passwordChanged(*m_db, id, old.isNull() ? QString() : QString::fromUtf8(old.text));
     const auto takeBack = qScopeGuard([&] { access::passwordChanged(*m_db, id, QString()); });
-    QCOMPARE(module.signIn(module.people->field(QStringLiteral("id")), typed), accepted && !typed.isEmpty());
+    QCOMPARE(module.signIn(module.people->key(), typed), accepted && !typed.isEmpty());
 }
 
 void ImportJetTest::theProgramOpensTheConvertedDatabase()
@@ -400,7 +400,7 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
         withPost += r.value(users.header.indexOf(QStringLiteral("dolgn"))).isNull() ? 0 : 1;
     QVERIFY(withPost > 0);
     QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(dolgn) FROM users")).toInt(), withPost);
-    QCOMPARE(module.people->fieldNames(), (QStringList{QStringLiteral("id"), QStringLiteral("fio")}));
+    QCOMPARE(module.people->columnCount(), NameList::Name + 1);
     // An event whose supervisor names nobody stays out of the list, as before.
     int withSupervisor = 0;
     for (const Row &r : events.rows)
@@ -410,8 +410,8 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
             : 0;
     QVERIFY(withSupervisor < events.rows.size());
     QCOMPARE(module.events->recordCount(), withSupervisor);
-    QVERIFY(module.events->locate(QStringLiteral("id"), 1));
-    QCOMPARE(module.events->field(QStringLiteral("datt")).toString(), QStringLiteral("08.02.2020"));
+    QVERIFY(module.events->locateEvent(1));
+    QCOMPARE(module.events->field(EventList::PlannedDate).toString(), QStringLiteral("08.02.2020"));
 }
 
 void ImportJetTest::newRowsGetKeysAboveTheImportedOnes_data()

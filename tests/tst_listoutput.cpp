@@ -287,7 +287,7 @@ void ListOutputTest::cardReportsExportWithTheirTitles()
                    QStringLiteral("Сделано \"всё\"\nи ещё"));
     DataModule dm;
     dm.openEvents();
-    QVERIFY(dm.events->locate(QStringLiteral("id"), event));
+    QVERIFY(dm.events->locateEvent(event));
     ProjectCardWindow card(dm, p.bossSession);
     card.openForEvent(event, QString());
     card.show();

@@ -40,6 +40,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+
 using namespace lantira;
 using test::MessageLog;
 
@@ -61,12 +63,27 @@ struct Fixture
     Session session{boss, true};
 };
 
-QStringList names(DataSet &ds)
+QStringList names(const EventList &events)
 {
     QStringList out;
-    for (int row = 0; row < ds.recordCount(); ++row)
-        out << ds.value(row, QStringLiteral("name")).toString();
+    for (int row = 0; row < events.recordCount(); ++row)
+        out << events.value(row, EventList::Name).toString();
     return out;
+}
+
+// Whether the list shows exactly the events of `section`, as its filter should.
+bool showsOnlySection(test::Workspace &ws, const EventList &events, qint64 section)
+{
+    QList<qint64> shown;
+    for (int row = 0; row < events.recordCount(); ++row)
+        shown << events.key(row).toLongLong();
+    QList<qint64> stored;
+    for (const QString &id : ws.joined(QStringLiteral("SELECT id FROM proekti WHERE id_tip = :s"), {{QStringLiteral("s"), section}})
+                                 .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        stored << id.toLongLong();
+    std::sort(shown.begin(), shown.end());
+    std::sort(stored.begin(), stored.end());
+    return events.isFiltered() && shown == stored;
 }
 
 void clickSection(LookupListBox &list, int row)
@@ -239,7 +256,7 @@ void MainWindowTest::aCutOffSectionNameShowsWholeOnHover()
     QVERIFY(test::showAfterLogin(w, true));
     LookupListBox *list = w.sectionsList();
     const auto hover = [list, &dm](qint64 section) {
-        const int row = dm.sections->locate(QStringLiteral("id"), section) ? dm.sections->currentRow() : -1;
+        const int row = dm.sections->locate(NameList::Key, section) ? dm.sections->currentRow() : -1;
         const QPoint at = list->visualRect(list->model()->index(row, list->modelColumn())).center();
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(list->viewport(), &help);
@@ -267,7 +284,7 @@ void MainWindowTest::sectionsListOffersOnlyNames()
     const qint64 added = f.ws.addSection(QStringLiteral("Искусство"));
     dm.sections->requery();
     QCOMPARE(test::accessibleTexts(list), (QStringList{"Искусство", "Культура", "Наука", "Спорт"}));
-    QVERIFY(dm.sections->locate(QStringLiteral("id"), added));
+    QVERIFY(dm.sections->locate(NameList::Key, added));
     clickSection(*list, dm.sections->currentRow());
     QCOMPARE(list->selectedKey().toLongLong(), added);
 }
@@ -279,13 +296,12 @@ void MainWindowTest::sectionClickFiltersAndTheFilterStays()
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     LookupListBox *list = w.sectionsList();
-    DataSet &events = *dm.events;
+    EventList &events = *dm.events;
     QVERIFY(!events.isFiltered());
 
-    QVERIFY(dm.sections->locate(QStringLiteral("id"), f.sectionA));
+    QVERIFY(dm.sections->locate(NameList::Key, f.sectionA));
     clickSection(*list, dm.sections->currentRow());
-    QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(f.sectionA));
-    QVERIFY(events.isFiltered());
+    QVERIFY(showsOnlySection(f.ws, events, f.sectionA));
     QCOMPARE(names(events), (QStringList{"Конференция", "Субботник"}));
     QCOMPARE(w.eventsGrid()->model()->rowCount(), 2);
 
@@ -294,9 +310,9 @@ void MainWindowTest::sectionClickFiltersAndTheFilterStays()
     QCOMPARE(names(events), (QStringList{"Конференция", "Субботник"}));
 
     // A later click replaces it; a section without events gives an empty grid.
-    QVERIFY(dm.sections->locate(QStringLiteral("id"), f.sectionEmpty));
+    QVERIFY(dm.sections->locate(NameList::Key, f.sectionEmpty));
     clickSection(*list, dm.sections->currentRow());
-    QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(f.sectionEmpty));
+    QVERIFY(showsOnlySection(f.ws, events, f.sectionEmpty));
     QCOMPARE(events.recordCount(), 0);
     QCOMPARE(firstColumn(w), std::max(0, w.eventsGrid()->width() - 666));
 
@@ -305,7 +321,7 @@ void MainWindowTest::sectionClickFiltersAndTheFilterStays()
     const int before = dm.sections->currentRow();
     QTest::keyClick(list, before > 0 ? Qt::Key_Up : Qt::Key_Down);
     QVERIFY(dm.sections->currentRow() != before);
-    QCOMPARE(events.filter(), QStringLiteral("[id_tip]=%1").arg(dm.sections->field(QStringLiteral("id")).toLongLong()));
+    QVERIFY(showsOnlySection(f.ws, events, dm.sections->key().toLongLong()));
 }
 
 void MainWindowTest::doneEventsAreLimeInEveryColumnSelectedOrNot()
@@ -315,8 +331,8 @@ void MainWindowTest::doneEventsAreLimeInEveryColumnSelectedOrNot()
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     DataGrid *grid = w.eventsGrid();
-    DataSet &events = *dm.events;
-    QVERIFY(events.locate(QStringLiteral("id"), f.done));
+    EventList &events = *dm.events;
+    QVERIFY(events.locateEvent(f.done));
     const int doneRow = events.currentRow();
     const int openRow = doneRow == 0 ? 1 : 0;
 
@@ -406,7 +422,7 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     DataModule dm;
     MainWindow w(dm, f.session);
     w.applyLayout(true);
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.open));
+    QVERIFY(dm.events->locateEvent(f.open));
     MessageLog log(false);
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
     QCOMPARE(log.shown.size(), 1);
@@ -418,7 +434,7 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     QCOMPARE(count(f.ws, QStringLiteral("proekti")), 3);
     QCOMPARE(count(f.ws, QStringLiteral("ispolniteli")), 3);
     QCOMPARE(count(f.ws, QStringLiteral("otcet")), 4);
-    QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), f.open);
+    QCOMPARE(dm.events->key().toLongLong(), f.open);
 }
 
 void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
@@ -434,8 +450,8 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     DataModule dm;
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
-    dm.events->setSort(QStringLiteral("name DESC"));
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.done));
+    dm.events->sortBy(EventList::Name, Qt::DescendingOrder);
+    QVERIFY(dm.events->locateEvent(f.done));
     QCOMPARE(dm.events->currentRow(), 0);
 
     MessageLog log(true);
@@ -450,9 +466,10 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM otcet")), QString::number(keptReport));
     // Only that row leaves the list: the sort stays and its neighbour below becomes current, in
     // the list and in the grid.
-    QCOMPARE(dm.events->sort(), QStringLiteral("name DESC"));
+    QCOMPARE(dm.events->sortColumn(), int(EventList::Name));
+    QCOMPARE(dm.events->sortOrder(), Qt::DescendingOrder);
     QCOMPARE(names(*dm.events), (QStringList{"Олимпиада", "Конференция"}));
-    QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), f.other);
+    QCOMPARE(dm.events->key().toLongLong(), f.other);
     QCOMPARE(w.eventsGrid()->model()->rowCount(), 2);
     QCOMPARE(w.eventsGrid()->verticalHeader()->count(), 2);
     QCOMPARE(w.eventsGrid()->currentIndex().row(), 0);
@@ -502,14 +519,14 @@ void MainWindowTest::anotherSupervisorsEventCannotBeDeleted()
         QVERIFY(w.findChild<QAction *>(QStringLiteral("N10"))->isEnabled());
         QVERIFY(w.findChild<QAction *>(QStringLiteral("N11"))->isEnabled());
     };
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.open));
+    QVERIFY(dm.events->locateEvent(f.open));
     deletable(true);
 
     // By the keyboard, as the grid's current row moves onto the colleague's event.
     w.eventsGrid()->setFocus();
-    const int row = dm.events->findRow(QStringLiteral("id"), theirs);
+    const int row = dm.events->rowOf(theirs);
     w.eventsGrid()->setCurrentIndex(w.eventsGrid()->model()->index(row, 0));
-    QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), theirs);
+    QCOMPARE(dm.events->key().toLongLong(), theirs);
     deletable(false);
     // A passing hint gives the panel back to the reason once it ends.
     QStatusTipEvent tip(QStringLiteral("Подсказка под мышью"));
@@ -529,7 +546,7 @@ void MainWindowTest::anotherSupervisorsEventCannotBeDeleted()
     QCOMPARE(count(f.ws, QStringLiteral("proekti")), 4);
     QCOMPARE(count(f.ws, QStringLiteral("ispolniteli")), 1);
 
-    QVERIFY(dm.events->locate(QStringLiteral("id"), f.other));
+    QVERIFY(dm.events->locateEvent(f.other));
     deletable(true);
 }
 
@@ -646,8 +663,8 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
     ProjectTasksWindow projectTasksWindow(dm, f.session, &w);
     w.setWindows({nullptr, nullptr, &projectCardWindow, nullptr, &projectTasksWindow});
     QVERIFY(test::showAfterLogin(w, true));
-    QVERIFY(dm.events->locate(QStringLiteral("id"), noLink));
-    QVERIFY(dm.events->field(QStringLiteral("url")).isNull());
+    QVERIFY(dm.events->locateEvent(noLink));
+    QVERIFY(dm.events->field(EventList::Link).isNull());
 
     MessageLog log(false);
     QString shown;
@@ -687,7 +704,7 @@ void MainWindowTest::commandsActForThePersonLoggedInWhenTheyRun()
     QStringList tasks;
     whenModalShown([&](QWidget *) {
         for (int row = 0; row < dm.myTasks->recordCount(); ++row)
-            tasks << dm.myTasks->value(row, QStringLiteral("opis")).toString();
+            tasks << dm.myTasks->value(row, MyTaskList::Text).toString();
     });
     w.findChild<QPushButton *>(QStringLiteral("sBitBtn8"))->click();
     QCOMPARE(tasks, QStringList{QStringLiteral("Доклад")});
@@ -742,21 +759,26 @@ void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll()
     const bool tasks = write == QStringLiteral("add tasks");
     DataSet *list = dm.events;
     DataGrid *grid = w.eventsGrid();
-    QString field = QStringLiteral("name");
+    int field = EventList::Name;
+    // The column the filter looks at and the value it keeps.
+    int filterColumn = EventList::Section;
+    qint64 filterValue = f.sectionA;
     w.filterBySection(f.sectionA);
-    QVERIFY(dm.events->locate(QStringLiteral("id"), target));
+    QVERIFY(dm.events->locateEvent(target));
     if (tasks) {
         tasksWindow.openForEvent(target, QString());
         tasksWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tasksWindow));
         list = tasksWindow.assignments();
         grid = tasksWindow.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
-        field = QStringLiteral("opis");
-        list->setFilter(QStringLiteral("[id_users]=%1").arg(f.boss));
+        field = AssignmentList::Text;
+        filterColumn = AssignmentList::Executor;
+        filterValue = f.boss;
+        list->filterBy(filterColumn, filterValue);
         list->setFiltered(true);
-        QVERIFY(list->locate(QStringLiteral("opis"), QStringLiteral("Задача 30")));
+        QVERIFY(list->locate(AssignmentList::Text, QStringLiteral("Задача 30")));
     }
-    list->setSort(field + QStringLiteral(" ASC"));
+    list->sortBy(field, Qt::AscendingOrder);
     QVERIFY(list->field(field).toString().endsWith(QStringLiteral("30")));
     const int rowsBefore = list->recordCount();
     QApplication::processEvents();
@@ -764,7 +786,13 @@ void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll()
     QApplication::processEvents();
     const int scroll = grid->verticalScrollBar()->value();
     QVERIFY(scroll > 0);
-    const QString filter = list->filter();
+    const auto passTheFilter = [&] {
+        for (int row = 0; row < list->recordCount(); ++row)
+            if (list->value(row, filterColumn).toLongLong() != filterValue)
+                return false;
+        return true;
+    };
+    QVERIFY(passTheFilter());
 
     if (write == QStringLiteral("add event")) {
         addEventWindow.prepare(f.sectionA, f.boss);
@@ -780,7 +808,7 @@ void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll()
         w.deleteEvent();
     } else {
         StagingList *staging = tasksWindow.staging();
-        QVERIFY(dm.people->locate(QStringLiteral("id"), f.boss));
+        QVERIFY(dm.people->locate(NameList::Key, f.boss));
         staging->openPanel();
         staging->taskEdit()->setText(written);
         staging->addEntry();
@@ -790,9 +818,10 @@ void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll()
     QApplication::processEvents();
 
     QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
-    QCOMPARE(list->sort(), field + QStringLiteral(" ASC"));
+    QCOMPARE(list->sortColumn(), field);
+    QCOMPARE(list->sortOrder(), Qt::AscendingOrder);
     QVERIFY(list->isFiltered());
-    QCOMPARE(list->filter(), filter);
+    QVERIFY(passTheFilter());
     QCOMPARE(list->recordCount(), rowsBefore + rowsAdded);
     QCOMPARE(list->field(field).toString(), currentAfter);
     QCOMPARE(grid->model()->rowCount(), list->recordCount());
@@ -809,7 +838,7 @@ void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll()
     if (rowsAdded > 0)
         QCOMPARE(list->value(list->currentRow() + 1, field).toString(), written);
     if (write == QStringLiteral("mark done"))
-        QCOMPARE(list->field(QStringLiteral("datt1")).toString(), dates::todayText());
+        QCOMPARE(list->field(EventList::DoneDate).toString(), dates::todayText());
     if (write == QStringLiteral("delete"))
         QVERIFY(!shown.contains(QStringLiteral("Событие 30")));
 }

@@ -67,7 +67,7 @@ void runCommand(Documents &d, Place place)
 {
     DataModule dm;
     dm.openEvents();
-    QVERIFY(dm.events->locate(QStringLiteral("id"), d.event));
+    QVERIFY(dm.events->locateEvent(d.event));
     const auto click = [](QWidget &window) {
         auto *button = window.findChild<QPushButton *>(QStringLiteral("OpenOrderButton"));
         QVERIFY(button && button->isVisible());
@@ -88,7 +88,7 @@ void runCommand(Documents &d, Place place)
         if (place == Place::CardOrder) {
             click(card);
         } else {
-            QVERIFY(card.reports()->locate(QStringLiteral("id_3"), d.report));
+            QVERIFY(card.reports()->locate(EventReportList::Key, d.report));
             trigger(card);
         }
     } else if (place == Place::TasksOrder) {
@@ -99,7 +99,7 @@ void runCommand(Documents &d, Place place)
         click(tasks);
     } else {
         Session session{d.me, false};
-        dm.myTasks->setParam(QStringLiteral("p1"), d.me);
+        dm.myTasks->setPerson(d.me);
         dm.myTasks->open();
         YourTasksWindow yours(dm, session);
         yours.show();

@@ -73,7 +73,7 @@ struct Event : test::SupervisorAndExecutor
 void openCard(DataModule &dm, ProjectCardWindow &card, qint64 eventId,
               const QString &url = QStringLiteral("https://example.org/"))
 {
-    QVERIFY(dm.events->locate(QStringLiteral("id"), eventId));
+    QVERIFY(dm.events->locateEvent(eventId));
     card.openForEvent(eventId, url);
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
@@ -143,38 +143,40 @@ void ProjectCardTest::judgingKeepsRowAndShowsColour()
 {
     Event e;
     // Each the only version of its task, so each may be judged.
-    const qint64 oldest = e.report(0);
-    const qint64 middle = e.reportOfANewTask(0);
+    const qint64 oldest = e.report(int(ReportStatus::New));
+    const qint64 middle = e.reportOfANewTask(int(ReportStatus::New));
     const qint64 newest = e.reportOfANewTask(QVariant());
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
-    DataSet *reports = card.reports();
+    EventReportList *reports = card.reports();
     QCOMPARE(reports->recordCount(), 3);
-    QCOMPARE(reports->value(0, QStringLiteral("id_3")).toLongLong(), newest);
+    QCOMPARE(reports->key(0).toLongLong(), newest);
     QCOMPARE(rowColor(card, 0), White);
 
     // A sort set by the supervisor survives the judging, and so does the current row.
-    reports->setSort(QStringLiteral("id_3 ASC"));
+    reports->sortBy(EventReportList::Key, Qt::AscendingOrder);
     reports->setCurrentRow(1);
-    QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), middle);
+    QCOMPARE(reports->key().toLongLong(), middle);
     MessageLog log;
     const struct
     {
         const char *item;
-        int good;
+        ReportStatus status;
         QColor colour;
-    } steps[] = {{"N2", 2, Red}, {"N1", 1, Lime}, {"N2", 2, Red}};
+    } steps[] = {{"N2", ReportStatus::Rejected, Red}, {"N1", ReportStatus::Accepted, Lime}, {"N2", ReportStatus::Rejected, Red}};
     for (const auto &step : steps) {
         action(card, step.item)->trigger();
-        QCOMPARE(e.good(middle).toInt(), step.good);
+        QCOMPARE(e.good(middle).toInt(), int(step.status));
+        QCOMPARE(reports->status(), step.status);
         QCOMPARE(reports->currentRow(), 1);
-        QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), middle);
-        QCOMPARE(reports->sort(), QStringLiteral("id_3 ASC"));
+        QCOMPARE(reports->key().toLongLong(), middle);
+        QCOMPARE(reports->sortColumn(), int(EventReportList::Key));
+        QCOMPARE(reports->sortOrder(), Qt::AscendingOrder);
         QCOMPARE(rowColor(card, 1), step.colour);
         QCOMPARE(rowColor(card, 0), White);
     }
-    QCOMPARE(e.good(oldest).toInt(), 0);
+    QCOMPARE(e.good(oldest).toInt(), int(ReportStatus::New));
     QVERIFY(e.good(newest).isNull());
     QVERIFY(log.textsExcept(Messages::Kind::Question).isEmpty());
 }
@@ -197,7 +199,7 @@ void ProjectCardTest::judgingIsRefusedOnceDone()
     };
     if (markedDone == QLatin1String("before"))
         markDoneInTheFile();
-    const qint64 report = e.report(0);
+    const qint64 report = e.report(int(ReportStatus::New));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
@@ -211,7 +213,7 @@ void ProjectCardTest::judgingIsRefusedOnceDone()
     action(card, "N1")->trigger();
     action(card, "N2")->trigger();
     QCOMPARE(log.textsExcept(Messages::Kind::Question), QStringList({Done, Done}));
-    QCOMPARE(e.good(report).toInt(), 0);
+    QCOMPARE(e.good(report).toInt(), int(ReportStatus::New));
     // The card now shows the event as done.
     QVERIFY(!card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text().isEmpty());
     QVERIFY(!card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled());
@@ -232,7 +234,7 @@ void ProjectCardTest::onlyTheNewestVersionIsJudged()
 {
     QFETCH(QString, reread);
     Event e;
-    const qint64 first = e.report(0, 1);
+    const qint64 first = e.report(int(ReportStatus::New), 1);
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
@@ -241,8 +243,8 @@ void ProjectCardTest::onlyTheNewestVersionIsJudged()
     auto *reject = card.findChild<QPushButton *>(QStringLiteral("RejectButton"));
     MessageLog log;
     reject->click();
-    QCOMPARE(e.good(first).toInt(), 2);
-    const qint64 second = e.report(0, 2);
+    QCOMPARE(e.good(first).toInt(), int(ReportStatus::Rejected));
+    const qint64 second = e.report(int(ReportStatus::New), 2);
 
     if (reread == QLatin1String("live")) {
         QVERIFY(watcher.check());
@@ -254,27 +256,27 @@ void ProjectCardTest::onlyTheNewestVersionIsJudged()
         accept->click();
         QCOMPARE(log.allTexts(), QStringList{reports::NotNewestVersion.arg(2)});
     }
-    DataSet *reports = card.reports();
+    EventReportList *reports = card.reports();
     QCOMPARE(reports->recordCount(), 2);
     // The supervisor's row stays on version 1, and nothing judges it any more.
-    QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), first);
+    QCOMPARE(reports->key().toLongLong(), first);
     for (QObject *command : std::initializer_list<QObject *>{accept, reject, action(card, "N1"), action(card, "N2")})
         QVERIFY2(!command->property("enabled").toBool(), qPrintable(command->objectName()));
     log.shown.clear();
     runGuarded(&card, [&] { card.setStatus(ReportStatus::Accepted); });
     QCOMPARE(log.allTexts(), QStringList{reports::NotNewestVersion.arg(2)});
-    QCOMPARE(e.good(first).toInt(), 2);
-    QCOMPARE(e.good(second).toInt(), 0);
+    QCOMPARE(e.good(first).toInt(), int(ReportStatus::Rejected));
+    QCOMPARE(e.good(second).toInt(), int(ReportStatus::New));
 
     // Version 2 is judged as usual.
-    QVERIFY(reports->locate(QStringLiteral("id_3"), second));
+    QVERIFY(reports->locate(EventReportList::Key, second));
     QVERIFY(accept->isEnabled());
     QVERIFY(action(card, "N1")->isEnabled());
     log.shown.clear();
     accept->click();
     QCOMPARE(log.allTexts(), QStringList());
-    QCOMPARE(e.good(second).toInt(), 1);
-    QCOMPARE(e.good(first).toInt(), 2);
+    QCOMPARE(e.good(second).toInt(), int(ReportStatus::Accepted));
+    QCOMPARE(e.good(first).toInt(), int(ReportStatus::Rejected));
 }
 
 // A card opened before any report came in takes the newest one once reports arrive, whatever
@@ -286,16 +288,16 @@ void ProjectCardTest::aCardWithoutReportsTakesTheNewest()
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     ChangeWatcher watcher(dm.db());
-    DataSet *reports = card.reports();
-    reports->setSort(QStringLiteral("id_3 ASC"));
+    EventReportList *reports = card.reports();
+    reports->sortBy(EventReportList::Key, Qt::AscendingOrder);
     QCOMPARE(reports->currentRow(), -1);
     QVERIFY(!card.findChild<QPushButton *>(QStringLiteral("AcceptButton"))->isEnabled());
 
-    e.report(0);
-    const qint64 newest = e.reportOfANewTask(0);
+    e.report(int(ReportStatus::New));
+    const qint64 newest = e.reportOfANewTask(int(ReportStatus::New));
     QVERIFY(watcher.check());
     QCOMPARE(reports->recordCount(), 2);
-    QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), newest);
+    QCOMPARE(reports->key().toLongLong(), newest);
     QCOMPARE(reports->currentRow(), 1);
     QVERIFY(card.findChild<QPushButton *>(QStringLiteral("AcceptButton"))->isEnabled());
 }
@@ -314,7 +316,7 @@ void ProjectCardTest::eventDeletedElsewhereClosesTheCard()
 {
     QFETCH(QString, how);
     Event e;
-    e.report(0);
+    e.report(int(ReportStatus::New));
     // The event the main window would show next, which the card must never show as its own.
     e.ws.addEvent(e.section, QStringLiteral("Выставка"), e.boss);
     DataModule dm;
@@ -353,14 +355,14 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QVariant>("judgedElsewhere");
     const QVariant none;
-    QTest::newRow("rejected, Yes") << QVariant(2) << true << true << true << QStringList() << none;
-    QTest::newRow("rejected, No") << QVariant(2) << false << true << false << QStringList() << none;
-    QTest::newRow("accepted") << QVariant(1) << true << false << false << QStringList{CannotDelete} << none;
-    QTest::newRow("not checked") << QVariant(0) << true << false << false << QStringList{CannotDelete} << none;
+    QTest::newRow("rejected, Yes") << QVariant(int(ReportStatus::Rejected)) << true << true << true << QStringList() << none;
+    QTest::newRow("rejected, No") << QVariant(int(ReportStatus::Rejected)) << false << true << false << QStringList() << none;
+    QTest::newRow("accepted") << QVariant(int(ReportStatus::Accepted)) << true << false << false << QStringList{CannotDelete} << none;
+    QTest::newRow("not checked") << QVariant(int(ReportStatus::New)) << true << false << false << QStringList{CannotDelete} << none;
     QTest::newRow("no status") << QVariant() << true << false << false << QStringList{CannotDelete} << none;
     // The card still shows it rejected; the stored status decides.
     QTest::newRow("rejected, accepted by another copy meanwhile")
-        << QVariant(2) << true << true << false << QStringList{CannotDelete} << QVariant(1);
+        << QVariant(int(ReportStatus::Rejected)) << true << true << false << QStringList{CannotDelete} << QVariant(int(ReportStatus::Accepted));
 }
 
 void ProjectCardTest::deleteOnlyRejectedAfterYes()
@@ -375,17 +377,17 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     // Deleting does not look at the event's completion.
     e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"),
                    {{QStringLiteral("i"), e.id}});
-    const qint64 older = e.report(0);
+    const qint64 older = e.report(int(ReportStatus::New));
     const qint64 target = e.report(good);
-    const qint64 newest = e.report(0);
+    const qint64 newest = e.report(int(ReportStatus::New));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
-    DataSet *reports = card.reports();
+    EventReportList *reports = card.reports();
     QAction *remove = action(card, "E1");
     QVERIFY(remove->isEnabled());
-    reports->setSort(QStringLiteral("id_3 ASC"));
-    QVERIFY(reports->locate(QStringLiteral("id_3"), target));
+    reports->sortBy(EventReportList::Key, Qt::AscendingOrder);
+    QVERIFY(reports->locate(EventReportList::Key, target));
 
     if (judgedElsewhere.isValid())
         e.ws.db().exec(QStringLiteral("UPDATE otcet SET good=:g WHERE id=:i"),
@@ -405,12 +407,12 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     QCOMPARE(reports->recordCount(), deleted ? 2 : 3);
     if (deleted) {
         // Re-read: newest first, unsorted, the first row current.
-        QCOMPARE(reports->sort(), QString());
+        QCOMPARE(reports->sortColumn(), -1);
         QCOMPARE(reports->currentRow(), 0);
-        QCOMPARE(reports->value(0, QStringLiteral("id_3")).toLongLong(), newest);
-        QCOMPARE(reports->value(1, QStringLiteral("id_3")).toLongLong(), older);
+        QCOMPARE(reports->key(0).toLongLong(), newest);
+        QCOMPARE(reports->key(1).toLongLong(), older);
     } else {
-        QCOMPARE(reports->field(QStringLiteral("id_3")).toLongLong(), target);
+        QCOMPARE(reports->key().toLongLong(), target);
     }
 }
 
@@ -425,12 +427,12 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites_data()
     // How many tasks the question names as having no accepted report; 0 for none named.
     QTest::addColumn<int>("openTasks");
     const QString today = dates::todayText();
-    QTest::newRow("with reports, Yes") << 2 << 2 << QVariant(0) << true << QString() << today << 2;
-    QTest::newRow("without reports, Yes") << 1 << 0 << QVariant(0) << true << QString() << today << 1;
-    QTest::newRow("every task accepted, Yes") << 1 << 1 << QVariant(1) << true << QString() << today << 0;
-    QTest::newRow("No") << 1 << 1 << QVariant(2) << false << QString() << QString() << 1;
+    QTest::newRow("with reports, Yes") << 2 << 2 << QVariant(int(ReportStatus::New)) << true << QString() << today << 2;
+    QTest::newRow("without reports, Yes") << 1 << 0 << QVariant(int(ReportStatus::New)) << true << QString() << today << 1;
+    QTest::newRow("every task accepted, Yes") << 1 << 1 << QVariant(int(ReportStatus::Accepted)) << true << QString() << today << 0;
+    QTest::newRow("No") << 1 << 1 << QVariant(int(ReportStatus::Rejected)) << false << QString() << QString() << 1;
     QTest::newRow("done by another copy meanwhile")
-        << 1 << 1 << QVariant(0) << true << QStringLiteral("01.02.2026") << QStringLiteral("01.02.2026") << 1;
+        << 1 << 1 << QVariant(int(ReportStatus::New)) << true << QStringLiteral("01.02.2026") << QStringLiteral("01.02.2026") << 1;
 }
 
 void ProjectCardTest::markDoneAsksAndNeverOverwrites()
@@ -472,8 +474,8 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
                 .scalar(QStringLiteral("SELECT dat_isp_fact FROM proekti WHERE id=:i"), {{QStringLiteral("i"), other}})
                 .isNull());
     // The card and the main list show what is stored; once done, the command is gone.
-    QCOMPARE(dm.events->field(QStringLiteral("id")).toLongLong(), e.id);
-    QCOMPARE(dm.events->field(QStringLiteral("datt1")).toString(), stored);
+    QCOMPARE(dm.events->key().toLongLong(), e.id);
+    QCOMPARE(dm.events->field(EventList::DoneDate).toString(), stored);
     QCOMPARE(card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text(), stored);
     QCOMPARE(done->isEnabled(), stored.isEmpty());
     if (!stored.isEmpty()) {
@@ -492,7 +494,7 @@ void ProjectCardTest::anotherSupervisorsEventIsReadOnly()
     const qint64 theirs = e.ws.addEvent(e.section, QStringLiteral("Семинар"), colleague);
     const qint64 theirReport = e.ws.addReport(e.ws.addTask(theirs, e.me, QStringLiteral("Доклад")), e.me, int(ReportStatus::Rejected), 1, {},
                                               QStringLiteral("report.pdf"), e.type);
-    const qint64 ownReport = e.report(2);
+    const qint64 ownReport = e.report(int(ReportStatus::Rejected));
     const QString reason = events::SupervisedByAnother.arg(QStringLiteral("Григорьев Г.Г."));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
@@ -514,7 +516,7 @@ void ProjectCardTest::anotherSupervisorsEventIsReadOnly()
     };
 
     openCard(dm, card, theirs);
-    QCOMPARE(card.reports()->field(QStringLiteral("id_3")).toLongLong(), theirReport);
+    QCOMPARE(card.reports()->key().toLongLong(), theirReport);
     offered(false);
     MessageLog log(true);
     // Reached all the same, each command says why before it asks anything, and writes nothing.
@@ -522,18 +524,18 @@ void ProjectCardTest::anotherSupervisorsEventIsReadOnly()
     runGuarded(&card, [&] { card.deleteReport(); });
     runGuarded(&card, [&] { card.markEventDone(); });
     QCOMPARE(log.allTexts(), QStringList(3, reason));
-    QCOMPARE(e.good(theirReport).toInt(), 2);
+    QCOMPARE(e.good(theirReport).toInt(), int(ReportStatus::Rejected));
     QCOMPARE(e.ws.joined(QStringLiteral("SELECT COALESCE(dat_isp_fact, '-') FROM proekti ORDER BY id")),
              QStringLiteral("-,-"));
 
     card.hide();
     openCard(dm, card, e.id);
-    QCOMPARE(card.reports()->field(QStringLiteral("id_3")).toLongLong(), ownReport);
+    QCOMPARE(card.reports()->key().toLongLong(), ownReport);
     offered(true);
     log.shown.clear();
     card.findChild<QPushButton *>(QStringLiteral("AcceptButton"))->click();
     QCOMPARE(log.allTexts(), QStringList());
-    QCOMPARE(e.good(ownReport).toInt(), 1);
+    QCOMPARE(e.good(ownReport).toInt(), int(ReportStatus::Accepted));
 }
 
 void ProjectCardTest::reportDownloadsByteForByte()
@@ -544,12 +546,12 @@ void ProjectCardTest::reportDownloadsByteForByte()
     for (char &b : bytes)
         b = char(gen.bounded(256));
     bytes[5] = '\0';
-    const qint64 report = e.report(0, 1, bytes);
-    e.report(0, 1, QByteArrayLiteral("other"));
+    const qint64 report = e.report(int(ReportStatus::New), 1, bytes);
+    e.report(int(ReportStatus::New), 1, QByteArrayLiteral("other"));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
-    QVERIFY(card.reports()->locate(QStringLiteral("id_3"), report));
+    QVERIFY(card.reports()->locate(EventReportList::Key, report));
 
     auto *grid = card.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
     const QString target = e.ws.filePath(QStringLiteral("saved/копия.pdf"));
@@ -622,7 +624,7 @@ void ProjectCardTest::linkOpensOnlyWebAndMail()
 void ProjectCardTest::enterInTheReportGridStartsNoCommand()
 {
     Event e;
-    const qint64 report = e.report(0);
+    const qint64 report = e.report(int(ReportStatus::New));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
@@ -645,7 +647,7 @@ void ProjectCardTest::enterInTheReportGridStartsNoCommand()
     QCOMPARE(dialogs, QStringList());
     QCOMPARE(log.textsExcept(Messages::Kind::Question) + log.texts(Messages::Kind::Question), QStringList());
     QVERIFY(e.doneDate().isNull());
-    QCOMPARE(e.good(report).toInt(), 0);
+    QCOMPARE(e.good(report).toInt(), int(ReportStatus::New));
 }
 
 void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin_data()
@@ -667,7 +669,7 @@ void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin()
 {
     const test::SkinApplied skin;
     Event e;
-    e.report(0);
+    e.report(int(ReportStatus::New));
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);

@@ -63,8 +63,8 @@ struct Form
         : session(person)
         , w(dm, session)
     {
-        dm.events->locate(QStringLiteral("id"), eventId);
-        const QVariant url = dm.events->field(QStringLiteral("url"));
+        dm.events->locateEvent(eventId);
+        const QVariant url = dm.events->field(EventList::Link);
         w.openForEvent(eventId, url.isNull() ? QString() : url.toString());
         w.show();
     }
@@ -80,14 +80,13 @@ struct Form
         staging()->deadlineBox()->setDate(deadline);
         QTest::mouseClick(staging()->addButton(), Qt::LeftButton);
     }
-    // fio, opis, datt of every listed assignment, in grid order.
+    // The executor, the text and the deadline of every listed assignment, in grid order.
     QList<QStringList> listed()
     {
         QList<QStringList> rows;
-        DataSet *a = w.assignments();
+        AssignmentList *a = w.assignments();
         for (int r = 0; r < a->recordCount(); ++r)
-            rows.append({a->value(r, QStringLiteral("fio")).toString(), a->value(r, QStringLiteral("opis")).toString(),
-                         a->value(r, QStringLiteral("datt")).toString()});
+            rows.append({a->value(r, AssignmentList::ExecutorName).toString(), a->text(r), a->deadline(r)});
         return rows;
     }
 
@@ -246,7 +245,7 @@ private slots:
         list->openPanel();
         QVERIFY(!list->panel()->isVisible());
 
-        form.dm.events->locate(QStringLiteral("id"), f.event);
+        form.dm.events->locateEvent(f.event);
         form.w.openForEvent(f.event, QString());
         QVERIFY(opener->isEnabled());
         QTest::keyClick(people, Qt::Key_Return);
@@ -308,7 +307,7 @@ private slots:
         QCOMPARE(log.allTexts(), QStringList{reason});
         QCOMPARE(f.count(theirs), 1);
 
-        form.dm.events->locate(QStringLiteral("id"), f.event);
+        form.dm.events->locateEvent(f.event);
         form.w.openForEvent(f.event, QString());
         QVERIFY(opener->isEnabled());
         QCOMPARE(opener->toolTip(), StagingList::OpenHint);
@@ -336,11 +335,13 @@ private slots:
             return names;
         };
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
-        QCOMPARE(grid->dataSet()->sort(), QStringLiteral("fio DESC"));
+        QCOMPARE(grid->dataSet()->sortColumn(), int(AssignmentList::ExecutorName));
+        QCOMPARE(grid->dataSet()->sortOrder(), Qt::DescendingOrder);
         QCOMPARE(executors(), (QStringList{QStringLiteral("Васильев В.В."), QStringLiteral("Борисов Б.Б."),
                                            QStringLiteral("Алексеев А.А.")}));
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
-        QCOMPARE(grid->dataSet()->sort(), QStringLiteral("fio ASC"));
+        QCOMPARE(grid->dataSet()->sortColumn(), int(AssignmentList::ExecutorName));
+        QCOMPARE(grid->dataSet()->sortOrder(), Qt::AscendingOrder);
         QCOMPARE(executors(), (QStringList{QStringLiteral("Алексеев А.А."), QStringLiteral("Борисов Б.Б."),
                                            QStringLiteral("Васильев В.В.")}));
     }

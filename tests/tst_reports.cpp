@@ -152,7 +152,7 @@ void ReportsTest::versionFollowsTheTasksReports()
     QCOMPARE(row.value(QStringLiteral("id_file_opis")).toLongLong(), f.type);
     QCOMPARE(row.value(QStringLiteral("opis")).toString(), QStringLiteral("Исправлено"));
     QCOMPARE(row.value(QStringLiteral("file_name")).toString(), QStringLiteral("отчёт.pdf"));
-    QCOMPARE(row.value(QStringLiteral("good")).toInt(), 0);
+    QCOMPARE(row.value(QStringLiteral("good")).toInt(), int(ReportStatus::New));
     QCOMPARE(f.bytes(id), QByteArrayLiteral("%PDF v"));
 }
 
@@ -230,17 +230,17 @@ void ReportsTest::verdictIsRefusedOnceTheEventIsDone_data()
     QTest::addColumn<QString>("outcome");
     const int accepted = int(ReportStatus::Accepted);
     const int rejected = int(ReportStatus::Rejected);
-    QTest::newRow("accepted") << QVariant(0) << accepted << QString() << QString();
-    QTest::newRow("rejected") << QVariant(0) << rejected << QString() << QString();
+    QTest::newRow("accepted") << QVariant(int(ReportStatus::New)) << accepted << QString() << QString();
+    QTest::newRow("rejected") << QVariant(int(ReportStatus::New)) << rejected << QString() << QString();
     QTest::newRow("report without a status, accepted") << QVariant() << accepted << QString() << QString();
     QTest::newRow("rejected one accepted after all") << QVariant(rejected) << accepted << QString() << QString();
-    QTest::newRow("its event marked done") << QVariant(0) << accepted << "mark done" << refused(events::DoneRefusal);
+    QTest::newRow("its event marked done") << QVariant(int(ReportStatus::New)) << accepted << "mark done" << refused(events::DoneRefusal);
     QTest::newRow("its event marked done, rejecting")
-        << QVariant(0) << rejected << "mark done" << refused(events::DoneRefusal);
+        << QVariant(int(ReportStatus::New)) << rejected << "mark done" << refused(events::DoneRefusal);
     // Only the report's own event counts.
-    QTest::newRow("another event marked done") << QVariant(0) << accepted << "other done" << QString();
+    QTest::newRow("another event marked done") << QVariant(int(ReportStatus::New)) << accepted << "other done" << QString();
     // Another copy deleted it: the verdict says so instead of storing nothing silently.
-    QTest::newRow("the report deleted") << QVariant(0) << accepted << "delete" << refused(reports::ReportGone);
+    QTest::newRow("the report deleted") << QVariant(int(ReportStatus::New)) << accepted << "delete" << refused(reports::ReportGone);
 }
 
 void ReportsTest::verdictIsRefusedOnceTheEventIsDone()
@@ -276,7 +276,7 @@ void ReportsTest::verdictIsRefusedOnceTheEventIsDone()
         QVERIFY(!good.isValid());
     else
         QCOMPARE(good, outcome.isEmpty() ? QVariant(verdict) : before);
-    QCOMPARE(f.row(neighbour).value(QStringLiteral("good")).toInt(), 0);
+    QCOMPARE(f.row(neighbour).value(QStringLiteral("good")).toInt(), int(ReportStatus::New));
     QVERIFY(!f.copy.inTransaction());
 }
 
@@ -349,9 +349,9 @@ void ReportsTest::onlyARejectedReportIsDeleted_data()
     // since this one listed it as rejected.
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("rejected") << QVariant(2) << true;
-    QTest::newRow("accepted") << QVariant(1) << false;
-    QTest::newRow("not checked") << QVariant(0) << false;
+    QTest::newRow("rejected") << QVariant(int(ReportStatus::Rejected)) << true;
+    QTest::newRow("accepted") << QVariant(int(ReportStatus::Accepted)) << false;
+    QTest::newRow("not checked") << QVariant(int(ReportStatus::New)) << false;
     QTest::newRow("no status") << QVariant() << false;
     QTest::newRow("an unknown status") << QVariant(3) << false;
 }

@@ -82,7 +82,7 @@ struct Windows
                 ->setText(p.ws.writeFile(QStringLiteral("order.pdf"), QByteArray("%PDF")));
             addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
         } else {
-            dm.events->locate(QStringLiteral("id"), p.event);
+            dm.events->locateEvent(p.event);
             projectTasksWindow.openForEvent(p.event, QString());
         }
         window->show();
@@ -371,7 +371,7 @@ private slots:
         People p;
         DataModule dm;
         ProjectTasksWindow w(dm, p.bossSession);
-        QVERIFY(dm.events->locate(QStringLiteral("id"), p.event));
+        QVERIFY(dm.events->locateEvent(p.event));
         w.openForEvent(p.event, QString());
         w.show();
         auto *list = w.findChild<StagingList *>();

@@ -79,10 +79,10 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
         out.supervisorLayout = p.mainWindow()->isSupervisorLayout();
         out.workAreaVisible = p.mainWindow()->findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible();
         out.addEnabled = p.mainWindow()->findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled();
-        out.tasksParam = p.dataModule()->myTasks->param(QStringLiteral("p1"));
+        out.tasksParam = p.dataModule()->myTasks->person();
         out.eventsOpen = p.dataModule()->events->isOpen();
         out.eventRows = p.dataModule()->events->recordCount();
-        out.currentTask = p.dataModule()->myTasks->field(QStringLiteral("idd"));
+        out.currentTask = p.dataModule()->myTasks->key();
         out.taskNote = p.windows().yourTasksWindow->findChild<QLabel *>(QStringLiteral("TaskNote"))->text();
         // Every window exists now, file dialogs included; give their folder listings time to run.
         QTest::qWait(1200);
@@ -650,7 +650,7 @@ void StartupTest::nameListKeyboard()
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(w.chosenKey().toLongLong(), s2);
     // Choosing a name makes it the current row of the people list.
-    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), s2);
+    QCOMPARE(dm.people->key().toLongLong(), s2);
 }
 
 void StartupTest::nameListOpensAndEscapeKeepsTheChoice_data()
@@ -688,7 +688,7 @@ void StartupTest::nameListOpensAndEscapeKeepsTheChoice()
     QTest::keyClick(list->view(), Qt::Key_Escape);
     QTRY_VERIFY(!list->view()->isVisible());
     QCOMPARE(w.chosenKey().toLongLong(), b);
-    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), b);
+    QCOMPARE(dm.people->key().toLongLong(), b);
     QVERIFY(w.isVisible());
     // Enter on a name chooses it.
     open();
@@ -696,7 +696,7 @@ void StartupTest::nameListOpensAndEscapeKeepsTheChoice()
     QTest::keyClick(list->view(), Qt::Key_Return);
     QTRY_VERIFY(!list->view()->isVisible());
     QCOMPARE(w.chosenKey().toLongLong(), c);
-    QCOMPARE(dm.people->field(QStringLiteral("id")).toLongLong(), c);
+    QCOMPARE(dm.people->key().toLongLong(), c);
     QVERIFY(w.isVisible());
 }
 
@@ -753,8 +753,9 @@ void StartupTest::noWindowHoldsPasswordHashes()
             for (const QAbstractItemModel *model : owner->findChildren<QAbstractItemModel *>()) {
                 const QString where = model->objectName().isEmpty() ? QString::fromLatin1(model->metaObject()->className())
                                                                     : model->objectName();
-                if (const auto *ds = qobject_cast<const DataSet *>(model); ds && ds->hasField(QStringLiteral("pass")))
-                    held << where + QStringLiteral(": pass");
+                for (int column = 0; column < model->columnCount(); ++column)
+                    if (model->headerData(column, Qt::Horizontal).toString().compare(QStringLiteral("pass"), Qt::CaseInsensitive) == 0)
+                        held << where + QStringLiteral(": pass");
                 for (int row = 0; row < model->rowCount(); ++row)
                     for (int column = 0; column < model->columnCount(); ++column)
                         for (const int role : {int(Qt::DisplayRole), DataSet::ValueRole})

@@ -36,7 +36,7 @@ struct Fixture : test::SupervisorAndExecutor
 // The window as the main window opens it, for the fixture's event or person.
 std::unique_ptr<QWidget> openWindow(const QString &name, DataModule &dm, const Fixture &f)
 {
-    dm.events->locate(QStringLiteral("id"), f.event);
+    dm.events->locateEvent(f.event);
     if (name == QLatin1String("Form6")) {
         auto card = std::make_unique<ProjectCardWindow>(dm, f.bossSession);
         card->openForEvent(f.event, QStringLiteral("https://example.org/"));
@@ -48,7 +48,7 @@ std::unique_ptr<QWidget> openWindow(const QString &name, DataModule &dm, const F
         return tasks;
     }
     dm.myTasks->close();
-    dm.myTasks->setParam(QStringLiteral("p1"), f.person);
+    dm.myTasks->setPerson(f.person);
     dm.myTasks->open();
     return std::make_unique<YourTasksWindow>(dm, f.session);
 }

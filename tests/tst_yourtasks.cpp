@@ -83,7 +83,7 @@ struct Window
     void show()
     {
         dm.myTasks->close();
-        dm.myTasks->setParam(QStringLiteral("p1"), session.userId);
+        dm.myTasks->setPerson(session.userId);
         dm.myTasks->open();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -166,10 +166,10 @@ private slots:
 void YourTasksTest::panelFollowsTheClicks()
 {
     Tasks t;
-    t.report(2, 1, QStringLiteral("Первый вариант"));
-    t.report(1, 2, QStringLiteral("Второй вариант"));
+    t.report(int(ReportStatus::Rejected), 1, QStringLiteral("Первый вариант"));
+    t.report(int(ReportStatus::Accepted), 2, QStringLiteral("Второй вариант"));
     Window win(t.me);
-    DataSet *reports = win.w.reports();
+    TaskReportList *reports = win.w.reports();
 
     MessageLog log;
     const struct
@@ -227,9 +227,9 @@ void YourTasksTest::reportClickShowsItsStatus_data()
 {
     QTest::addColumn<QVariant>("good");
     QTest::addColumn<QString>("message");
-    QTest::newRow("accepted") << QVariant(1) << reports::AcceptedNotice;
-    QTest::newRow("not checked") << QVariant(0) << reports::NotCheckedNotice;
-    QTest::newRow("rejected") << QVariant(2) << reports::RejectedNotice;
+    QTest::newRow("accepted") << QVariant(int(ReportStatus::Accepted)) << reports::AcceptedNotice;
+    QTest::newRow("not checked") << QVariant(int(ReportStatus::New)) << reports::NotCheckedNotice;
+    QTest::newRow("rejected") << QVariant(int(ReportStatus::Rejected)) << reports::RejectedNotice;
     QTest::newRow("no status") << QVariant() << QString();
     QTest::newRow("unknown status") << QVariant(3) << QString();
 }
@@ -269,7 +269,7 @@ void YourTasksTest::firstReportOfATask()
     if (keyboardAfterClick) {
         win.tasks()->setFocus();
         QTest::keyClick(win.tasks(), Qt::Key_Down);
-        QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
+        QCOMPARE(win.dm.myTasks->key().toLongLong(), t.reported);
     }
     const QByteArray bytes("%PDF-1.4\0\x01\x02 report", 19);
     const QString file = t.ws.writeFile(QStringLiteral("отчёт о работе.pdf"), bytes);
@@ -287,12 +287,12 @@ void YourTasksTest::firstReportOfATask()
     QCOMPARE(row.value(QStringLiteral("opis")).toString(), QStringLiteral("Программа подготовлена"));
     QCOMPARE(row.value(QStringLiteral("file_name")).toString(), QStringLiteral("отчёт о работе.pdf"));
     QCOMPARE(row.value(QStringLiteral("ver")).toInt(), 1);
-    QCOMPARE(row.value(QStringLiteral("good")).toInt(), 0);
+    QCOMPARE(row.value(QStringLiteral("good")).toInt(), int(ReportStatus::New));
     QCOMPARE(t.bytes(row.value(QStringLiteral("id")).toLongLong()), bytes);
 
-    DataSet *reports = win.w.reports();
+    TaskReportList *reports = win.w.reports();
     QCOMPARE(reports->recordCount(), 1);
-    QCOMPARE(reports->value(0, QStringLiteral("datt")).toString(), dates::todayText());
+    QCOMPARE(reports->value(0, TaskReportList::Date).toString(), dates::todayText());
     QVERIFY(win.memo()->toPlainText().isEmpty());
     QVERIFY(win.fileBox()->text().isEmpty());
     QVERIFY(!win.panel()->isEnabled());
@@ -321,7 +321,7 @@ void YourTasksTest::reportsFollowTheCurrentTask()
     const QString taskTexts[] = {QStringLiteral("Без отчетов"), QStringLiteral("С отчетами")};
     t.ws.addReport(t.bare, t.me, int(ReportStatus::Rejected), 1, QByteArrayLiteral("a"), QStringLiteral("a.pdf"), t.protocol,
                    QStringLiteral("20.02.2020"), QStringLiteral("Отчет по первой задаче"));
-    t.report(2, 1, QStringLiteral("Отчет по второй задаче"));
+    t.report(int(ReportStatus::Rejected), 1, QStringLiteral("Отчет по второй задаче"));
     Window win(t.me);
     win.tasks()->setFocus();
     for (int key : keys)
@@ -329,11 +329,11 @@ void YourTasksTest::reportsFollowTheCurrentTask()
 
     const qint64 task = taskIds[taskRow];
     QCOMPARE(win.tasks()->currentIndex().row(), taskRow);
-    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), task);
+    QCOMPARE(win.dm.myTasks->key().toLongLong(), task);
     QCOMPARE(win.get<QLabel>("sDBText3")->text(), taskTexts[taskRow]);
-    DataSet *reports = win.w.reports();
+    TaskReportList *reports = win.w.reports();
     QCOMPARE(reports->recordCount(), 1);
-    QCOMPARE(reports->value(0, QStringLiteral("id_ispoln")).toLongLong(), task);
+    QCOMPARE(reports->value(0, TaskReportList::Task).toLongLong(), task);
     // Its latest report is rejected: the panel is ready for the next version, and says why.
     QVERIFY(win.panel()->isEnabled());
     QCOMPARE(win.note()->text(), reports::RejectedNotice);
@@ -364,8 +364,8 @@ void YourTasksTest::furtherVersionFollowsTheHighest()
     QFETCH(int, clickedRow);
     Tasks t;
     // Earlier versions handed in by someone else on an earlier day.
-    t.report(2, 1, QStringLiteral("Вариант 1"), t.boss);
-    t.report(2, 2, QStringLiteral("Вариант 2"), t.boss);
+    t.report(int(ReportStatus::Rejected), 1, QStringLiteral("Вариант 1"), t.boss);
+    t.report(int(ReportStatus::Rejected), 2, QStringLiteral("Вариант 2"), t.boss);
     Window win(t.me);
     Window::click(win.tasks(), 1);
     MessageLog log;
@@ -382,11 +382,11 @@ void YourTasksTest::furtherVersionFollowsTheHighest()
     QCOMPARE(row.value(QStringLiteral("id_ispoln")).toLongLong(), t.reported);
     QCOMPARE(row.value(QStringLiteral("id_users")).toLongLong(), t.me);
     QCOMPARE(row.value(QStringLiteral("dat")).toString(), dates::todayText());
-    QCOMPARE(row.value(QStringLiteral("good")).toInt(), 0);
+    QCOMPARE(row.value(QStringLiteral("good")).toInt(), int(ReportStatus::New));
     QCOMPARE(row.value(QStringLiteral("file_name")).toString(), QStringLiteral("v.docx"));
     QCOMPARE(t.bytes(row.value(QStringLiteral("id")).toLongLong()), QByteArrayLiteral("new version"));
     QCOMPARE(t.reportCount(), 3);
-    QCOMPARE(win.w.reports()->value(0, QStringLiteral("id")), row.value(QStringLiteral("id")));
+    QCOMPARE(win.w.reports()->key(0), row.value(QStringLiteral("id")));
     QVERIFY(!win.panel()->isEnabled());
 }
 
@@ -414,7 +414,7 @@ void YourTasksTest::furtherVersionNeedsTheNewestRejected()
     QFETCH(QString, message);
     QFETCH(int, listedAfter);
     Tasks t;
-    t.report(2, 1, QStringLiteral("Вариант 1"));
+    t.report(int(ReportStatus::Rejected), 1, QStringLiteral("Вариант 1"));
     if (!listed.isNull())
         t.report(listed, 2, QStringLiteral("Вариант 2"));
     Window win(t.me);
@@ -425,7 +425,7 @@ void YourTasksTest::furtherVersionNeedsTheNewestRejected()
     const QString file = t.ws.writeFile(QStringLiteral("v.docx"), QByteArrayLiteral("new version"));
     win.fill(QStringLiteral("Исправлено"), file, t.act);
     if (meanwhile == QStringLiteral("added"))
-        t.report(0, 2, QStringLiteral("С другого компьютера"));
+        t.report(int(ReportStatus::New), 2, QStringLiteral("С другого компьютера"));
     else if (meanwhile == QStringLiteral("accepted"))
         t.ws.db().exec(QStringLiteral("UPDATE otcet SET good=1"));
     const int before = t.reportCount();
@@ -457,7 +457,7 @@ void YourTasksTest::doneEventTakesNoReport()
     QFETCH(bool, further);
     Tasks t;
     if (further)
-        t.report(2, 1);
+        t.report(int(ReportStatus::Rejected), 1);
     const auto markDone = [&t] {
         t.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='01.03.2026' WHERE id=:e"),
                        {{QStringLiteral("e"), t.event}});
@@ -540,7 +540,7 @@ void YourTasksTest::failedAttachWritesNothing()
     QFETCH(QString, reason);
     Tasks t;
     if (further)
-        t.report(2, 1);
+        t.report(int(ReportStatus::Rejected), 1);
     Window win(t.me);
     MessageLog log;
     QString path = t.ws.writeFile(QStringLiteral("doc.pdf"), "small");
@@ -626,7 +626,7 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
         QCOMPARE(t.reportCount(), 0);
         // The person picks the remaining task: the report goes there, as typed.
         Window::click(win.tasks(), 0);
-        QCOMPARE(win.w.reports()->param(QStringLiteral("p1")).toLongLong(), t.bare);
+        QCOMPARE(win.w.reports()->task().toLongLong(), t.bare);
         QCOMPARE(win.note()->text(), QString());
         log.shown.clear();
         win.attach()->click();
@@ -636,7 +636,7 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
         return;
     }
     // The highlighted task, the event box and the listed reports all name the clicked task.
-    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
+    QCOMPARE(win.dm.myTasks->key().toLongLong(), t.reported);
     QCOMPARE(win.tasks()->currentIndex().row(), 1);
     QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("С отчетами"));
     QVERIFY(win.panel()->isEnabled());
@@ -648,7 +648,7 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
 void YourTasksTest::reportWithoutVersionCountsAsTheFirst()
 {
     Tasks t;
-    t.report(2, QVariant());
+    t.report(int(ReportStatus::Rejected), QVariant());
     Window win(t.me);
     MessageLog log;
     Window::click(win.tasks(), 1);
@@ -665,13 +665,16 @@ void YourTasksTest::rejectionReadiesTheFormWithoutAClick_data()
     QTest::addColumn<QVariantList>("statuses");
     QTest::addColumn<QString>("then");
     QTest::addColumn<bool>("ready");
-    QTest::newRow("latest rejected") << QVariantList{1, 2} << QString() << true;
-    QTest::newRow("the only report rejected") << QVariantList{2} << QString() << true;
-    QTest::newRow("an older one rejected, the latest waits") << QVariantList{2, 0} << QString() << false;
-    QTest::newRow("latest accepted") << QVariantList{2, 1} << QString() << false;
+    const int newReport = int(ReportStatus::New);
+    const int accepted = int(ReportStatus::Accepted);
+    const int rejected = int(ReportStatus::Rejected);
+    QTest::newRow("latest rejected") << QVariantList{accepted, rejected} << QString() << true;
+    QTest::newRow("the only report rejected") << QVariantList{rejected} << QString() << true;
+    QTest::newRow("an older one rejected, the latest waits") << QVariantList{rejected, newReport} << QString() << false;
+    QTest::newRow("latest accepted") << QVariantList{rejected, accepted} << QString() << false;
     QTest::newRow("rejected by the supervisor while the task is current")
-        << QVariantList{0} << "rejected elsewhere" << true;
-    QTest::newRow("latest rejected, event done") << QVariantList{2} << "done" << false;
+        << QVariantList{newReport} << "rejected elsewhere" << true;
+    QTest::newRow("latest rejected, event done") << QVariantList{rejected} << "done" << false;
 }
 
 void YourTasksTest::rejectionReadiesTheFormWithoutAClick()
@@ -693,7 +696,7 @@ void YourTasksTest::rejectionReadiesTheFormWithoutAClick()
     // The task becomes current by keyboard: no click on it or on a report.
     win.tasks()->setFocus();
     QTest::keyClick(win.tasks(), Qt::Key_Down);
-    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
+    QCOMPARE(win.dm.myTasks->key().toLongLong(), t.reported);
     if (then == QLatin1String("rejected elsewhere")) {
         QVERIFY(!win.panel()->isEnabled());
         t.ws.db().exec(QStringLiteral("UPDATE otcet SET good=2"));
@@ -737,7 +740,7 @@ void YourTasksTest::liveRefreshKeepsWhatWasTyped()
     Window win(t.me);
     ChangeWatcher watcher(win.dm.db());
     // The first task is current and takes its first report.
-    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.bare);
+    QCOMPARE(win.dm.myTasks->key().toLongLong(), t.bare);
     QVERIFY(win.panel()->isEnabled());
     const QString file = t.ws.writeFile(QStringLiteral("a.pdf"), "a");
     // Not the first type: a re-reading must not slip back to it.
@@ -763,7 +766,7 @@ void YourTasksTest::liveRefreshKeepsWhatWasTyped()
 
     MessageLog log;
     if (change == QLatin1String("type added")) {
-        QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.bare);
+        QCOMPARE(win.dm.myTasks->key().toLongLong(), t.bare);
         QCOMPARE(win.note()->text(), QString());
         win.fill(QStringLiteral("Сделано"), file, win.type()->key());
         win.attach()->click();
@@ -787,8 +790,8 @@ void YourTasksTest::liveRefreshKeepsWhatWasTyped()
     // Moving to the remaining task takes the typed report there, as the person sees it.
     win.tasks()->setFocus();
     QTest::keyClick(win.tasks(), Qt::Key_Down);
-    QCOMPARE(win.dm.myTasks->field(QStringLiteral("idd")).toLongLong(), t.reported);
-    QCOMPARE(win.w.reports()->param(QStringLiteral("p1")).toLongLong(), t.reported);
+    QCOMPARE(win.dm.myTasks->key().toLongLong(), t.reported);
+    QCOMPARE(win.w.reports()->task().toLongLong(), t.reported);
     QCOMPARE(win.note()->text(), QString());
     QCOMPARE(win.type()->key().toLongLong(), t.protocol);
 }
@@ -843,7 +846,7 @@ void YourTasksTest::enterStartsNoCommand()
 {
     QFETCH(QString, focus);
     Tasks t;
-    t.report(2, 1);
+    t.report(int(ReportStatus::Rejected), 1);
     Window win(t.me);
     MessageLog log;
     Window::click(win.tasks(), 1);

@@ -31,6 +31,9 @@ public:
 
     QString name() const { return m_name; }
     QString statement() const { return m_statement; }
+    // The values bound to the statement's parameters, by name: what another tool running the same
+    // statement (a benchmark's reference) binds.
+    QVariantMap boundValues() const { return m_params; }
 
     void open();
     void close();

@@ -420,7 +420,8 @@ void YourTasksWindow::reportsReread()
 
 void YourTasksWindow::clickReport()
 {
-    if (m_reportList->currentRow() < 0)
+    // A report without a status, or with one no status has, tells its executor nothing.
+    if (!isKnownReportStatus(m_reportList->storedStatus()))
         return;
     const ReportStatus status = m_reportList->status();
     Messages::info(this, reports::statusNotice(status));

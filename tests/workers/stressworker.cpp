@@ -158,7 +158,7 @@ public:
     {
         m_dm.openEvents();
         m_dm.events->refresh();
-        m_dm.myTasks->setParam(QStringLiteral("p1"), m_users.at(int(m_random.bounded(quint32(m_users.size())))));
+        m_dm.myTasks->setPerson(m_users.at(int(m_random.bounded(quint32(m_users.size())))));
         if (m_dm.myTasks->isOpen())
             m_dm.myTasks->refresh();
         else
