@@ -5,6 +5,7 @@
 #include "data/rowstore.h"
 #include "data/sortorders.h"
 #include "data/viewupdate.h"
+#include "support/testlist.h"
 #include "support/workspace.h"
 
 #include <QAbstractItemModelTester>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 
 using namespace lantira;
@@ -65,18 +67,17 @@ QVector<int> stableOrder(const QVector<StoredRow> &rows, int column, bool dateTe
     return order;
 }
 
-// A list over an ad-hoc statement, for the mechanism itself.
-class PlainList final : public DataSet
+// A list over an ad-hoc statement, for the mechanism itself: days sorted as days, new rows placed
+// by key.
+std::unique_ptr<test::TestList> plainList(Database &db, const QString &statement)
 {
-public:
-    PlainList(Database &db, const QString &statement)
-        : DataSet(db, QStringLiteral("test"), statement, QStringList{QStringLiteral("id"), QStringLiteral("name"),
-                                                                     QStringLiteral("day")})
-    {
-        setDateTextFields({QStringLiteral("day")});
-        setStatementOrder({QStringLiteral("id ASC")});
-    }
-};
+    auto list = std::make_unique<test::TestList>(db, QStringLiteral("test"), statement,
+                                                 QStringList{QStringLiteral("id"), QStringLiteral("name"),
+                                                             QStringLiteral("day")});
+    list->setDateTextFields({QStringLiteral("day")});
+    list->setStatementOrder({QStringLiteral("id ASC")});
+    return list;
+}
 
 } // namespace
 
@@ -230,7 +231,8 @@ void DataSetPartsTest::aListPassesTheModelCheckerWhileRowsChange()
                 {{QStringLiteral("p1"), i},
                  {QStringLiteral("p2"), QStringLiteral("имя %1").arg(i % 5)},
                  {QStringLiteral("p3"), QStringLiteral("%1.03.2026").arg(10 + i % 7)}});
-    PlainList list(db, QStringLiteral("SELECT id, name, day FROM t ORDER BY id"));
+    const auto owned = plainList(db, QStringLiteral("SELECT id, name, day FROM t ORDER BY id"));
+    test::TestList &list = *owned;
     QAbstractItemModelTester checker(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
     list.open();
     list.sortBy(2, Qt::DescendingOrder);
@@ -267,12 +269,12 @@ void DataSetPartsTest::aListPassesTheModelCheckerWhileRowsChange()
         QVector<QVariant> shown;
         for (int row = 0; row < list.recordCount(); ++row)
             shown << list.value(row, 0);
-        PlainList fresh(db, list.statement());
-        fresh.open();
-        fresh.sortBy(list.sortColumn(), list.sortOrder());
+        const auto fresh = plainList(db, list.statement());
+        fresh->open();
+        fresh->sortBy(list.sortColumn(), list.sortOrder());
         QVector<QVariant> expected;
-        for (int row = 0; row < fresh.recordCount(); ++row)
-            expected << fresh.value(row, 0);
+        for (int row = 0; row < fresh->recordCount(); ++row)
+            expected << fresh->value(row, 0);
         QCOMPARE(shown, expected);
     }
 }
