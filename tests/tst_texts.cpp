@@ -11,6 +11,7 @@
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
+#include "ui/eventpanel.h"
 #include "ui/guard.h"
 #include "ui/loginwindow.h"
 #include "ui/lookupcombobox.h"
@@ -19,6 +20,8 @@
 #include "ui/projecttaskswindow.h"
 #include "ui/sectionswindow.h"
 #include "ui/skins.h"
+#include "ui/staginglist.h"
+#include "ui/windowparts.h"
 #include "ui/yourtaskswindow.h"
 
 #include <QAbstractButton>
@@ -36,6 +39,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace lantira;
@@ -224,20 +228,20 @@ void TextsTest::cleanupTestCase()
 
 void TextsTest::inWindow(const QString &window, const std::function<void(QWidget *)> &check)
 {
-    if (window == QLatin1String("Form1")) {
+    if (window == objectNames::mainWindow::Window) {
         check(&f->main);
         return;
     }
-    if (window == QLatin1String("Form2")) {
+    if (window == objectNames::login::Window) {
         check(&f->login);
         return;
     }
     const std::map<QString, std::function<void()>> openers = {
-        {QStringLiteral("Form4"), [this] { f->main.addEvent(); }},
-        {QStringLiteral("Form5"), [this] { f->main.showSections(); }},
-        {QStringLiteral("Form6"), [this] { f->main.openProjectCard(); }},
-        {QStringLiteral("Form7"), [this] { f->workerMain.openYourTasks(); }},
-        {QStringLiteral("Form8"), [this] { f->main.openProjectTasks(); }},
+        {objectNames::addEvent::Window, [this] { f->main.addEvent(); }},
+        {objectNames::sections::Window, [this] { f->main.showSections(); }},
+        {objectNames::projectCard::Window, [this] { f->main.openProjectCard(); }},
+        {objectNames::yourTasks::Window, [this] { f->workerMain.openYourTasks(); }},
+        {objectNames::projectTasks::Window, [this] { f->main.openProjectTasks(); }},
         {QStringLiteral("AboutBox"), [this] { f->main.showAbout(); }},
     };
     const auto opener = openers.find(window);
@@ -328,14 +332,14 @@ void TextsTest::bringAbout(Situation situation)
                 });
     };
     // The card of `event`, with its report `report` current.
-    const auto inCard = [&](qint64 event, qint64 report, const char *item) {
+    const auto inCard = [&](qint64 event, qint64 report, QLatin1String item) {
         QVERIFY(f->dm.events->locate(QStringLiteral("id"), event));
         inModal([this] { f->main.openProjectCard(); },
                 [&](QWidget *modal) {
                     auto *card = qobject_cast<ProjectCardWindow *>(modal);
                     QVERIFY(card);
                     QVERIFY(card->reports()->locate(QStringLiteral("id_3"), report));
-                    auto *action = qobject_cast<QAction *>(child(card, QString::fromLatin1(item)));
+                    auto *action = qobject_cast<QAction *>(child(card, item));
                     QVERIFY(action && action->isEnabled());
                     action->trigger();
                 });
@@ -383,13 +387,13 @@ void TextsTest::bringAbout(Situation situation)
         inTask(f->bare, [](YourTasksWindow *w) { runGuarded(w, [w] { w->attachReport(); }); });
         break;
     case Situation::JudgeDoneEvent:
-        inCard(f->done, f->doneReport, "N1");
+        inCard(f->done, f->doneReport, objectNames::projectCard::AcceptItem);
         break;
     case Situation::DeleteUncheckedReport:
-        inCard(f->open, f->uncheckedReport, "E1");
+        inCard(f->open, f->uncheckedReport, objectNames::projectCard::DeleteItem);
         break;
     case Situation::DeleteRejectedReport:
-        inCard(f->open, f->rejectedReport, "E1");
+        inCard(f->open, f->rejectedReport, objectNames::projectCard::DeleteItem);
         break;
     case Situation::StartupFailure:
         QCOMPARE(Program::fail(QStringLiteral("Нет базы данных.")), 1);
@@ -411,17 +415,18 @@ void TextsTest::texts_data()
     QTest::addColumn<Situation>("situation");
     QTest::addColumn<QString>("boxCaption");
 
-    const auto text = [](const char *tag, const char *window, Kind kind, const char *object, const QString &expected) {
-        QTest::newRow(tag) << QString::fromLatin1(window) << kind << QString::fromLatin1(object) << 0 << expected
-                           << Width::None << 0 << Situation::None << QString();
+    const auto text = [](const char *tag, QLatin1String window, Kind kind, QLatin1String object,
+                         const QString &expected) {
+        QTest::newRow(tag) << QString(window) << kind << QString(object) << 0 << expected << Width::None << 0
+                           << Situation::None << QString();
     };
-    const auto caption = [&](const char *tag, const char *window, const QString &expected) {
-        text(tag, window, Kind::Caption, "", expected);
+    const auto caption = [&](const char *tag, QLatin1String window, const QString &expected) {
+        text(tag, window, Kind::Caption, QLatin1String(), expected);
     };
-    const auto column = [](const char *tag, const char *window, const char *grid, int index, const QString &title,
+    const auto column = [](const char *tag, QLatin1String window, QLatin1String grid, int index, const QString &title,
                            int width, Width widthKind = Width::Shown) {
-        QTest::newRow(tag) << QString::fromLatin1(window) << Kind::Column << QString::fromLatin1(grid) << index
-                           << title << widthKind << width << Situation::None << QString();
+        QTest::newRow(tag) << QString(window) << Kind::Column << QString(grid) << index << title << widthKind << width
+                           << Situation::None << QString();
     };
     const auto skin = [](const char *tag, int index, const QString &name) {
         QTest::newRow(tag) << QString() << Kind::Skin << QString() << index << name << Width::None << 0
@@ -435,142 +440,246 @@ void TextsTest::texts_data()
     };
 
     // The login window.
-    caption("login caption", "Form2", QStringLiteral("...::: Лантира :::..."));
-    text("login name label", "Form2", Kind::Text, "sLabel1", QStringLiteral("Выберите свои ФИО"));
-    text("login password label", "Form2", Kind::Text, "sLabel2", QStringLiteral("Введите пароль"));
-    text("login button", "Form2", Kind::Text, "sBitBtn1", QStringLiteral("Войти"));
-    text("leave button", "Form2", Kind::Text, "sBitBtn2", QStringLiteral("Выйти"));
-    text("skin menu", "Form2", Kind::Text, "SkinMenu", QStringLiteral("Доступные скины"));
+    caption("login caption", objectNames::login::Window, QStringLiteral("...::: Лантира :::..."));
+    text("login name label", objectNames::login::Window, Kind::Text, objectNames::login::NameLabel,
+         QStringLiteral("Выберите свои ФИО"));
+    text("login password label", objectNames::login::Window, Kind::Text, objectNames::login::PasswordLabel,
+         QStringLiteral("Введите пароль"));
+    text("login button", objectNames::login::Window, Kind::Text, objectNames::login::LoginButton,
+         QStringLiteral("Войти"));
+    text("leave button", objectNames::login::Window, Kind::Text, objectNames::login::LeaveButton,
+         QStringLiteral("Выйти"));
+    text("skin menu", objectNames::login::Window, Kind::Text, QLatin1String("SkinMenu"),
+         QStringLiteral("Доступные скины"));
     skin("skin 1", 0, QStringLiteral("Windows 10 (внутренний)"));
     skin("skin 2", 1, QStringLiteral("AlterMetro 2017 (внутренний)"));
     skin("skin 3", 2, QStringLiteral("Office2013 Blue (внутренний)"));
     skin("skin 4", 3, QStringLiteral("LongHorn (внутренний)"));
 
     // The main window.
-    caption("main caption", "Form1", QStringLiteral("Модуль \"Лантира\""));
-    text("add event button", "Form1", Kind::Text, "sBitBtn1", QStringLiteral("Добавить мероприятие"));
-    text("edit event button", "Form1", Kind::Text, "sBitBtn3", QStringLiteral("Редактировать мероприятие"));
-    text("delete event button", "Form1", Kind::Text, "sBitBtn2", QStringLiteral("Удалить мероприятие"));
-    text("your tasks button", "Form1", Kind::Text, "sBitBtn8", QStringLiteral("Исполнитель"));
-    text("file menu", "Form1", Kind::Text, "N7", QStringLiteral("Файл"));
-    text("exit item", "Form1", Kind::Text, "N8", QStringLiteral("&Выход"));
-    text("directories menu", "Form1", Kind::Text, "N1", QStringLiteral("&Справочники"));
-    text("sections item", "Form1", Kind::Text, "N4", QStringLiteral("Разделы"));
-    text("file types item", "Form1", Kind::Text, "N5", QStringLiteral("Тип файлов"));
-    text("staff item", "Form1", Kind::Text, "N6", QStringLiteral("Сотрудники"));
-    text("help menu", "Form1", Kind::Text, "N2", QStringLiteral("Помощь"));
-    text("about item", "Form1", Kind::Text, "N3", QStringLiteral("О программе"));
-    text("card item", "Form1", Kind::Text, "N10", QStringLiteral("Посмотреть выполненные задачи по проекту"));
-    text("tasks item", "Form1", Kind::Text, "N11", QStringLiteral("Посмотреть/добавить задачи по проекту"));
-    text("add tasks item", "Form1", Kind::Text, "N9", QStringLiteral("Добавить задачи по проекту"));
+    caption("main caption", objectNames::mainWindow::Window, QStringLiteral("Модуль \"Лантира\""));
+    text("add event button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::AddEventButton,
+         QStringLiteral("Добавить мероприятие"));
+    text("edit event button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::EditEventButton,
+         QStringLiteral("Редактировать мероприятие"));
+    text("delete event button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::DeleteEventButton,
+         QStringLiteral("Удалить мероприятие"));
+    text("your tasks button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::YourTasksButton,
+         QStringLiteral("Исполнитель"));
+    text("file menu", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::FileMenu,
+         QStringLiteral("Файл"));
+    text("exit item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::ExitItem,
+         QStringLiteral("&Выход"));
+    text("directories menu", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::DirectoriesMenu,
+         QStringLiteral("&Справочники"));
+    text("sections item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::SectionsItem,
+         QStringLiteral("Разделы"));
+    text("file types item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::FileTypesItem,
+         QStringLiteral("Тип файлов"));
+    text("staff item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::StaffItem,
+         QStringLiteral("Сотрудники"));
+    text("help menu", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::HelpMenu,
+         QStringLiteral("Помощь"));
+    text("about item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::AboutItem,
+         QStringLiteral("О программе"));
+    text("card item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::OpenCardItem,
+         QStringLiteral("Посмотреть выполненные задачи по проекту"));
+    text("tasks item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::OpenTasksItem,
+         QStringLiteral("Посмотреть/добавить задачи по проекту"));
+    text("add tasks item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::AddTasksItem,
+         QStringLiteral("Добавить задачи по проекту"));
     // The first column's width follows the window's size; 277 is where it starts.
-    column("events name", "Form1", "sDBGrid1", 0, QStringLiteral("Наименование"), 277, Width::Declared);
-    column("events plan", "Form1", "sDBGrid1", 1, QStringLiteral("Дата исполнения по плану"), 190);
-    column("events done", "Form1", "sDBGrid1", 2, QStringLiteral("Дата исполнения по факту"), 194);
-    column("events supervisor", "Form1", "sDBGrid1", 3, QStringLiteral("Курирующий проректор"), 247);
-    text("about title", "AboutBox", Kind::Text, "AboutTitle", QStringLiteral("Модуль \"Лантира\" v.1.3"));
+    column("events name", objectNames::mainWindow::Window, objectNames::mainWindow::EventsGrid, 0,
+           QStringLiteral("Наименование"), 277, Width::Declared);
+    column("events plan", objectNames::mainWindow::Window, objectNames::mainWindow::EventsGrid, 1,
+           QStringLiteral("Дата исполнения по плану"), 190);
+    column("events done", objectNames::mainWindow::Window, objectNames::mainWindow::EventsGrid, 2,
+           QStringLiteral("Дата исполнения по факту"), 194);
+    column("events supervisor", objectNames::mainWindow::Window, objectNames::mainWindow::EventsGrid, 3,
+           QStringLiteral("Курирующий проректор"), 247);
+    text("about title", QLatin1String("AboutBox"), Kind::Text, QLatin1String("AboutTitle"),
+         QStringLiteral("Модуль \"Лантира\" v.1.3"));
 
     // The sections directory.
-    caption("sections caption", "Form5", QStringLiteral("...:: Справочник разделов ::..."));
-    column("sections name", "Form5", "sDBGrid1", 0, QStringLiteral("Наименование"), 900);
-    text("sections add button", "Form5", Kind::Text, "sBitBtn1", QStringLiteral("Добавить"));
+    caption("sections caption", objectNames::sections::Window, QStringLiteral("...:: Справочник разделов ::..."));
+    column("sections name", objectNames::sections::Window, objectNames::sections::Grid, 0,
+           QStringLiteral("Наименование"), 900);
+    text("sections add button", objectNames::sections::Window, Kind::Text, objectNames::sections::AddButton,
+         QStringLiteral("Добавить"));
 
     // The add-event window and its staging list.
-    caption("add event caption", "Form4", QStringLiteral("...:: Добавление мероприятия ::..."));
-    text("add event section", "Form4", Kind::Text, "sLabel1", QStringLiteral("Направление"));
-    text("add event name", "Form4", Kind::Text, "sLabel2", QStringLiteral("Наименование"));
-    text("add event plan", "Form4", Kind::Text, "sLabel3", QStringLiteral("Срок исполнения по плану"));
-    text("add event order", "Form4", Kind::Text, "sLabel4", QStringLiteral("Скан приказа/ распоряжения"));
-    text("add event link", "Form4", Kind::Text, "sLabel5", QStringLiteral("Ссылка на официальный сайт"));
-    text("add event executors", "Form4", Kind::Text, "sLabel6", QStringLiteral("Исполнитель(и)"));
-    text("add event supervisor", "Form4", Kind::Text, "sLabel7", QStringLiteral("Курирующий проректор"));
-    text("add event pick order", "Form4", Kind::Text, "sBitBtn1", QStringLiteral("..."));
-    text("add event store", "Form4", Kind::Text, "sBitBtn2", QStringLiteral("Добавить"));
-    text("add event cancel", "Form4", Kind::Text, "sBitBtn3", QStringLiteral("Отменить"));
+    caption("add event caption", objectNames::addEvent::Window, QStringLiteral("...:: Добавление мероприятия ::..."));
+    text("add event section", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::SectionLabel,
+         QStringLiteral("Направление"));
+    text("add event name", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::NameLabel,
+         QStringLiteral("Наименование"));
+    text("add event plan", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::PlanLabel,
+         QStringLiteral("Срок исполнения по плану"));
+    text("add event order", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::OrderLabel,
+         QStringLiteral("Скан приказа/ распоряжения"));
+    text("add event link", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::LinkLabel,
+         QStringLiteral("Ссылка на официальный сайт"));
+    text("add event executors", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::ExecutorsLabel,
+         QStringLiteral("Исполнитель(и)"));
+    text("add event supervisor", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::SupervisorLabel,
+         QStringLiteral("Курирующий проректор"));
+    text("add event pick order", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::ChooseOrderButton,
+         QStringLiteral("..."));
+    text("add event store", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::AddButton,
+         QStringLiteral("Добавить"));
+    text("add event cancel", objectNames::addEvent::Window, Kind::Text, objectNames::addEvent::CancelButton,
+         QStringLiteral("Отменить"));
     // The one visible column fills the people grid.
-    column("add event people", "Form4", "sDBGrid1", 0, QStringLiteral("ФИО"), 904, Width::Declared);
-    column("add event staged number", "Form4", "StringGrid1", 0, QStringLiteral("№ п/п"), 64);
-    column("add event staged name", "Form4", "StringGrid1", 1, QStringLiteral("ФИО"), 242);
-    column("add event staged task", "Form4", "StringGrid1", 2, QStringLiteral("Задание"), 348);
+    column("add event people", objectNames::addEvent::Window, objectNames::addEvent::PeopleGrid, 0,
+           QStringLiteral("ФИО"), 904, Width::Declared);
+    column("add event staged number", objectNames::addEvent::Window, objectNames::staging::Grid, 0,
+           QStringLiteral("№ п/п"), 64);
+    column("add event staged name", objectNames::addEvent::Window, objectNames::staging::Grid, 1, QStringLiteral("ФИО"),
+           242);
+    column("add event staged task", objectNames::addEvent::Window, objectNames::staging::Grid, 2,
+           QStringLiteral("Задание"), 348);
     // The deadline column takes the rest of the grid, so its title is not cut off: its width is
     // the room left there, not the 122 pixels it starts with.
-    column("add event staged deadline", "Form4", "StringGrid1", 3, QStringLiteral("Срок исполнения"), 0, Width::None);
-    text("add event task label", "Form4", Kind::Text, "sLabel8", QStringLiteral("Введите задание"));
-    text("add event deadline label", "Form4", Kind::Text, "sLabel9", QStringLiteral("Укажите срок исполнения"));
-    text("add event stage", "Form4", Kind::Text, "sBitBtn5", QStringLiteral("Добавить"));
-    text("add event close panel", "Form4", Kind::Text, "sBitBtn6", QStringLiteral("Отменить"));
+    column("add event staged deadline", objectNames::addEvent::Window, objectNames::staging::Grid, 3,
+           QStringLiteral("Срок исполнения"), 0, Width::None);
+    text("add event task label", objectNames::addEvent::Window, Kind::Text, objectNames::staging::TaskLabel,
+         QStringLiteral("Введите задание"));
+    text("add event deadline label", objectNames::addEvent::Window, Kind::Text, objectNames::staging::DeadlineLabel,
+         QStringLiteral("Укажите срок исполнения"));
+    text("add event stage", objectNames::addEvent::Window, Kind::Text, objectNames::staging::AddButton,
+         QStringLiteral("Добавить"));
+    text("add event close panel", objectNames::addEvent::Window, Kind::Text, objectNames::staging::CloseButton,
+         QStringLiteral("Отменить"));
 
     // The project card.
-    caption("card caption", "Form6", QStringLiteral("Карточка проекта"));
-    text("card heading", "Form6", Kind::Text, "sLabel1", QStringLiteral("Информация о мероприятии"));
-    text("card name", "Form6", Kind::Text, "sLabel2", QStringLiteral("Наименование"));
-    text("card plan", "Form6", Kind::Text, "sLabel3", QStringLiteral("Дата окончания (по плану)"));
-    text("card order", "Form6", Kind::Text, "sLabel4", QStringLiteral("Приказ/распоряжение"));
-    text("card link", "Form6", Kind::Text, "sLabel5", QStringLiteral("Ссылка в Интернет"));
-    text("card done", "Form6", Kind::Text, "sLabel6", QStringLiteral("Дата окончания (по факту)"));
-    text("card mark done", "Form6", Kind::Text, "sBitBtn1", QStringLiteral("Мероприятие выполнено"));
-    text("card accept", "Form6", Kind::Text, "N1", QStringLiteral("Принято"));
-    text("card reject", "Form6", Kind::Text, "N2", QStringLiteral("Отказано"));
-    text("card delete", "Form6", Kind::Text, "E1", QStringLiteral("Удалить"));
-    text("card order hint", "Form6", Kind::Hint, "sBitBtn4", QStringLiteral("Скачать документ"));
-    text("card grid hint", "Form6", Kind::Hint, "sDBGrid1", QStringLiteral("Двойное нажате - скачивание документа"));
-    column("card executor", "Form6", "sDBGrid1", 0, QStringLiteral("ФИО исполнителя"), 165);
-    column("card task", "Form6", "sDBGrid1", 1, QStringLiteral("Задание"), 152);
-    column("card deadline", "Form6", "sDBGrid1", 2, QStringLiteral("Срок исполнения"), 123);
-    column("card report", "Form6", "sDBGrid1", 3, QStringLiteral("Отчет о выполнении"), 172);
-    column("card report date", "Form6", "sDBGrid1", 4, QStringLiteral("Дата исполнения"), 125);
-    column("card report type", "Form6", "sDBGrid1", 5, QStringLiteral("Тип отчета"), 183);
-    column("card version", "Form6", "sDBGrid1", 6, QStringLiteral("№ отчета"), 71);
+    caption("card caption", objectNames::projectCard::Window, QStringLiteral("Карточка проекта"));
+    text("card heading", objectNames::projectCard::Window, Kind::Text, objectNames::eventPanel::Heading,
+         QStringLiteral("Информация о мероприятии"));
+    text("card name", objectNames::projectCard::Window, Kind::Text, objectNames::eventPanel::NameLabel,
+         QStringLiteral("Наименование"));
+    text("card plan", objectNames::projectCard::Window, Kind::Text, objectNames::eventPanel::PlanLabel,
+         QStringLiteral("Дата окончания (по плану)"));
+    text("card order", objectNames::projectCard::Window, Kind::Text, objectNames::eventPanel::OrderLabel,
+         QStringLiteral("Приказ/распоряжение"));
+    text("card link", objectNames::projectCard::Window, Kind::Text, objectNames::eventPanel::LinkLabel,
+         QStringLiteral("Ссылка в Интернет"));
+    text("card done", objectNames::projectCard::Window, Kind::Text, objectNames::eventPanel::DoneLabel,
+         QStringLiteral("Дата окончания (по факту)"));
+    text("card mark done", objectNames::projectCard::Window, Kind::Text, objectNames::projectCard::DoneButton,
+         QStringLiteral("Мероприятие выполнено"));
+    text("card accept", objectNames::projectCard::Window, Kind::Text, objectNames::projectCard::AcceptItem,
+         QStringLiteral("Принято"));
+    text("card reject", objectNames::projectCard::Window, Kind::Text, objectNames::projectCard::RejectItem,
+         QStringLiteral("Отказано"));
+    text("card delete", objectNames::projectCard::Window, Kind::Text, objectNames::projectCard::DeleteItem,
+         QStringLiteral("Удалить"));
+    text("card order hint", objectNames::projectCard::Window, Kind::Hint, objectNames::parts::OrderDownloadButton,
+         QStringLiteral("Скачать документ"));
+    text("card grid hint", objectNames::projectCard::Window, Kind::Hint, objectNames::projectCard::ReportsGrid,
+         QStringLiteral("Двойное нажате - скачивание документа"));
+    column("card executor", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 0,
+           QStringLiteral("ФИО исполнителя"), 165);
+    column("card task", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 1,
+           QStringLiteral("Задание"), 152);
+    column("card deadline", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 2,
+           QStringLiteral("Срок исполнения"), 123);
+    column("card report", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 3,
+           QStringLiteral("Отчет о выполнении"), 172);
+    column("card report date", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 4,
+           QStringLiteral("Дата исполнения"), 125);
+    column("card report type", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 5,
+           QStringLiteral("Тип отчета"), 183);
+    column("card version", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 6,
+           QStringLiteral("№ отчета"), 71);
 
     // The your-tasks window, as the executor opens it.
-    caption("your tasks caption", "Form7", QStringLiteral("Ваши задачи"));
+    caption("your tasks caption", objectNames::yourTasks::Window, QStringLiteral("Ваши задачи"));
     // Deliberate: a fifth column says whether the task's event is done (nothing can be attached
     // then); the first two columns give it their room (341 and 304 before).
-    column("your tasks event", "Form7", "sDBGrid2", 0, QStringLiteral("Наименование проекта"), 261);
-    column("your tasks task", "Form7", "sDBGrid2", 1, QStringLiteral("Задача"), 254);
-    column("your tasks deadline", "Form7", "sDBGrid2", 2, QStringLiteral("Срок исполнения"), 152);
-    column("your tasks plan", "Form7", "sDBGrid2", 3, QStringLiteral("Дата окончания проекта"), 224);
-    column("your tasks event done", "Form7", "sDBGrid2", 4, QStringLiteral("Мероприятие выполнено"), 130);
-    text("your tasks event box", "Form7", Kind::Text, "sGroupBox1", QStringLiteral("Информация о мероприятии"));
-    text("your tasks name", "Form7", Kind::BesideLabel, "sDBText1", QStringLiteral("Наименование"));
-    text("your tasks task label", "Form7", Kind::BesideLabel, "sDBText3", QStringLiteral("Задача по мероприятию"));
-    text("your tasks plan label", "Form7", Kind::BesideLabel, "sDBText2", QStringLiteral("Дата окончания"));
-    text("your tasks order", "Form7", Kind::BesideLabel, "sBitBtn4", QStringLiteral("Приказ/распоряжение"));
-    text("your tasks order hint", "Form7", Kind::Hint, "sBitBtn4", QStringLiteral("Скачать документ"));
-    column("your reports date", "Form7", "sDBGrid1", 0, QStringLiteral("Дата выполнения"), 152);
-    column("your reports text", "Form7", "sDBGrid1", 1, QStringLiteral("Описание работы"), 528);
-    column("your reports type", "Form7", "sDBGrid1", 2, QStringLiteral("Тип документа"), 350);
-    text("your report text label", "Form7", Kind::BesideLabel, "sMemo1", QStringLiteral("Описание"));
-    text("your report file label", "Form7", Kind::BesideLabel, "sEdit1", QStringLiteral("Файл"));
-    text("your report pick", "Form7", Kind::Text, "sBitBtn7", QStringLiteral("..."));
-    text("your report type label", "Form7", Kind::BesideLabel, "sDBLookupComboBox1", QStringLiteral("Тип отчета"));
-    text("your report attach", "Form7", Kind::Text, "sBitBtn6", QStringLiteral("Прикрепить отчет"));
+    column("your tasks event", objectNames::yourTasks::Window, objectNames::yourTasks::TasksGrid, 0,
+           QStringLiteral("Наименование проекта"), 261);
+    column("your tasks task", objectNames::yourTasks::Window, objectNames::yourTasks::TasksGrid, 1,
+           QStringLiteral("Задача"), 254);
+    column("your tasks deadline", objectNames::yourTasks::Window, objectNames::yourTasks::TasksGrid, 2,
+           QStringLiteral("Срок исполнения"), 152);
+    column("your tasks plan", objectNames::yourTasks::Window, objectNames::yourTasks::TasksGrid, 3,
+           QStringLiteral("Дата окончания проекта"), 224);
+    column("your tasks event done", objectNames::yourTasks::Window, objectNames::yourTasks::TasksGrid, 4,
+           QStringLiteral("Мероприятие выполнено"), 130);
+    text("your tasks event box", objectNames::yourTasks::Window, Kind::Text, objectNames::yourTasks::EventBox,
+         QStringLiteral("Информация о мероприятии"));
+    text("your tasks name", objectNames::yourTasks::Window, Kind::BesideLabel, objectNames::yourTasks::EventName,
+         QStringLiteral("Наименование"));
+    text("your tasks task label", objectNames::yourTasks::Window, Kind::BesideLabel, objectNames::yourTasks::EventTask,
+         QStringLiteral("Задача по мероприятию"));
+    text("your tasks plan label", objectNames::yourTasks::Window, Kind::BesideLabel,
+         objectNames::yourTasks::EventPlanDate, QStringLiteral("Дата окончания"));
+    text("your tasks order", objectNames::yourTasks::Window, Kind::BesideLabel, objectNames::parts::OrderDownloadButton,
+         QStringLiteral("Приказ/распоряжение"));
+    text("your tasks order hint", objectNames::yourTasks::Window, Kind::Hint, objectNames::parts::OrderDownloadButton,
+         QStringLiteral("Скачать документ"));
+    column("your reports date", objectNames::yourTasks::Window, objectNames::yourTasks::ReportsGrid, 0,
+           QStringLiteral("Дата выполнения"), 152);
+    column("your reports text", objectNames::yourTasks::Window, objectNames::yourTasks::ReportsGrid, 1,
+           QStringLiteral("Описание работы"), 528);
+    column("your reports type", objectNames::yourTasks::Window, objectNames::yourTasks::ReportsGrid, 2,
+           QStringLiteral("Тип документа"), 350);
+    text("your report text label", objectNames::yourTasks::Window, Kind::BesideLabel,
+         objectNames::yourTasks::DescriptionBox, QStringLiteral("Описание"));
+    text("your report file label", objectNames::yourTasks::Window, Kind::BesideLabel, objectNames::yourTasks::FileBox,
+         QStringLiteral("Файл"));
+    text("your report pick", objectNames::yourTasks::Window, Kind::Text, objectNames::yourTasks::PickFileButton,
+         QStringLiteral("..."));
+    text("your report type label", objectNames::yourTasks::Window, Kind::BesideLabel, objectNames::yourTasks::TypeBox,
+         QStringLiteral("Тип отчета"));
+    text("your report attach", objectNames::yourTasks::Window, Kind::Text, objectNames::yourTasks::AttachButton,
+         QStringLiteral("Прикрепить отчет"));
 
     // The project tasks window and its staging list.
-    caption("project tasks caption", "Form8", QStringLiteral("Задачи по проекту"));
-    text("project tasks heading", "Form8", Kind::Text, "sLabel1", QStringLiteral("Информация о мероприятии"));
-    text("project tasks name", "Form8", Kind::Text, "sLabel2", QStringLiteral("Наименование"));
-    text("project tasks plan", "Form8", Kind::Text, "sLabel3", QStringLiteral("Дата окончания (по плану)"));
-    text("project tasks order", "Form8", Kind::Text, "sLabel4", QStringLiteral("Приказ/распоряжение"));
-    text("project tasks link", "Form8", Kind::Text, "sLabel5", QStringLiteral("Ссылка в Интернет"));
-    text("project tasks done", "Form8", Kind::Text, "sLabel6", QStringLiteral("Дата окончания (по факту)"));
-    text("project tasks order hint", "Form8", Kind::Hint, "sBitBtn4", QStringLiteral("Скачать документ"));
-    column("project tasks executor", "Form8", "sDBGrid1", 0, QStringLiteral("ФИО исполнителя"), 299);
-    column("project tasks task", "Form8", "sDBGrid1", 1, QStringLiteral("Описание задачи"), 459);
-    column("project tasks deadline", "Form8", "sDBGrid1", 2, QStringLiteral("Срок исполнения"), 148);
-    text("project tasks adding", "Form8", Kind::Text, "sGroupBox1", QStringLiteral("Добавление задачи"));
+    caption("project tasks caption", objectNames::projectTasks::Window, QStringLiteral("Задачи по проекту"));
+    text("project tasks heading", objectNames::projectTasks::Window, Kind::Text, objectNames::eventPanel::Heading,
+         QStringLiteral("Информация о мероприятии"));
+    text("project tasks name", objectNames::projectTasks::Window, Kind::Text, objectNames::eventPanel::NameLabel,
+         QStringLiteral("Наименование"));
+    text("project tasks plan", objectNames::projectTasks::Window, Kind::Text, objectNames::eventPanel::PlanLabel,
+         QStringLiteral("Дата окончания (по плану)"));
+    text("project tasks order", objectNames::projectTasks::Window, Kind::Text, objectNames::eventPanel::OrderLabel,
+         QStringLiteral("Приказ/распоряжение"));
+    text("project tasks link", objectNames::projectTasks::Window, Kind::Text, objectNames::eventPanel::LinkLabel,
+         QStringLiteral("Ссылка в Интернет"));
+    text("project tasks done", objectNames::projectTasks::Window, Kind::Text, objectNames::eventPanel::DoneLabel,
+         QStringLiteral("Дата окончания (по факту)"));
+    text("project tasks order hint", objectNames::projectTasks::Window, Kind::Hint,
+         objectNames::parts::OrderDownloadButton, QStringLiteral("Скачать документ"));
+    column("project tasks executor", objectNames::projectTasks::Window, objectNames::projectTasks::TasksGrid, 0,
+           QStringLiteral("ФИО исполнителя"), 299);
+    column("project tasks task", objectNames::projectTasks::Window, objectNames::projectTasks::TasksGrid, 1,
+           QStringLiteral("Описание задачи"), 459);
+    column("project tasks deadline", objectNames::projectTasks::Window, objectNames::projectTasks::TasksGrid, 2,
+           QStringLiteral("Срок исполнения"), 148);
+    text("project tasks adding", objectNames::projectTasks::Window, Kind::Text, objectNames::projectTasks::AddingBox,
+         QStringLiteral("Добавление задачи"));
     // The one visible column fills the people grid.
-    column("project tasks people", "Form8", "sDBGrid2", 0, QStringLiteral("ФИО"), 300, Width::Declared);
-    column("project tasks staged number", "Form8", "StringGrid1", 0, QStringLiteral("№ п/п"), 64);
-    column("project tasks staged name", "Form8", "StringGrid1", 1, QStringLiteral("ФИО"), 242);
-    column("project tasks staged task", "Form8", "StringGrid1", 2, QStringLiteral("Задание"), 348);
-    column("project tasks staged deadline", "Form8", "StringGrid1", 3, QStringLiteral("Срок исполнения"), 0,
-           Width::None);
-    text("project tasks store", "Form8", Kind::Text, "sBitBtn2", QStringLiteral("Добавить"));
-    text("project tasks task label", "Form8", Kind::Text, "sLabel8", QStringLiteral("Введите задание"));
-    text("project tasks deadline label", "Form8", Kind::Text, "sLabel9", QStringLiteral("Укажите срок исполнения"));
-    text("project tasks stage", "Form8", Kind::Text, "sBitBtn5", QStringLiteral("Добавить"));
-    text("project tasks close panel", "Form8", Kind::Text, "sBitBtn6", QStringLiteral("Отменить"));
+    column("project tasks people", objectNames::projectTasks::Window, objectNames::projectTasks::PeopleGrid, 0,
+           QStringLiteral("ФИО"), 300, Width::Declared);
+    column("project tasks staged number", objectNames::projectTasks::Window, objectNames::staging::Grid, 0,
+           QStringLiteral("№ п/п"), 64);
+    column("project tasks staged name", objectNames::projectTasks::Window, objectNames::staging::Grid, 1,
+           QStringLiteral("ФИО"), 242);
+    column("project tasks staged task", objectNames::projectTasks::Window, objectNames::staging::Grid, 2,
+           QStringLiteral("Задание"), 348);
+    column("project tasks staged deadline", objectNames::projectTasks::Window, objectNames::staging::Grid, 3,
+           QStringLiteral("Срок исполнения"), 0, Width::None);
+    text("project tasks store", objectNames::projectTasks::Window, Kind::Text, objectNames::projectTasks::AddButton,
+         QStringLiteral("Добавить"));
+    text("project tasks task label", objectNames::projectTasks::Window, Kind::Text, objectNames::staging::TaskLabel,
+         QStringLiteral("Введите задание"));
+    text("project tasks deadline label", objectNames::projectTasks::Window, Kind::Text,
+         objectNames::staging::DeadlineLabel, QStringLiteral("Укажите срок исполнения"));
+    text("project tasks stage", objectNames::projectTasks::Window, Kind::Text, objectNames::staging::AddButton,
+         QStringLiteral("Добавить"));
+    text("project tasks close panel", objectNames::projectTasks::Window, Kind::Text, objectNames::staging::CloseButton,
+         QStringLiteral("Отменить"));
 
     // Messages and questions, each where it arises.
     message("welcome", Situation::RightPassword, QStringLiteral("Добро пожаловать в систему!"));
@@ -606,7 +715,7 @@ void TextsTest::texts()
 
     if (kind == Kind::Skin) {
         QCOMPARE(Skins::names().value(column), expected);
-        auto *menu = qobject_cast<QMenu *>(child(&f->login, QStringLiteral("SkinMenu")));
+        auto *menu = qobject_cast<QMenu *>(child(&f->login, QLatin1String("SkinMenu")));
         QVERIFY(menu);
         QStringList items;
         for (QAction *a : menu->actions())
