@@ -84,9 +84,7 @@ void createPrivateFile(const QString &path, std::optional<gid_t> group, const QS
     }
     int e = 0;
     const bool owned = !group || ::fchown(fd, uid_t(-1), *group) == 0;
-    if (!owned)
-        e = errno;
-    else if (::fchmod(fd, group ? (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP) : (S_IRUSR | S_IWUSR)) != 0)
+    if (!owned || ::fchmod(fd, group ? (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP) : (S_IRUSR | S_IWUSR)) != 0)
         e = errno;
     ::close(fd);
     if (e == 0)

@@ -438,7 +438,7 @@ const DataSet::ColumnOrder &DataSet::orderOf(int column)
     order.groupStart.resize(order.rows.size());
     for (int i = 0; i < order.rows.size(); ++i)
         order.groupStart[i] = i == 0 || compare(order.rows[i - 1], order.rows[i]) != 0;
-    return *m_orders.insert(column, std::move(order));
+    return *m_orders.emplace(column, std::move(order));
 }
 
 void DataSet::rebuildView() { m_view = viewOf(); }
