@@ -595,7 +595,7 @@ void TextsTest::texts_data()
     // The your-tasks window, as the executor opens it.
     caption("your tasks caption", objectNames::yourTasks::Window, QStringLiteral("Ваши задачи"));
     // Deliberate: a fifth column says whether the task's event is done (nothing can be attached
-    // then); the first two columns give it their room (341 and 304 before).
+    // then), and the first two columns are narrower by its width (341 and 304 without it).
     column("your tasks event", objectNames::yourTasks::Window, objectNames::yourTasks::TasksGrid, 0,
            QStringLiteral("Наименование проекта"), 261);
     column("your tasks task", objectNames::yourTasks::Window, objectNames::yourTasks::TasksGrid, 1,
@@ -685,7 +685,7 @@ void TextsTest::texts_data()
     message("welcome", Situation::RightPassword, QStringLiteral("Добро пожаловать в систему!"));
     message("wrong password", Situation::WrongPassword, QStringLiteral("Вы ввели неправильный пароль!"));
     message("delete event question", Situation::DeleteEvent, QStringLiteral("Вы уверены, что хотите удалить мероприятие?"));
-    // Deliberate: the missing fields are named under the described text.
+    // Deliberate: the missing fields are named under the message.
     message("event incomplete", Situation::IncompleteEvent,
             QStringLiteral("Вы ввели не все данные по мероприятию!!!\nЗаполните: «Направление», «Наименование», "
                            "«Скан приказа/распоряжения», «Ссылка на официальный сайт»."));
