@@ -295,12 +295,14 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
         repetitions,
         [&] {
             addWindow.prepare(firstSection, Supervisor);
-            addWindow.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(QStringLiteral("Новое мероприятие"));
-            addWindow.findChild<QLineEdit *>(QStringLiteral("sEdit1"))->setText(order);
-            addWindow.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
+            addWindow.findChild<QPlainTextEdit *>(objectNames::addEvent::NameBox)
+                ->setPlainText(QStringLiteral("Новое мероприятие"));
+            addWindow.findChild<QLineEdit *>(objectNames::addEvent::OrderFileBox)->setText(order);
+            addWindow.findChild<QLineEdit *>(objectNames::addEvent::LinkBox)
+                ->setText(QStringLiteral("https://example.org/"));
         },
         [&] {
-            addWindow.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->click();
+            addWindow.findChild<QPushButton *>(objectNames::addEvent::AddButton)->click();
             repaint();
         },
         [&] {
@@ -339,7 +341,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
     const Timed done = timed(
         repetitions, [&] { card.openForEvent(open, QString()); },
         [&] {
-            card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
+            card.findChild<QPushButton *>(objectNames::projectCard::DoneButton)->click();
             repaint();
         },
         reopen);

@@ -65,11 +65,11 @@ struct Form
         w.prepare(f.section, int(f.boss));
         w.show();
     }
-    template <typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
-    QPlainTextEdit *name() { return get<QPlainTextEdit>("sMemo1"); }
-    QLineEdit *file() { return get<QLineEdit>("sEdit1"); }
-    QLineEdit *link() { return get<QLineEdit>("sEdit2"); }
-    DateBox *plan() { return get<DateBox>("sDateEdit1"); }
+    template <typename T> T *get(QLatin1String name) { return w.findChild<T *>(name); }
+    QPlainTextEdit *name() { return get<QPlainTextEdit>(objectNames::addEvent::NameBox); }
+    QLineEdit *file() { return get<QLineEdit>(objectNames::addEvent::OrderFileBox); }
+    QLineEdit *link() { return get<QLineEdit>(objectNames::addEvent::LinkBox); }
+    DateBox *plan() { return get<DateBox>(objectNames::addEvent::PlanDate); }
     StagingList *staging() { return w.staging(); }
     void fill(const QString &n, const QString &path, const QString &url, const QString &date)
     {
@@ -81,12 +81,12 @@ struct Form
     void stage(int personRow, const QString &task, const QDate &deadline)
     {
         test::clickRow(staging()->peopleGrid(), personRow);
-        QTest::mouseClick(get<QPushButton>("sBitBtn4"), Qt::LeftButton);
+        QTest::mouseClick(get<QPushButton>(objectNames::addEvent::OpenPanelButton), Qt::LeftButton);
         staging()->taskEdit()->setText(task);
         staging()->deadlineBox()->setDate(deadline);
         QTest::mouseClick(staging()->addButton(), Qt::LeftButton);
     }
-    void add() { QTest::mouseClick(get<QPushButton>("sBitBtn2"), Qt::LeftButton); }
+    void add() { QTest::mouseClick(get<QPushButton>(objectNames::addEvent::AddButton), Qt::LeftButton); }
 
     DataModule dm;
     AddEventWindow w;
@@ -112,12 +112,12 @@ private slots:
         DataModule dm;
         AddEventWindow w(dm);
         w.prepare(withSection ? QVariant(f.section) : QVariant(), int(f.boss));
-        QCOMPARE(w.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox1"))->key(),
+        QCOMPARE(w.findChild<LookupComboBox *>(objectNames::addEvent::SectionBox)->key(),
                  withSection ? QVariant(f.section) : QVariant());
-        QCOMPARE(w.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox2"))->key().toLongLong(), f.boss);
-        QCOMPARE(w.findChild<DateBox *>(QStringLiteral("sDateEdit1"))->text(), dates::todayText());
+        QCOMPARE(w.findChild<LookupComboBox *>(objectNames::addEvent::SupervisorBox)->key().toLongLong(), f.boss);
+        QCOMPARE(w.findChild<DateBox *>(objectNames::addEvent::PlanDate)->text(), dates::todayText());
         QCOMPARE(w.staging()->stagedTaskCount(), 1);
-        QVERIFY(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->isEnabled());
+        QVERIFY(w.findChild<QPushButton *>(objectNames::addEvent::AddButton)->isEnabled());
     }
 
     void tabOrder()
@@ -125,12 +125,19 @@ private slots:
         Fixture f;
         Form form(f);
         QApplication::setActiveWindow(&form.w);
-        form.get<QWidget>("sDBLookupComboBox1")->setFocus();
-        const QStringList expected{
-            QStringLiteral("sMemo1"),   QStringLiteral("sDateEdit1"), QStringLiteral("sDBLookupComboBox2"),
-            QStringLiteral("sEdit1"),   QStringLiteral("sBitBtn1"),   QStringLiteral("sEdit2"),
-            QStringLiteral("sBitBtn2"), QStringLiteral("sBitBtn3"),   QStringLiteral("StringGrid1"),
-            QStringLiteral("sDBGrid1"), QStringLiteral("sBitBtn4"),   QStringLiteral("sDBLookupComboBox1")};
+        form.get<QWidget>(objectNames::addEvent::SectionBox)->setFocus();
+        const QStringList expected{QString(objectNames::addEvent::NameBox),
+                                   QString(objectNames::addEvent::PlanDate),
+                                   QString(objectNames::addEvent::SupervisorBox),
+                                   QString(objectNames::addEvent::OrderFileBox),
+                                   QString(objectNames::addEvent::ChooseOrderButton),
+                                   QString(objectNames::addEvent::LinkBox),
+                                   QString(objectNames::addEvent::AddButton),
+                                   QString(objectNames::addEvent::CancelButton),
+                                   QString(objectNames::staging::Grid),
+                                   QString(objectNames::addEvent::PeopleGrid),
+                                   QString(objectNames::addEvent::OpenPanelButton),
+                                   QString(objectNames::addEvent::SectionBox)};
         QStringList visited;
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -228,22 +235,24 @@ private slots:
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<QString>("after");
         const QString ya(50, QChar(u'я'));
-        QTest::newRow("name typed past 50") << "sMemo1" << QString() << 0 << QString(51, QChar(u'я')) << false << ya;
+        QTest::newRow("name typed past 50")
+            << QString(objectNames::addEvent::NameBox) << QString() << 0 << QString(51, QChar(u'я')) << false << ya;
         QTest::newRow("name pasted in the middle")
-            << "sMemo1" << QString(47, QChar(u'а')) << 2 << QStringLiteral("БВГДЕ") << true
-            << QStringLiteral("ааБВГ") + QString(45, QChar(u'а'));
-        QTest::newRow("line breaks count") << "sMemo1" << QString(48, QChar(u'а')) << 48 << QStringLiteral("\nб\nв")
-                                           << true << QString(48, QChar(u'а')) + QStringLiteral("\nб");
-        QTest::newRow("link typed past 250")
-            << "sEdit2" << QString() << 0 << QString(251, QChar(u'a')) << false << QString(250, QChar(u'a'));
-        QTest::newRow("link pasted at its start") << "sEdit2" << QString(249, QChar(u'a')) << 0
-                                                  << QStringLiteral("https://") << true
-                                                  << QStringLiteral("h") + QString(249, QChar(u'a'));
+            << QString(objectNames::addEvent::NameBox) << QString(47, QChar(u'а')) << 2 << QStringLiteral("БВГДЕ")
+            << true << QStringLiteral("ааБВГ") + QString(45, QChar(u'а'));
+        QTest::newRow("line breaks count")
+            << QString(objectNames::addEvent::NameBox) << QString(48, QChar(u'а')) << 48 << QStringLiteral("\nб\nв")
+            << true << QString(48, QChar(u'а')) + QStringLiteral("\nб");
+        QTest::newRow("link typed past 250") << QString(objectNames::addEvent::LinkBox) << QString() << 0
+                                             << QString(251, QChar(u'a')) << false << QString(250, QChar(u'a'));
+        QTest::newRow("link pasted at its start")
+            << QString(objectNames::addEvent::LinkBox) << QString(249, QChar(u'a')) << 0 << QStringLiteral("https://")
+            << true << QStringLiteral("h") + QString(249, QChar(u'a'));
         QTest::newRow("characters beyond the basic plane")
-            << "sEdit2" << QString(248, QChar(u'a')) << 248 << QStringLiteral("😀😀😀") << true
-            << QString(248, QChar(u'a')) + QStringLiteral("😀😀");
-        QTest::newRow("task typed past 150")
-            << "sEdit3" << QString() << 0 << QString(152, QChar(u'ж')) << false << QString(150, QChar(u'ж'));
+            << QString(objectNames::addEvent::LinkBox) << QString(248, QChar(u'a')) << 248 << QStringLiteral("😀😀😀")
+            << true << QString(248, QChar(u'a')) + QStringLiteral("😀😀");
+        QTest::newRow("task typed past 150") << QString(objectNames::staging::TaskBox) << QString() << 0
+                                             << QString(152, QChar(u'ж')) << false << QString(150, QChar(u'ж'));
     }
     void typingStopsAtTheColumnsWidth()
     {
@@ -292,17 +301,17 @@ private slots:
         w.prepare(QVariant(), int(f.boss));
         w.show();
         MessageLog log;
-        auto *section = w.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox1"));
-        w.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(QStringLiteral("Форум"));
-        w.findChild<QLineEdit *>(QStringLiteral("sEdit1"))->setText(f.order);
-        w.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
-        auto *add = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
+        auto *section = w.findChild<LookupComboBox *>(objectNames::addEvent::SectionBox);
+        w.findChild<QPlainTextEdit *>(objectNames::addEvent::NameBox)->setPlainText(QStringLiteral("Форум"));
+        w.findChild<QLineEdit *>(objectNames::addEvent::OrderFileBox)->setText(f.order);
+        w.findChild<QLineEdit *>(objectNames::addEvent::LinkBox)->setText(QStringLiteral("https://example.org/"));
+        auto *add = w.findChild<QPushButton *>(objectNames::addEvent::AddButton);
 
         QTest::mouseClick(add, Qt::LeftButton);
         QCOMPARE(log.textsExcept(Messages::Kind::Error), QStringList{missing({QStringLiteral("Направление")})});
         QCOMPARE(f.count(QStringLiteral("proekti")), 0);
         QVERIFY(w.isVisible());
-        QCOMPARE(w.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->toPlainText(), QStringLiteral("Форум"));
+        QCOMPARE(w.findChild<QPlainTextEdit *>(objectNames::addEvent::NameBox)->toPlainText(), QStringLiteral("Форум"));
 
         section->setCurrentIndex(section->findText(QStringLiteral("Наука")));
         QTest::mouseClick(add, Qt::LeftButton);
@@ -450,10 +459,10 @@ private slots:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<bool>("stored");
-        QTest::newRow("web link box") << QStringLiteral("sEdit2") << true;
-        QTest::newRow("plan date box") << QStringLiteral("sDateEdit1") << true;
-        QTest::newRow("focused Добавить") << QStringLiteral("sBitBtn2") << true;
-        QTest::newRow("focused Отменить") << QStringLiteral("sBitBtn3") << false;
+        QTest::newRow("web link box") << QString(objectNames::addEvent::LinkBox) << true;
+        QTest::newRow("plan date box") << QString(objectNames::addEvent::PlanDate) << true;
+        QTest::newRow("focused Добавить") << QString(objectNames::addEvent::AddButton) << true;
+        QTest::newRow("focused Отменить") << QString(objectNames::addEvent::CancelButton) << false;
     }
     void enterKey()
     {
@@ -484,7 +493,7 @@ private slots:
         form.fill(QStringLiteral("Конференция"), f.order, QStringLiteral("https://example.org/"),
                   QStringLiteral("15.03.2026"));
         form.stage(0, QStringLiteral("Программа"), QDate(2099, 1, 31));
-        QTest::mouseClick(form.get<QPushButton>("sBitBtn3"), Qt::LeftButton);
+        QTest::mouseClick(form.get<QPushButton>(objectNames::addEvent::CancelButton), Qt::LeftButton);
         QCOMPARE(log.texts(Messages::Kind::Question), QStringList{StagingList::DiscardQuestion});
         QVERIFY(!form.w.isVisible());
         QCOMPARE(f.count(QStringLiteral("proekti")), 0);
@@ -522,7 +531,7 @@ private slots:
             dialog->selectFile(scan);
             static_cast<QDialog *>(dialog)->accept();
         });
-        QTest::mouseClick(form.get<QPushButton>("sBitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(form.get<QPushButton>(objectNames::addEvent::ChooseOrderButton), Qt::LeftButton);
         QVERIFY(seen);
         QCOMPARE(form.file()->text(), confirm ? scan : f.order);
     }
@@ -541,7 +550,7 @@ private slots:
             QTest::qWait(1500);
             static_cast<QDialog *>(dialog)->reject();
         });
-        QTest::mouseClick(form.get<QPushButton>("sBitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(form.get<QPushButton>(objectNames::addEvent::ChooseOrderButton), Qt::LeftButton);
         QVERIFY(test::lockedForOtherCopies(f.ws.databasePath()));
     }
 };

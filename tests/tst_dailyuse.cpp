@@ -247,8 +247,8 @@ void DailyUseTest::nothingIsReReadWhileTheUserIsBusy()
     } else if (busy == "typing") {
         addEvent.prepare(f.sectionA, f.boss);
         addEvent.show();
-        addEvent.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(QStringLiteral("Новое"));
-        stop = [&] { addEvent.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->clear(); };
+        addEvent.findChild<QPlainTextEdit *>(objectNames::addEvent::NameBox)->setPlainText(QStringLiteral("Новое"));
+        stop = [&] { addEvent.findChild<QPlainTextEdit *>(objectNames::addEvent::NameBox)->clear(); };
     } else if (busy == "staged") {
         QVERIFY(dm.events->locateEvent(f.inB));
         tasks.openForEvent(f.inB, QString());
@@ -272,11 +272,11 @@ void DailyUseTest::nothingIsReReadWhileTheUserIsBusy()
 void DailyUseTest::f5ReReadsTheActiveWindow_data()
 {
     QTest::addColumn<QString>("window");
-    QTest::newRow("main window") << "Form1";
-    QTest::newRow("project card") << "Form6";
-    QTest::newRow("project tasks") << "Form8";
-    QTest::newRow("your tasks") << "Form7";
-    QTest::newRow("sections") << "Form5";
+    QTest::newRow("main window") << QString(objectNames::mainWindow::Window);
+    QTest::newRow("project card") << QString(objectNames::projectCard::Window);
+    QTest::newRow("project tasks") << QString(objectNames::projectTasks::Window);
+    QTest::newRow("your tasks") << QString(objectNames::yourTasks::Window);
+    QTest::newRow("sections") << QString(objectNames::sections::Window);
 }
 
 void DailyUseTest::f5ReReadsTheActiveWindow()
@@ -300,20 +300,20 @@ void DailyUseTest::f5ReReadsTheActiveWindow()
     // Another copy adds a row to the list each window shows.
     QWidget *target = &w;
     std::function<int()> rows;
-    if (window == "Form1") {
+    if (window == objectNames::mainWindow::Window) {
         rows = [&] { return dm.events->recordCount(); };
         f.ws.addEvent(f.sectionB, QStringLiteral("Выставка"), f.boss);
-    } else if (window == "Form6") {
+    } else if (window == objectNames::projectCard::Window) {
         card.openForEvent(f.inB, QString());
         target = &card;
         rows = [&] { return card.reports()->recordCount(); };
         f.ws.addReport(task, f.boss);
-    } else if (window == "Form8") {
+    } else if (window == objectNames::projectTasks::Window) {
         tasks.openForEvent(f.inB, QString());
         target = &tasks;
         rows = [&] { return tasks.assignments()->recordCount(); };
         f.ws.addTask(f.inB, f.worker, QStringLiteral("Второе"));
-    } else if (window == "Form7") {
+    } else if (window == objectNames::yourTasks::Window) {
         target = &yours;
         rows = [&] { return yours.reports()->recordCount(); };
         f.ws.addReport(task, f.boss);
@@ -330,7 +330,7 @@ void DailyUseTest::f5ReReadsTheActiveWindow()
     QTest::keyClick(target, Qt::Key_F5);
     QCOMPARE(rows(), before + 1);
 
-    if (window == "Form1") {
+    if (window == objectNames::mainWindow::Window) {
         // The main window offers it in its menu, with the key beside it.
         QAction *refresh = fileMenuAction(w, QStringLiteral("Обновить"));
         QVERIFY(refresh);
@@ -457,7 +457,7 @@ void DailyUseTest::reportStatusInWords()
     Session session{f.worker, false};
     YourTasksWindow yours(dm, session);
 
-    for (DataGrid *grid : {card.findChild<DataGrid *>(QStringLiteral("sDBGrid1")), yours.reportsGrid()}) {
+    for (DataGrid *grid : {card.findChild<DataGrid *>(objectNames::projectCard::ReportsGrid), yours.reportsGrid()}) {
         QCOMPARE(grid->model()->rowCount(), 1);
         for (int column = 0; column < grid->model()->columnCount(); ++column) {
             QVERIFY(cell(grid, 0, column, Qt::ToolTipRole).endsWith(words));
@@ -500,7 +500,7 @@ void DailyUseTest::overdueDeadlinesAreMarked()
     YourTasksWindow yours(dm, session);
 
     // The deadline is the third column of both grids; the other cells carry no note.
-    for (DataGrid *grid : {card.findChild<DataGrid *>(QStringLiteral("sDBGrid1")), yours.tasksGrid()}) {
+    for (DataGrid *grid : {card.findChild<DataGrid *>(objectNames::projectCard::ReportsGrid), yours.tasksGrid()}) {
         const QModelIndex deadline = grid->model()->index(0, 2);
         QCOMPARE(deadline.data(Qt::ToolTipRole).toString().contains(assignments::OverdueNote), overdue);
         QCOMPARE(deadline.data(Qt::FontRole).value<QFont>().bold(), overdue);
@@ -591,11 +591,14 @@ void DailyUseTest::keyboardCommandsOfTheEventsGrid_data()
     QTest::addColumn<QString>("asks");
     QTest::addColumn<QString>("menuItem");
     QTest::newRow("Enter opens the project card")
-        << int(Qt::Key_Return) << Qt::KeyboardModifiers() << "Form6" << "" << "N10";
-    QTest::newRow("keypad Enter too") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "Form6"
-                                      << "" << "N10";
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers() << QString(objectNames::projectCard::Window) << ""
+        << QString(objectNames::mainWindow::OpenCardItem);
+    QTest::newRow("keypad Enter too") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                      << QString(objectNames::projectCard::Window) << ""
+                                      << QString(objectNames::mainWindow::OpenCardItem);
     QTest::newRow("Ctrl+T opens the project tasks")
-        << int(Qt::Key_T) << Qt::KeyboardModifiers(Qt::ControlModifier) << "Form8" << "" << "N11";
+        << int(Qt::Key_T) << Qt::KeyboardModifiers(Qt::ControlModifier) << QString(objectNames::projectTasks::Window)
+        << "" << QString(objectNames::mainWindow::OpenTasksItem);
     QTest::newRow("Delete asks to delete the event")
         << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << "" << MainWindow::DeleteEventQuestion << "DeleteEvent";
 }
@@ -655,9 +658,9 @@ void DailyUseTest::f2AttachesAReport()
     w.show();
     QApplication::setActiveWindow(&w);
     QTRY_COMPARE(QApplication::activeWindow(), &w);
-    auto *attach = w.findChild<QPushButton *>(QStringLiteral("sBitBtn6"));
+    auto *attach = w.findChild<QPushButton *>(objectNames::yourTasks::AttachButton);
     QVERIFY(attach->toolTip().contains(QStringLiteral("F2")));
-    auto *memo = w.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"));
+    auto *memo = w.findChild<QPlainTextEdit *>(objectNames::yourTasks::DescriptionBox);
     memo->setFocus();
     QVERIFY(attach->isEnabled());
     QCOMPARE(QApplication::focusWidget(), memo);
@@ -720,8 +723,8 @@ void DailyUseTest::loginTabOrderFollowsTheWindow()
     OneTask f;
     DataModule dm;
     LoginWindow w(dm);
-    QWidget *expected[] = {w.nameList(), w.passwordBox(), w.findChild<QPushButton *>(QStringLiteral("sBitBtn1")),
-                           w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), w.nameList()};
+    QWidget *expected[] = {w.nameList(), w.passwordBox(), w.findChild<QPushButton *>(objectNames::login::LoginButton),
+                           w.findChild<QPushButton *>(objectNames::login::LeaveButton), w.nameList()};
     QWidget *at = expected[0];
     for (int i = 0; i < 4; ++i) {
         QWidget *next = at->nextInFocusChain();
@@ -738,8 +741,8 @@ void DailyUseTest::toolbarButtonsShowFocus()
     DataModule dm;
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
-    auto *add = w.findChild<QPushButton *>(QStringLiteral("sBitBtn1"));
-    auto *remove = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
+    auto *add = w.findChild<QPushButton *>(objectNames::mainWindow::AddEventButton);
+    auto *remove = w.findChild<QPushButton *>(objectNames::mainWindow::DeleteEventButton);
     add->setFocus();
     QTRY_VERIFY(add->hasFocus());
     const QImage without = remove->grab().toImage();
@@ -832,8 +835,8 @@ void DailyUseTest::emptyDirectoriesNameTheAdminCommand()
     AddEventWindow add(dm, &w);
     readTasksOf(dm, boss);
     YourTasksWindow yours(dm, session, &w);
-    auto *type = yours.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox1"));
-    auto *section = add.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox1"));
+    auto *type = yours.findChild<LookupComboBox *>(objectNames::yourTasks::TypeBox);
+    auto *section = add.findChild<LookupComboBox *>(objectNames::addEvent::SectionBox);
     QCOMPARE(w.sectionsList()->accessibleDescription(), NoSectionsNotice);
     QCOMPARE(section->placeholderText(), NoSectionsNotice);
     QCOMPARE(type->placeholderText(), NoReportTypesNotice);

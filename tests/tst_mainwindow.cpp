@@ -424,7 +424,7 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     w.applyLayout(true);
     QVERIFY(dm.events->locateEvent(f.open));
     MessageLog log(false);
-    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton *>(objectNames::mainWindow::DeleteEventButton), Qt::LeftButton);
     QCOMPARE(log.shown.size(), 1);
     QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
     QCOMPARE(log.shown[0].text, MainWindow::DeleteEventQuestion);
@@ -455,7 +455,7 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     QCOMPARE(dm.events->currentRow(), 0);
 
     MessageLog log(true);
-    QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QPushButton *>(objectNames::mainWindow::DeleteEventButton), Qt::LeftButton);
     QCOMPARE(log.shown.size(), 1);
     QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
 
@@ -481,7 +481,7 @@ void MainWindowTest::deleteFollowsTheCurrentRowAndTheLayout()
     Fixture f;
     DataModule dm;
     MainWindow w(dm, f.session);
-    auto *remove = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
+    auto *remove = w.findChild<QPushButton *>(objectNames::mainWindow::DeleteEventButton);
     w.applyLayout(true);
     QVERIFY(remove->isEnabled());
     w.filterBySection(f.sectionEmpty);
@@ -491,7 +491,7 @@ void MainWindowTest::deleteFollowsTheCurrentRowAndTheLayout()
 
     MainWindow executor(dm, f.session);
     executor.applyLayout(false);
-    QVERIFY(!executor.findChild<QPushButton *>(QStringLiteral("sBitBtn2"))->isEnabled());
+    QVERIFY(!executor.findChild<QPushButton *>(objectNames::mainWindow::DeleteEventButton)->isEnabled());
 }
 
 // Another supervisor's event is listed and opened for reading, but not deleted: the command is off
@@ -506,7 +506,7 @@ void MainWindowTest::anotherSupervisorsEventCannotBeDeleted()
     DataModule dm;
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
-    auto *button = w.findChild<QPushButton *>(QStringLiteral("sBitBtn2"));
+    auto *button = w.findChild<QPushButton *>(objectNames::mainWindow::DeleteEventButton);
     QAction *item = w.findChild<QAction *>(QStringLiteral("DeleteEvent"));
     const auto deletable = [&](bool yes) {
         QCOMPARE(button->isEnabled(), yes);
@@ -516,8 +516,8 @@ void MainWindowTest::anotherSupervisorsEventCannotBeDeleted()
         QCOMPARE(w.hintPanel()->text(), yes ? QString() : reason);
         QCOMPARE(w.readOnlyReason(), yes ? QString() : reason);
         // Reading it stays open to everyone.
-        QVERIFY(w.findChild<QAction *>(QStringLiteral("N10"))->isEnabled());
-        QVERIFY(w.findChild<QAction *>(QStringLiteral("N11"))->isEnabled());
+        QVERIFY(w.findChild<QAction *>(objectNames::mainWindow::OpenCardItem)->isEnabled());
+        QVERIFY(w.findChild<QAction *>(objectNames::mainWindow::OpenTasksItem)->isEnabled());
     };
     QVERIFY(dm.events->locateEvent(f.open));
     deletable(true);
@@ -556,21 +556,22 @@ void MainWindowTest::executorLayoutShowsOnlyTheToolbar()
     DataModule dm;
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, false));
-    QVERIFY(!w.findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible());
-    auto *toolbar = w.findChild<QWidget *>(QStringLiteral("sPanel2"));
+    QVERIFY(!w.findChild<QWidget *>(objectNames::mainWindow::WorkArea)->isVisible());
+    auto *toolbar = w.findChild<QWidget *>(objectNames::mainWindow::Toolbar);
     QVERIFY(toolbar->isVisible());
     QVERIFY(toolbar->y() <= 5);
-    QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled());
-    auto *edit = w.findChild<QPushButton *>(QStringLiteral("sBitBtn3"));
+    QVERIFY(!w.findChild<QPushButton *>(objectNames::mainWindow::AddEventButton)->isEnabled());
+    auto *edit = w.findChild<QPushButton *>(objectNames::mainWindow::EditEventButton);
     QVERIFY(!edit->isVisible());
     QVERIFY(!edit->isEnabled());
-    QVERIFY(w.findChild<QPushButton *>(QStringLiteral("sBitBtn8"))->isEnabled());
-    for (const char *item : {"N3", "N4", "N8"}) {
-        auto *action = w.findChild<QAction *>(QString::fromLatin1(item));
-        QVERIFY2(action && action->isVisible() && action->isEnabled(), item);
+    QVERIFY(w.findChild<QPushButton *>(objectNames::mainWindow::YourTasksButton)->isEnabled());
+    for (QLatin1String item : {objectNames::mainWindow::AboutItem, objectNames::mainWindow::SectionsItem,
+                               objectNames::mainWindow::ExitItem}) {
+        auto *action = w.findChild<QAction *>(item);
+        QVERIFY2(action && action->isVisible() && action->isEnabled(), item.data());
     }
     // "&Выход" closes the window, which ends the program.
-    w.findChild<QAction *>(QStringLiteral("N8"))->trigger();
+    w.findChild<QAction *>(objectNames::mainWindow::ExitItem)->trigger();
     QVERIFY(!w.isVisible());
 }
 
@@ -609,10 +610,10 @@ void MainWindowTest::sectionsDirectoryListsTheSections()
         QCOMPARE(grid->model()->rowCount(), 3);
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Культура"));
         QVERIFY(!grid->horizontalHeader()->sectionsClickable());
-        auto *add = sectionsWindow.findChild<QPushButton *>(QStringLiteral("sBitBtn1"));
+        auto *add = sectionsWindow.findChild<QPushButton *>(objectNames::sections::AddButton);
         QVERIFY(add && !add->isVisible() && !add->isEnabled());
     });
-    w.findChild<QAction *>(QStringLiteral("N4"))->trigger();
+    w.findChild<QAction *>(objectNames::mainWindow::SectionsItem)->trigger();
     QVERIFY(seen);
     QVERIFY(!sectionsWindow.isVisible());
 }
@@ -636,7 +637,7 @@ void MainWindowTest::aboutBoxShowsTitleCreditAndIcon()
         QVERIFY(credit.trimmed().size() > 10);
         QVERIFY(!modal->findChild<QLabel *>(QStringLiteral("AboutIcon"))->pixmap().isNull());
     });
-    w.findChild<QAction *>(QStringLiteral("N3"))->trigger();
+    w.findChild<QAction *>(objectNames::mainWindow::AboutItem)->trigger();
     QVERIFY(seen);
 }
 
@@ -644,10 +645,10 @@ void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("window");
-    QTest::newRow("project card") << "N10"
-                                  << "Form6";
-    QTest::newRow("project tasks") << "N11"
-                                   << "Form8";
+    QTest::newRow("project card") << QString(objectNames::mainWindow::OpenCardItem)
+                                  << QString(objectNames::projectCard::Window);
+    QTest::newRow("project tasks") << QString(objectNames::mainWindow::OpenTasksItem)
+                                   << QString(objectNames::projectTasks::Window);
 }
 
 void MainWindowTest::eventWithoutLinkOpensLikeAnEmptyLink()
@@ -695,9 +696,9 @@ void MainWindowTest::commandsActForThePersonLoggedInWhenTheyRun()
     session = {f.boss, true};
     QVariant supervisor;
     whenModalShown([&](QWidget *) {
-        supervisor = addEventWindow.findChild<LookupComboBox *>(QStringLiteral("sDBLookupComboBox2"))->key();
+        supervisor = addEventWindow.findChild<LookupComboBox *>(objectNames::addEvent::SupervisorBox)->key();
     });
-    w.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
+    w.findChild<QPushButton *>(objectNames::mainWindow::AddEventButton)->click();
     QCOMPARE(supervisor.toLongLong(), f.boss);
 
     session = {f.worker, false};
@@ -706,7 +707,7 @@ void MainWindowTest::commandsActForThePersonLoggedInWhenTheyRun()
         for (int row = 0; row < dm.myTasks->recordCount(); ++row)
             tasks << dm.myTasks->value(row, MyTaskList::Text).toString();
     });
-    w.findChild<QPushButton *>(QStringLiteral("sBitBtn8"))->click();
+    w.findChild<QPushButton *>(objectNames::mainWindow::YourTasksButton)->click();
     QCOMPARE(tasks, QStringList{QStringLiteral("Доклад")});
 }
 
@@ -770,7 +771,7 @@ void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll()
         tasksWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tasksWindow));
         list = tasksWindow.assignments();
-        grid = tasksWindow.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
+        grid = tasksWindow.findChild<DataGrid *>(objectNames::projectTasks::TasksGrid);
         field = AssignmentList::Text;
         filterColumn = AssignmentList::Executor;
         filterValue = f.boss;
@@ -796,10 +797,11 @@ void MainWindowTest::writesKeepSortFilterCurrentRowAndScroll()
 
     if (write == QStringLiteral("add event")) {
         addEventWindow.prepare(f.sectionA, f.boss);
-        addEventWindow.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(written);
-        addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit1"))
+        addEventWindow.findChild<QPlainTextEdit *>(objectNames::addEvent::NameBox)->setPlainText(written);
+        addEventWindow.findChild<QLineEdit *>(objectNames::addEvent::OrderFileBox)
             ->setText(f.ws.writeFile(QStringLiteral("приказ.pdf"), "order"));
-        addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
+        addEventWindow.findChild<QLineEdit *>(objectNames::addEvent::LinkBox)
+            ->setText(QStringLiteral("https://example.org/"));
         addEventWindow.addEvent();
     } else if (write == QStringLiteral("mark done")) {
         card.openForEvent(target, QString());

@@ -1,22 +1,24 @@
 // The project card: judging reports, deleting rejected ones, marking the event done,
 // downloading a report's document and opening the event's link.
-#include "data/reportstatus.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/events.h"
 #include "data/reports.h"
+#include "data/reportstatus.h"
 #include "support/messagelog.h"
 #include "support/people.h"
 #include "support/skin.h"
 #include "support/widgetfonts.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
+#include "ui/eventpanel.h"
 #include "ui/guard.h"
 #include "ui/liverefresh.h"
 #include "ui/messages.h"
 #include "ui/projectcardwindow.h"
 #include "ui/skins.h"
 #include "ui/weblabel.h"
+#include "ui/windowparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,14 +81,14 @@ void openCard(DataModule &dm, ProjectCardWindow &card, qint64 eventId,
     QVERIFY(QTest::qWaitForWindowExposed(&card));
 }
 
-QAction *action(ProjectCardWindow &card, const char *name)
+QAction *action(ProjectCardWindow &card, QLatin1String name)
 {
-    return card.findChild<QAction *>(QString::fromLatin1(name));
+    return card.findChild<QAction *>(name);
 }
 
 QColor rowColor(ProjectCardWindow &card, int row)
 {
-    auto *grid = card.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
+    auto *grid = card.findChild<DataGrid *>(objectNames::projectCard::ReportsGrid);
     return grid->model()->index(row, 0).data(Qt::BackgroundRole).value<QColor>();
 }
 
@@ -161,10 +163,12 @@ void ProjectCardTest::judgingKeepsRowAndShowsColour()
     MessageLog log;
     const struct
     {
-        const char *item;
+        QLatin1String item;
         ReportStatus status;
         QColor colour;
-    } steps[] = {{"N2", ReportStatus::Rejected, Red}, {"N1", ReportStatus::Accepted, Lime}, {"N2", ReportStatus::Rejected, Red}};
+    } steps[] = {{objectNames::projectCard::RejectItem, ReportStatus::Rejected, Red},
+                 {objectNames::projectCard::AcceptItem, ReportStatus::Accepted, Lime},
+                 {objectNames::projectCard::RejectItem, ReportStatus::Rejected, Red}};
     for (const auto &step : steps) {
         action(card, step.item)->trigger();
         QCOMPARE(e.good(middle).toInt(), int(step.status));
@@ -205,18 +209,18 @@ void ProjectCardTest::judgingIsRefusedOnceDone()
     openCard(dm, card, e.id);
     MessageLog log(true);
     if (markedDone == QLatin1String("here")) {
-        card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
-        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text(), dates::todayText());
+        card.findChild<QPushButton *>(objectNames::projectCard::DoneButton)->click();
+        QCOMPARE(card.findChild<QLabel *>(objectNames::eventPanel::DoneDate)->text(), dates::todayText());
     } else if (markedDone == QLatin1String("elsewhere")) {
         markDoneInTheFile();
     }
-    action(card, "N1")->trigger();
-    action(card, "N2")->trigger();
+    action(card, objectNames::projectCard::AcceptItem)->trigger();
+    action(card, objectNames::projectCard::RejectItem)->trigger();
     QCOMPARE(log.textsExcept(Messages::Kind::Question), QStringList({Done, Done}));
     QCOMPARE(e.good(report).toInt(), int(ReportStatus::New));
     // The card now shows the event as done.
-    QVERIFY(!card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text().isEmpty());
-    QVERIFY(!card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled());
+    QVERIFY(!card.findChild<QLabel *>(objectNames::eventPanel::DoneDate)->text().isEmpty());
+    QVERIFY(!card.findChild<QPushButton *>(objectNames::projectCard::DoneButton)->isEnabled());
 }
 
 void ProjectCardTest::onlyTheNewestVersionIsJudged_data()
@@ -260,7 +264,9 @@ void ProjectCardTest::onlyTheNewestVersionIsJudged()
     QCOMPARE(reports->recordCount(), 2);
     // The supervisor's row stays on version 1, and nothing judges it any more.
     QCOMPARE(reports->key().toLongLong(), first);
-    for (QObject *command : std::initializer_list<QObject *>{accept, reject, action(card, "N1"), action(card, "N2")})
+    for (QObject *command :
+         std::initializer_list<QObject *>{accept, reject, action(card, objectNames::projectCard::AcceptItem),
+                                          action(card, objectNames::projectCard::RejectItem)})
         QVERIFY2(!command->property("enabled").toBool(), qPrintable(command->objectName()));
     log.shown.clear();
     runGuarded(&card, [&] { card.setStatus(ReportStatus::Accepted); });
@@ -271,7 +277,7 @@ void ProjectCardTest::onlyTheNewestVersionIsJudged()
     // Version 2 is judged as usual.
     QVERIFY(reports->locate(EventReportList::Key, second));
     QVERIFY(accept->isEnabled());
-    QVERIFY(action(card, "N1")->isEnabled());
+    QVERIFY(action(card, objectNames::projectCard::AcceptItem)->isEnabled());
     log.shown.clear();
     accept->click();
     QCOMPARE(log.allTexts(), QStringList());
@@ -333,14 +339,15 @@ void ProjectCardTest::eventDeletedElsewhereClosesTheCard()
     else if (how == QLatin1String("accept"))
         card.findChild<QPushButton *>(QStringLiteral("AcceptButton"))->click();
     else
-        card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->click();
+        card.findChild<QPushButton *>(objectNames::projectCard::DoneButton)->click();
     QTRY_VERIFY(!card.isVisible());
     QCoreApplication::processEvents();
     QCOMPARE(log.textsExcept(Messages::Kind::Question), QStringList{events::Gone});
     // Nothing is offered on it any more, and nothing was written.
-    for (const char *name : {"AcceptButton", "RejectButton", "sBitBtn1"})
-        QVERIFY2(!card.findChild<QPushButton *>(QString::fromLatin1(name))->isEnabled(), name);
-    QVERIFY(!action(card, "N1")->isEnabled());
+    for (QLatin1String name :
+         {QLatin1String("AcceptButton"), QLatin1String("RejectButton"), objectNames::projectCard::DoneButton})
+        QVERIFY2(!card.findChild<QPushButton *>(name)->isEnabled(), name.data());
+    QVERIFY(!action(card, objectNames::projectCard::AcceptItem)->isEnabled());
     QCOMPARE(card.reports()->recordCount(), 0);
     QCOMPARE(e.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE dat_isp_fact IS NOT NULL")).toInt(),
              0);
@@ -384,7 +391,7 @@ void ProjectCardTest::deleteOnlyRejectedAfterYes()
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
     EventReportList *reports = card.reports();
-    QAction *remove = action(card, "E1");
+    QAction *remove = action(card, objectNames::projectCard::DeleteItem);
     QVERIFY(remove->isEnabled());
     reports->sortBy(EventReportList::Key, Qt::AscendingOrder);
     QVERIFY(reports->locate(EventReportList::Key, target));
@@ -455,7 +462,7 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id);
-    auto *done = card.findChild<QPushButton *>(QStringLiteral("sBitBtn1"));
+    auto *done = card.findChild<QPushButton *>(objectNames::projectCard::DoneButton);
     QVERIFY(done->isVisible());
     QVERIFY(done->isEnabled());
     if (!doneElsewhere.isEmpty())
@@ -476,7 +483,7 @@ void ProjectCardTest::markDoneAsksAndNeverOverwrites()
     // The card and the main list show what is stored; once done, the command is gone.
     QCOMPARE(dm.events->key().toLongLong(), e.id);
     QCOMPARE(dm.events->field(EventList::DoneDate).toString(), stored);
-    QCOMPARE(card.findChild<QLabel *>(QStringLiteral("sDBText3"))->text(), stored);
+    QCOMPARE(card.findChild<QLabel *>(objectNames::eventPanel::DoneDate)->text(), stored);
     QCOMPARE(done->isEnabled(), stored.isEmpty());
     if (!stored.isEmpty()) {
         done->click();
@@ -499,20 +506,22 @@ void ProjectCardTest::anotherSupervisorsEventIsReadOnly()
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     const auto offered = [&](bool yes) {
-        for (const char *name : {"AcceptButton", "RejectButton", "sBitBtn1"}) {
-            auto *button = card.findChild<QPushButton *>(QString::fromLatin1(name));
-            QVERIFY2(button->isEnabled() == yes, name);
+        for (QLatin1String name :
+             {QLatin1String("AcceptButton"), QLatin1String("RejectButton"), objectNames::projectCard::DoneButton}) {
+            auto *button = card.findChild<QPushButton *>(name);
+            QVERIFY2(button->isEnabled() == yes, name.data());
             QCOMPARE(button->toolTip(), yes ? QString() : reason);
         }
-        for (const char *name : {"N1", "N2", "E1"}) {
-            QVERIFY2(action(card, name)->isEnabled() == yes, name);
+        for (QLatin1String name : {objectNames::projectCard::AcceptItem, objectNames::projectCard::RejectItem,
+                                   objectNames::projectCard::DeleteItem}) {
+            QVERIFY2(action(card, name)->isEnabled() == yes, name.data());
             QCOMPARE(action(card, name)->toolTip(), yes ? action(card, name)->text() : reason);
         }
         QCOMPARE(card.readOnlyNote()->text(), yes ? QString() : reason);
         QVERIFY(card.readOnlyNote()->isVisible());
         // Reading stays open.
-        QVERIFY(action(card, "OpenReport")->isEnabled());
-        QVERIFY(card.findChild<QPushButton *>(QStringLiteral("sBitBtn4"))->isEnabled());
+        QVERIFY(action(card, QLatin1String("OpenReport"))->isEnabled());
+        QVERIFY(card.findChild<QPushButton *>(objectNames::parts::OrderDownloadButton)->isEnabled());
     };
 
     openCard(dm, card, theirs);
@@ -553,7 +562,7 @@ void ProjectCardTest::reportDownloadsByteForByte()
     openCard(dm, card, e.id);
     QVERIFY(card.reports()->locate(EventReportList::Key, report));
 
-    auto *grid = card.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
+    auto *grid = card.findChild<DataGrid *>(objectNames::projectCard::ReportsGrid);
     const QString target = e.ws.filePath(QStringLiteral("saved/копия.pdf"));
     QVERIFY(QDir(e.ws.path()).mkpath(QStringLiteral("saved")));
     QString offeredName;
@@ -610,7 +619,7 @@ void ProjectCardTest::linkOpensOnlyWebAndMail()
     DataModule dm;
     ProjectCardWindow card(dm, e.bossSession);
     openCard(dm, card, e.id, link);
-    auto *label = card.findChild<WebLabel *>(QStringLiteral("sWebLabel1"));
+    auto *label = card.findChild<WebLabel *>(objectNames::eventPanel::Link);
     QCOMPARE(label->text(), link);
     LinkCatcher catcher;
     MessageLog log;
@@ -639,7 +648,7 @@ void ProjectCardTest::enterInTheReportGridStartsNoCommand()
         }
     });
     poll.start(0);
-    auto *grid = card.findChild<DataGrid *>(QStringLiteral("sDBGrid1"));
+    auto *grid = card.findChild<DataGrid *>(objectNames::projectCard::ReportsGrid);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Return);
     QCoreApplication::processEvents();
@@ -653,14 +662,14 @@ void ProjectCardTest::enterInTheReportGridStartsNoCommand()
 void ProjectCardTest::controlsKeepTheirSizesUnderTheSkin_data()
 {
     test::addPaintedFontColumns();
-    QTest::newRow("panel heading") << QStringLiteral("sLabel1") << false << 16 << true;
-    QTest::newRow("panel caption") << QStringLiteral("sLabel2") << false << 16 << false;
-    QTest::newRow("event name") << QStringLiteral("sDBText1") << false << 16 << false;
-    QTest::newRow("done date") << QStringLiteral("sDBText3") << false << 16 << false;
-    QTest::newRow("mark done") << QStringLiteral("sBitBtn1") << false << 16 << false;
-    QTest::newRow("report cells") << QStringLiteral("sDBGrid1") << false << 11 << false;
-    QTest::newRow("report titles") << QStringLiteral("sDBGrid1") << true << 13 << true;
-    QTest::newRow("status bar") << QStringLiteral("sStatusBar1") << false << 11 << false;
+    QTest::newRow("panel heading") << QString(objectNames::eventPanel::Heading) << false << 16 << true;
+    QTest::newRow("panel caption") << QString(objectNames::eventPanel::NameLabel) << false << 16 << false;
+    QTest::newRow("event name") << QString(objectNames::eventPanel::Name) << false << 16 << false;
+    QTest::newRow("done date") << QString(objectNames::eventPanel::DoneDate) << false << 16 << false;
+    QTest::newRow("mark done") << QString(objectNames::projectCard::DoneButton) << false << 16 << false;
+    QTest::newRow("report cells") << QString(objectNames::projectCard::ReportsGrid) << false << 11 << false;
+    QTest::newRow("report titles") << QString(objectNames::projectCard::ReportsGrid) << true << 13 << true;
+    QTest::newRow("status bar") << QString(objectNames::parts::StatusBar) << false << 11 << false;
 }
 
 // The program runs under a skin's style sheet, which keeps a window's font from its controls

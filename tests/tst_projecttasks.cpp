@@ -8,12 +8,14 @@
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
+#include "ui/eventpanel.h"
 #include "ui/guard.h"
 #include "ui/liverefresh.h"
 #include "ui/messages.h"
 #include "ui/projecttaskswindow.h"
 #include "ui/staginglist.h"
 #include "ui/weblabel.h"
+#include "ui/windowparts.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -68,14 +70,14 @@ struct Form
         w.openForEvent(eventId, url.isNull() ? QString() : url.toString());
         w.show();
     }
-    template <typename T> T *get(const char *name) { return w.findChild<T *>(QLatin1String(name)); }
-    QString text(const char *name) { return get<QLabel>(name)->text(); }
-    QPushButton *add() { return get<QPushButton>("sBitBtn2"); }
+    template <typename T> T *get(QLatin1String name) { return w.findChild<T *>(name); }
+    QString text(QLatin1String name) { return get<QLabel>(name)->text(); }
+    QPushButton *add() { return get<QPushButton>(objectNames::projectTasks::AddButton); }
     StagingList *staging() { return w.staging(); }
     void stage(int personRow, const QString &task, const QDate &deadline)
     {
         test::clickRow(staging()->peopleGrid(), personRow);
-        QTest::mouseClick(get<QPushButton>("sBitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(get<QPushButton>(objectNames::projectTasks::OpenPanelButton), Qt::LeftButton);
         staging()->taskEdit()->setText(task);
         staging()->deadlineBox()->setDate(deadline);
         QTest::mouseClick(staging()->addButton(), Qt::LeftButton);
@@ -117,17 +119,20 @@ private slots:
         QFETCH(bool, withAssignments);
         Fixture f;
         Form form(f, withAssignments ? f.event : f.empty);
-        QCOMPARE(form.text("sDBText1"),
+        QCOMPARE(form.text(objectNames::eventPanel::Name),
                  withAssignments ? QStringLiteral("Конференция & семинар") : QStringLiteral("Выставка"));
-        QCOMPARE(form.text("sDBText2"), withAssignments ? QStringLiteral("01.03.2026") : QStringLiteral("01.04.2026"));
-        QCOMPARE(form.text("sDBText3"), withAssignments ? QString() : QStringLiteral("05.04.2026"));
-        QCOMPARE(form.get<WebLabel>("sWebLabel1")->text(),
+        QCOMPARE(form.text(objectNames::eventPanel::PlanDate),
+                 withAssignments ? QStringLiteral("01.03.2026") : QStringLiteral("01.04.2026"));
+        QCOMPARE(form.text(objectNames::eventPanel::DoneDate),
+                 withAssignments ? QString() : QStringLiteral("05.04.2026"));
+        QCOMPARE(form.get<WebLabel>(objectNames::eventPanel::Link)->text(),
                  withAssignments ? QStringLiteral("https://example.org/conf") : QStringLiteral("https://example.org/"));
         const QList<QStringList> expected{
             {QStringLiteral("Борисов Б.Б."), QStringLiteral("Зал"), QStringLiteral("01.02.2026")},
             {QStringLiteral("Алексеев А.А."), QStringLiteral("Программа"), QStringLiteral("31.01.2026")}};
         QCOMPARE(form.listed(), withAssignments ? expected : QList<QStringList>());
-        QCOMPARE(form.get<DataGrid>("sDBGrid1")->model()->rowCount(), withAssignments ? 2 : 0);
+        QCOMPARE(form.get<DataGrid>(objectNames::projectTasks::TasksGrid)->model()->rowCount(),
+                 withAssignments ? 2 : 0);
         QCOMPARE(form.staging()->grid()->rowCount(), 0);
         QCOMPARE(form.staging()->grid()->horizontalHeaderItem(3)->text(), QStringLiteral("Срок исполнения"));
         QVERIFY(!form.add()->isEnabled());
@@ -234,8 +239,8 @@ private slots:
         Fixture f;
         Form form(f, f.empty);
         StagingList *list = form.staging();
-        QPushButton *opener = form.get<QPushButton>("sBitBtn1");
-        QCOMPARE(form.text("sDBText3"), QStringLiteral("05.04.2026"));
+        QPushButton *opener = form.get<QPushButton>(objectNames::projectTasks::OpenPanelButton);
+        QCOMPARE(form.text(objectNames::eventPanel::DoneDate), QStringLiteral("05.04.2026"));
         QVERIFY(!opener->isEnabled());
         QVERIFY(!form.add()->isEnabled());
         // Neither Enter on a person nor any other way opens the panel.
@@ -264,16 +269,16 @@ private slots:
         QVERIFY(form.add()->isEnabled());
         f.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='10.03.2026' WHERE id=:e"),
                        {{QStringLiteral("e"), f.event}});
-        QCOMPARE(form.text("sDBText3"), QString());
+        QCOMPARE(form.text(objectNames::eventPanel::DoneDate), QString());
         QTest::mouseClick(form.add(), Qt::LeftButton);
 
         QCOMPARE(log.texts(Messages::Kind::Information), QStringList{events::DoneRefusal});
         QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
         QCOMPARE(f.count(f.event), 2);
         QCOMPARE(form.listed().size(), 2);
-        QCOMPARE(form.text("sDBText3"), QStringLiteral("10.03.2026"));
+        QCOMPARE(form.text(objectNames::eventPanel::DoneDate), QStringLiteral("10.03.2026"));
         QVERIFY(!form.add()->isEnabled());
-        QVERIFY(!form.get<QPushButton>("sBitBtn1")->isEnabled());
+        QVERIFY(!form.get<QPushButton>(objectNames::projectTasks::OpenPanelButton)->isEnabled());
         QVERIFY(form.w.isVisible());
     }
 
@@ -288,7 +293,7 @@ private slots:
         f.ws.addTask(theirs, f.first, QStringLiteral("Доклад"));
         const QString reason = events::SupervisedByAnother.arg(QStringLiteral("Григорьев Г.Г."));
         Form form(f, theirs);
-        QPushButton *opener = form.get<QPushButton>("sBitBtn1");
+        QPushButton *opener = form.get<QPushButton>(objectNames::projectTasks::OpenPanelButton);
         QCOMPARE(form.listed().size(), 1);
         QVERIFY(!opener->isEnabled());
         QCOMPARE(opener->toolTip(), reason);
@@ -300,7 +305,7 @@ private slots:
         people->setCurrentIndex(people->model()->index(0, 0));
         QTest::keyClick(people, Qt::Key_Return);
         QVERIFY(!form.staging()->panel()->isVisible());
-        QVERIFY(form.get<QPushButton>("sBitBtn4")->isEnabled());
+        QVERIFY(form.get<QPushButton>(objectNames::parts::OrderDownloadButton)->isEnabled());
         // Reached all the same, the command says why and stores nothing.
         MessageLog log;
         runGuarded(&form.w, [&] { form.w.addTasks(); });
@@ -325,7 +330,7 @@ private slots:
         Fixture f;
         f.ws.addTask(f.event, f.boss, QStringLiteral("Стенд"), QStringLiteral("05.02.2026"));
         Form form(f, f.event);
-        auto *grid = form.get<DataGrid>("sDBGrid1");
+        auto *grid = form.get<DataGrid>(objectNames::projectTasks::TasksGrid);
         QHeaderView *header = grid->horizontalHeader();
         const QPoint title(header->sectionViewportPosition(0) + 20, header->height() / 2);
         auto executors = [&form] {
@@ -371,7 +376,7 @@ private slots:
             QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
         Form form(f, f.event);
         MessageLog log;
-        auto *label = form.get<WebLabel>("sWebLabel1");
+        auto *label = form.get<WebLabel>(objectNames::eventPanel::Link);
         QCOMPARE(label->text(), link);
         QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, label->height() / 2));
         for (const char *scheme : {"http", "https", "mailto", "file"})
@@ -394,7 +399,7 @@ private slots:
             dialog->selectFile(target);
             static_cast<QDialog *>(dialog)->accept();
         });
-        QTest::mouseClick(form.get<QPushButton>("sBitBtn4"), Qt::LeftButton);
+        QTest::mouseClick(form.get<QPushButton>(objectNames::parts::OrderDownloadButton), Qt::LeftButton);
         QCOMPARE(log.textsExcept(Messages::Kind::Error) + log.texts(Messages::Kind::Error), QStringList());
         QCOMPARE(offered, QStringLiteral("order.pdf"));
         QCOMPARE(test::Workspace::readFile(target), QByteArray("%PDF приказ\x00", 18));

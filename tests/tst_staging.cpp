@@ -77,10 +77,12 @@ struct Windows
     {
         if (addEvent) {
             addEventWindow.prepare(p.section, int(p.boss));
-            addEventWindow.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->setPlainText(QStringLiteral("Форум"));
-            addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit1"))
+            addEventWindow.findChild<QPlainTextEdit *>(objectNames::addEvent::NameBox)
+                ->setPlainText(QStringLiteral("Форум"));
+            addEventWindow.findChild<QLineEdit *>(objectNames::addEvent::OrderFileBox)
                 ->setText(p.ws.writeFile(QStringLiteral("order.pdf"), QByteArray("%PDF")));
-            addEventWindow.findChild<QLineEdit *>(QStringLiteral("sEdit2"))->setText(QStringLiteral("https://example.org/"));
+            addEventWindow.findChild<QLineEdit *>(objectNames::addEvent::LinkBox)
+                ->setText(QStringLiteral("https://example.org/"));
         } else {
             dm.events->locateEvent(p.event);
             projectTasksWindow.openForEvent(p.event, QString());
@@ -89,7 +91,11 @@ struct Windows
         QApplication::setActiveWindow(window);
     }
     // The window's own "Добавить".
-    QPushButton *add() { return window->findChild<QPushButton *>(QStringLiteral("sBitBtn2")); }
+    QPushButton *add()
+    {
+        return window->findChild<QPushButton *>(window == &addEventWindow ? objectNames::addEvent::AddButton
+                                                                          : objectNames::projectTasks::AddButton);
+    }
 
     DataModule dm;
     AddEventWindow addEventWindow;
@@ -117,7 +123,7 @@ private slots:
         ProjectTasksWindow w(dm, p.bossSession);
         auto *list = w.findChild<StagingList *>();
         QTableWidget *grid = list->grid();
-        QCOMPARE(grid->objectName(), QStringLiteral("StringGrid1"));
+        QCOMPARE(grid->objectName(), QString(objectNames::staging::Grid));
         QStringList titles;
         for (int c = 0; c < grid->columnCount(); ++c)
             titles << grid->horizontalHeaderItem(c)->text();
@@ -341,7 +347,7 @@ private slots:
         } else if (how == QLatin1String("close box")) {
             w.window->close();
         } else if (how == QStringLiteral("Отменить")) {
-            QTest::mouseClick(w.window->findChild<QPushButton *>(QStringLiteral("sBitBtn3")), Qt::LeftButton);
+            QTest::mouseClick(w.window->findChild<QPushButton *>(objectNames::addEvent::CancelButton), Qt::LeftButton);
         } else {
             w.list.openPanel();
             QTest::keyClick(w.list.taskEdit(), Qt::Key_Escape);
@@ -358,7 +364,7 @@ private slots:
         if (addEvent) {
             // Only "Отменить" forgets the typed name; the other ways close with it kept, as before.
             const bool forgotten = how == QStringLiteral("Отменить") && !stays;
-            QCOMPARE(w.addEventWindow.findChild<QPlainTextEdit *>(QStringLiteral("sMemo1"))->toPlainText(),
+            QCOMPARE(w.addEventWindow.findChild<QPlainTextEdit *>(objectNames::addEvent::NameBox)->toPlainText(),
                      forgotten ? QString() : QStringLiteral("Форум"));
         }
         QCOMPARE(rows(p, "proekti"), 1);
@@ -377,7 +383,7 @@ private slots:
         auto *list = w.findChild<StagingList *>();
         for (int i = 0; i < 3; ++i)
             stage(*list, i, QStringLiteral("Задание %1").arg(i));
-        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
+        QTest::mouseClick(w.findChild<QPushButton *>(objectNames::projectTasks::AddButton), Qt::LeftButton);
         QCOMPARE(p.assignments().size(), 3);
         QCOMPARE(list->grid()->rowCount(), 0);
         QCOMPARE(list->stagedTaskCount(), 1);
@@ -386,7 +392,7 @@ private slots:
         QCOMPARE(list->grid()->rowCount(), 1);
         QCOMPARE(rowTexts(list->grid(), 0), (QStringList{QString::number(p.second), QStringLiteral("Борисов Б.Б."),
                                                          QStringLiteral("Ещё одно"), QStringLiteral("31.01.2099")}));
-        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("sBitBtn2")), Qt::LeftButton);
+        QTest::mouseClick(w.findChild<QPushButton *>(objectNames::projectTasks::AddButton), Qt::LeftButton);
         const QList<QVariantList> rows = p.assignments();
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows.last().at(2), QVariant(QStringLiteral("Ещё одно")));
@@ -424,7 +430,8 @@ private slots:
             addEventWindow.hide();
             addEventWindow.prepare(p.section, int(p.boss));
         } else if (how == 1) {
-            QTest::mouseClick(addEventWindow.findChild<QPushButton *>(QStringLiteral("sBitBtn3")), Qt::LeftButton);
+            QTest::mouseClick(addEventWindow.findChild<QPushButton *>(objectNames::addEvent::CancelButton),
+                              Qt::LeftButton);
             QVERIFY(!addEventWindow.isVisible());
         } else {
             projectTasksWindow.hide();

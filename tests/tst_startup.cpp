@@ -77,8 +77,8 @@ Outcome runProgram(const std::function<void(LoginWindow &)> &atLogin)
     out.exitCode = test::runUntilMainWindowShown(program, atLogin, [&](Program &p) {
         out.mainShown = true;
         out.supervisorLayout = p.mainWindow()->isSupervisorLayout();
-        out.workAreaVisible = p.mainWindow()->findChild<QWidget *>(QStringLiteral("sPanel1"))->isVisible();
-        out.addEnabled = p.mainWindow()->findChild<QPushButton *>(QStringLiteral("sBitBtn1"))->isEnabled();
+        out.workAreaVisible = p.mainWindow()->findChild<QWidget *>(objectNames::mainWindow::WorkArea)->isVisible();
+        out.addEnabled = p.mainWindow()->findChild<QPushButton *>(objectNames::mainWindow::AddEventButton)->isEnabled();
         out.tasksParam = p.dataModule()->myTasks->person();
         out.eventsOpen = p.dataModule()->events->isOpen();
         out.eventRows = p.dataModule()->events->recordCount();
@@ -722,7 +722,7 @@ void StartupTest::peopleListsOfferOnlyNames()
     DataModule dm;
     LoginWindow login(dm);
     AddEventWindow addEvent(dm);
-    QWidget *list = supervisorBox ? addEvent.findChild<QWidget *>(QStringLiteral("sDBLookupComboBox2"))
+    QWidget *list = supervisorBox ? addEvent.findChild<QWidget *>(objectNames::addEvent::SupervisorBox)
                                   : static_cast<QWidget *>(login.nameList());
     QVERIFY(list);
     QWidget *window = list->window();

@@ -37,12 +37,12 @@ struct Fixture : test::SupervisorAndExecutor
 std::unique_ptr<QWidget> openWindow(const QString &name, DataModule &dm, const Fixture &f)
 {
     dm.events->locateEvent(f.event);
-    if (name == QLatin1String("Form6")) {
+    if (name == objectNames::projectCard::Window) {
         auto card = std::make_unique<ProjectCardWindow>(dm, f.bossSession);
         card->openForEvent(f.event, QStringLiteral("https://example.org/"));
         return card;
     }
-    if (name == QLatin1String("Form8")) {
+    if (name == objectNames::projectTasks::Window) {
         auto tasks = std::make_unique<ProjectTasksWindow>(dm, f.bossSession);
         tasks->openForEvent(f.event, QStringLiteral("https://example.org/"));
         return tasks;
@@ -69,9 +69,9 @@ void WindowPartsTest::orderButtonHint_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("inStatusBar");
     // The card shows hints in its status bar and pops none up; the others have no bar for them.
-    QTest::newRow("project card") << QStringLiteral("Form6") << true;
-    QTest::newRow("project tasks") << QStringLiteral("Form8") << false;
-    QTest::newRow("your tasks") << QStringLiteral("Form7") << false;
+    QTest::newRow("project card") << QString(objectNames::projectCard::Window) << true;
+    QTest::newRow("project tasks") << QString(objectNames::projectTasks::Window) << false;
+    QTest::newRow("your tasks") << QString(objectNames::yourTasks::Window) << false;
 }
 
 // The pointer resting on the order download button shows its hint where the window shows hints.
@@ -84,7 +84,7 @@ void WindowPartsTest::orderButtonHint()
     const std::unique_ptr<QWidget> w = openWindow(window, dm, f);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    auto *button = w->findChild<QPushButton *>(QStringLiteral("sBitBtn4"));
+    auto *button = w->findChild<QPushButton *>(objectNames::parts::OrderDownloadButton);
     QVERIFY(button);
 
     const QPoint at = button->rect().center();
@@ -93,7 +93,7 @@ void WindowPartsTest::orderButtonHint()
     QHelpEvent rest(QEvent::ToolTip, at, button->mapToGlobal(at));
     QCoreApplication::sendEvent(button, &rest);
 
-    auto *bar = w->findChild<QStatusBar *>(QStringLiteral("sStatusBar1"));
+    auto *bar = w->findChild<QStatusBar *>(objectNames::parts::StatusBar);
     QCOMPARE(bar ? bar->currentMessage() : QString(), inStatusBar ? OrderDownloadHint : QString());
     QCOMPARE(QToolTip::isVisible(), !inStatusBar);
     QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), inStatusBar ? QString() : OrderDownloadHint);

@@ -1,11 +1,11 @@
 // The your-tasks window: the report panel's states, the status messages, attaching a first
 // report or a further version, refusals, and downloading the event's order.
-#include "data/reportstatus.h"
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/events.h"
 #include "data/reports.h"
+#include "data/reportstatus.h"
 #include "data/session.h"
 #include "support/input.h"
 #include "support/messagelog.h"
@@ -19,6 +19,7 @@
 #include "ui/lookupcombobox.h"
 #include "ui/messages.h"
 #include "ui/skins.h"
+#include "ui/windowparts.h"
 #include "ui/yourtaskswindow.h"
 
 #include <QApplication>
@@ -88,15 +89,15 @@ struct Window
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
-    template <typename T> T *get(const char *name) { return w.findChild<T *>(QString::fromLatin1(name)); }
-    DataGrid *tasks() { return get<DataGrid>("sDBGrid2"); }
-    DataGrid *reports() { return get<DataGrid>("sDBGrid1"); }
-    QWidget *panel() { return get<QWidget>("sPanel4"); }
-    QPushButton *attach() { return get<QPushButton>("sBitBtn6"); }
-    QPlainTextEdit *memo() { return get<QPlainTextEdit>("sMemo1"); }
-    QLineEdit *fileBox() { return get<QLineEdit>("sEdit1"); }
-    LookupComboBox *type() { return get<LookupComboBox>("sDBLookupComboBox1"); }
-    QLabel *note() { return get<QLabel>("TaskNote"); }
+    template <typename T> T *get(QLatin1String name) { return w.findChild<T *>(name); }
+    DataGrid *tasks() { return get<DataGrid>(objectNames::yourTasks::TasksGrid); }
+    DataGrid *reports() { return get<DataGrid>(objectNames::yourTasks::ReportsGrid); }
+    QWidget *panel() { return get<QWidget>(objectNames::yourTasks::ReportPanel); }
+    QPushButton *attach() { return get<QPushButton>(objectNames::yourTasks::AttachButton); }
+    QPlainTextEdit *memo() { return get<QPlainTextEdit>(objectNames::yourTasks::DescriptionBox); }
+    QLineEdit *fileBox() { return get<QLineEdit>(objectNames::yourTasks::FileBox); }
+    LookupComboBox *type() { return get<LookupComboBox>(objectNames::yourTasks::TypeBox); }
+    QLabel *note() { return get<QLabel>(QLatin1String("TaskNote")); }
 
     static void click(DataGrid *grid, int row) { test::clickRow(grid, row); }
     // "..." and the open dialog, answered with `path`.
@@ -108,7 +109,7 @@ struct Window
             dialog->selectFile(path);
             static_cast<QDialog *>(dialog)->accept();
         });
-        get<QPushButton>("sBitBtn7")->click();
+        get<QPushButton>(objectNames::yourTasks::PickFileButton)->click();
     }
     void fill(const QString &text, const QString &path, const QVariant &typeKey)
     {
@@ -194,7 +195,7 @@ void YourTasksTest::panelFollowsTheClicks()
          [&] {
              win.tasks()->setFocus();
              QTest::keyClick(win.tasks(), Qt::Key_Up);
-             QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("Без отчетов"));
+             QCOMPARE(win.get<QLabel>(objectNames::yourTasks::EventTask)->text(), QStringLiteral("Без отчетов"));
          },
          0,
          true,
@@ -203,7 +204,7 @@ void YourTasksTest::panelFollowsTheClicks()
         {"keyboard down",
          [&] {
              QTest::keyClick(win.tasks(), Qt::Key_Down);
-             QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("С отчетами"));
+             QCOMPARE(win.get<QLabel>(objectNames::yourTasks::EventTask)->text(), QStringLiteral("С отчетами"));
          },
          2,
          false,
@@ -330,7 +331,7 @@ void YourTasksTest::reportsFollowTheCurrentTask()
     const qint64 task = taskIds[taskRow];
     QCOMPARE(win.tasks()->currentIndex().row(), taskRow);
     QCOMPARE(win.dm.myTasks->key().toLongLong(), task);
-    QCOMPARE(win.get<QLabel>("sDBText3")->text(), taskTexts[taskRow]);
+    QCOMPARE(win.get<QLabel>(objectNames::yourTasks::EventTask)->text(), taskTexts[taskRow]);
     TaskReportList *reports = win.w.reports();
     QCOMPARE(reports->recordCount(), 1);
     QCOMPARE(reports->value(0, TaskReportList::Task).toLongLong(), task);
@@ -617,7 +618,7 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
         // No task is current and what was typed stays: it goes to no other task unseen.
         QCOMPARE(win.dm.myTasks->recordCount(), 1);
         QCOMPARE(win.dm.myTasks->currentRow(), -1);
-        QCOMPARE(win.get<QLabel>("sDBText3")->text(), QString());
+        QCOMPARE(win.get<QLabel>(objectNames::yourTasks::EventTask)->text(), QString());
         QCOMPARE(win.note()->text(), YourTasksWindow::TaskGoneNote);
         QCOMPARE(win.memo()->toPlainText(), QStringLiteral("Сделано"));
         QVERIFY(!win.fileBox()->text().isEmpty());
@@ -638,7 +639,7 @@ void YourTasksTest::showingAgainKeepsTheListedTaskCurrent()
     // The highlighted task, the event box and the listed reports all name the clicked task.
     QCOMPARE(win.dm.myTasks->key().toLongLong(), t.reported);
     QCOMPARE(win.tasks()->currentIndex().row(), 1);
-    QCOMPARE(win.get<QLabel>("sDBText3")->text(), QStringLiteral("С отчетами"));
+    QCOMPARE(win.get<QLabel>(objectNames::yourTasks::EventTask)->text(), QStringLiteral("С отчетами"));
     QVERIFY(win.panel()->isEnabled());
     win.attach()->click();
     QCOMPARE(log.shown.size(), 0);
@@ -824,7 +825,7 @@ void YourTasksTest::orderDownloadsIntoTheWorkingFolder()
         t.ws.writeFile(written, existing);
     Window win(t.me);
     MessageLog log(answer);
-    win.get<QPushButton>("sBitBtn4")->click();
+    win.get<QPushButton>(objectNames::parts::OrderDownloadButton)->click();
     QCOMPARE(log.texts(Messages::Kind::Question).size(), existing.isNull() ? 0 : 1);
     QCOMPARE(log.texts(Messages::Kind::Error), QStringList());
     QCOMPARE(test::Workspace::readFile(t.ws.filePath(written)), replaced ? order : existing);
@@ -837,9 +838,9 @@ void YourTasksTest::orderDownloadsIntoTheWorkingFolder()
 void YourTasksTest::enterStartsNoCommand_data()
 {
     QTest::addColumn<QString>("focus");
-    QTest::newRow("tasks grid") << "sDBGrid2";
-    QTest::newRow("reports grid") << "sDBGrid1";
-    QTest::newRow("report type box") << "sDBLookupComboBox1";
+    QTest::newRow("tasks grid") << QString(objectNames::yourTasks::TasksGrid);
+    QTest::newRow("reports grid") << QString(objectNames::yourTasks::ReportsGrid);
+    QTest::newRow("report type box") << QString(objectNames::yourTasks::TypeBox);
 }
 
 void YourTasksTest::enterStartsNoCommand()
@@ -878,18 +879,18 @@ void YourTasksTest::enterStartsNoCommand()
 void YourTasksTest::controlsKeepTheirSizesUnderTheSkin_data()
 {
     test::addPaintedFontColumns();
-    QTest::newRow("task cells") << QStringLiteral("sDBGrid2") << false << 13 << false;
-    QTest::newRow("task titles") << QStringLiteral("sDBGrid2") << true << 16 << true;
-    QTest::newRow("event box") << QStringLiteral("sGroupBox1") << false << 16 << true;
+    QTest::newRow("task cells") << QString(objectNames::yourTasks::TasksGrid) << false << 13 << false;
+    QTest::newRow("task titles") << QString(objectNames::yourTasks::TasksGrid) << true << 16 << true;
+    QTest::newRow("event box") << QString(objectNames::yourTasks::EventBox) << false << 16 << true;
     QTest::newRow("event box caption") << QStringLiteral("Задача по мероприятию") << false << 16 << false;
-    QTest::newRow("event name") << QStringLiteral("sDBText1") << false << 16 << false;
-    QTest::newRow("report cells") << QStringLiteral("sDBGrid1") << false << 13 << false;
-    QTest::newRow("report titles") << QStringLiteral("sDBGrid1") << true << 13 << true;
+    QTest::newRow("event name") << QString(objectNames::yourTasks::EventName) << false << 16 << false;
+    QTest::newRow("report cells") << QString(objectNames::yourTasks::ReportsGrid) << false << 13 << false;
+    QTest::newRow("report titles") << QString(objectNames::yourTasks::ReportsGrid) << true << 13 << true;
     QTest::newRow("panel caption") << QStringLiteral("Описание") << false << 16 << false;
-    QTest::newRow("description") << QStringLiteral("sMemo1") << false << 11 << false;
-    QTest::newRow("file box") << QStringLiteral("sEdit1") << false << 13 << false;
-    QTest::newRow("report type") << QStringLiteral("sDBLookupComboBox1") << false << 13 << false;
-    QTest::newRow("attach") << QStringLiteral("sBitBtn6") << false << 16 << false;
+    QTest::newRow("description") << QString(objectNames::yourTasks::DescriptionBox) << false << 11 << false;
+    QTest::newRow("file box") << QString(objectNames::yourTasks::FileBox) << false << 13 << false;
+    QTest::newRow("report type") << QString(objectNames::yourTasks::TypeBox) << false << 13 << false;
+    QTest::newRow("attach") << QString(objectNames::yourTasks::AttachButton) << false << 16 << false;
 }
 
 // The program runs under a skin's style sheet, which keeps a window's font from its controls

@@ -487,7 +487,7 @@ struct Watch::Shared
 
 namespace {
 
-void watchdog(std::shared_ptr<Watch::Shared> shared, WaitBounds bounds)
+void watchdog(const std::shared_ptr<Watch::Shared> &shared, WaitBounds bounds)
 {
     Watch::Shared &s = *shared;
     std::unique_lock lock(s.mutex);
@@ -548,7 +548,7 @@ void watchdog(std::shared_ptr<Watch::Shared> shared, WaitBounds bounds)
     }
 }
 
-void worker(std::shared_ptr<Watch::Shared> shared)
+void worker(const std::shared_ptr<Watch::Shared> &shared)
 {
     Watch::Shared &s = *shared;
     std::unique_lock lock(s.mutex);

@@ -130,7 +130,7 @@ const SortOrders::Order &SortOrders::of(const QVector<StoredRow> &rows, int colu
     order.groupStart.resize(order.rows.size());
     for (int i = 0; i < order.rows.size(); ++i)
         order.groupStart[i] = i == 0 || compare(order.rows[i - 1], order.rows[i]) != 0;
-    return *m_orders.insert(column, std::move(order));
+    return *m_orders.emplace(column, std::move(order));
 }
 
 void SortOrders::drop(const std::function<bool(int row)> &drop)

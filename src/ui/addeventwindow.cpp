@@ -31,48 +31,50 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     : QDialog(parent, ToolWindowFlags)
     , m_dm(dm)
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(objectNames::addEvent::Window);
     setWindowTitle(QStringLiteral("...:: Добавление мероприятия ::..."));
 
     m_section = new LookupComboBox(this);
-    m_section->setObjectName(QStringLiteral("sDBLookupComboBox1"));
+    m_section->setObjectName(objectNames::addEvent::SectionBox);
     m_section->setAccessibleName(QStringLiteral("Направление"));
     m_section->bind(dm.sections);
     showWhenEmpty(m_section, dm.sections, NoSectionsNotice);
 
     m_name = new QPlainTextEdit(this);
-    m_name->setObjectName(QStringLiteral("sMemo1"));
+    m_name->setObjectName(objectNames::addEvent::NameBox);
     m_name->setAccessibleName(QStringLiteral("Наименование"));
     m_name->setTabChangesFocus(true);
     m_name->setFixedHeight(65);
     limitToColumnWidth(m_name, schema::EventNameColumn);
 
     m_plan = new DateBox(this);
-    m_plan->setObjectName(QStringLiteral("sDateEdit1"));
+    m_plan->setObjectName(objectNames::addEvent::PlanDate);
     m_plan->lineEdit()->setAccessibleName(QStringLiteral("Срок исполнения по плану"));
     m_plan->setFixedWidth(177);
 
     m_orderFile = new QLineEdit(this);
-    m_orderFile->setObjectName(QStringLiteral("sEdit1"));
+    m_orderFile->setObjectName(objectNames::addEvent::OrderFileBox);
     m_orderFile->setAccessibleName(QStringLiteral("Скан приказа/распоряжения"));
     m_orderFile->setReadOnly(true);
     m_chooseOrder = new QPushButton(QStringLiteral("..."), this);
-    m_chooseOrder->setObjectName(QStringLiteral("sBitBtn1"));
+    m_chooseOrder->setObjectName(objectNames::addEvent::ChooseOrderButton);
     m_chooseOrder->setAccessibleName(QStringLiteral("Выбрать файл приказа/распоряжения"));
     m_chooseOrder->setFixedSize(33, 27);
     m_chooseOrder->setAutoDefault(false);
 
     m_link = new QLineEdit(this);
-    m_link->setObjectName(QStringLiteral("sEdit2"));
+    m_link->setObjectName(objectNames::addEvent::LinkBox);
     m_link->setAccessibleName(QStringLiteral("Ссылка на официальный сайт"));
     limitToColumnWidth(m_link, schema::EventLinkColumn);
 
     m_supervisor = new LookupComboBox(this);
-    m_supervisor->setObjectName(QStringLiteral("sDBLookupComboBox2"));
+    m_supervisor->setObjectName(objectNames::addEvent::SupervisorBox);
     m_supervisor->setAccessibleName(QStringLiteral("Курирующий проректор"));
     m_supervisor->bind(dm.supervisors);
 
-    m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid1"), 904, QStringLiteral("sPanel1"), false, QStringLiteral("sBitBtn4")});
+    m_staging = new StagingList(dm, this,
+                                {objectNames::addEvent::PeopleGrid, 904, objectNames::addEvent::TaskPanel, false,
+                                 objectNames::addEvent::OpenPanelButton});
     // The lists grow with the window.
     m_staging->peopleGrid()->setMinimumHeight(120);
     m_staging->grid()->setMinimumHeight(120);
@@ -80,19 +82,19 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_openPanel = m_staging->openButton();
 
     m_add = new QPushButton(ImageList::icon(ImageList::Check), QStringLiteral("Добавить"), this);
-    m_add->setObjectName(QStringLiteral("sBitBtn2"));
+    m_add->setObjectName(objectNames::addEvent::AddButton);
     m_add->setAccessibleName(QStringLiteral("Добавить мероприятие"));
     m_add->setIconSize(QSize(32, 32));
     m_add->setFixedSize(153, 41);
     m_add->setDefault(true);
     m_cancel = new QPushButton(ImageList::icon(ImageList::Delete), QStringLiteral("Отменить"), this);
-    m_cancel->setObjectName(QStringLiteral("sBitBtn3"));
+    m_cancel->setObjectName(objectNames::addEvent::CancelButton);
     m_cancel->setAccessibleName(QStringLiteral("Отменить добавление мероприятия"));
     m_cancel->setIconSize(QSize(32, 32));
     m_cancel->setFixedSize(153, 41);
     m_cancel->setAutoDefault(false);
 
-    m_openDialog = createFileDialog(this, QStringLiteral("sOpenDialog1"));
+    m_openDialog = createFileDialog(this, objectNames::addEvent::OpenDialog);
     m_openDialog->setWindowTitle(QStringLiteral("Скан приказа/распоряжения"));
     m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
@@ -110,13 +112,13 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
         form->addWidget(field, row, 1, 1, 2);
         caption->setBuddy(field);
     };
-    addRow(0, namedLabel(this, QStringLiteral("sLabel1"), QStringLiteral("Направление")), m_section);
-    addRow(1, namedLabel(this, QStringLiteral("sLabel2"), QStringLiteral("Наименование")), m_name);
+    addRow(0, namedLabel(this, objectNames::addEvent::SectionLabel, QStringLiteral("Направление")), m_section);
+    addRow(1, namedLabel(this, objectNames::addEvent::NameLabel, QStringLiteral("Наименование")), m_name);
     form->itemAtPosition(1, 0)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *planRow = new QHBoxLayout;
     planRow->addWidget(m_plan);
     planRow->addStretch();
-    auto *planLabel = namedLabel(this, QStringLiteral("sLabel3"), QStringLiteral("Срок исполнения по плану"));
+    auto *planLabel = namedLabel(this, objectNames::addEvent::PlanLabel, QStringLiteral("Срок исполнения по плану"));
     planLabel->setBuddy(m_plan);
     form->addWidget(planLabel, 2, 0);
     form->addLayout(planRow, 2, 1, 1, 2);
@@ -124,12 +126,13 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     fileRow->setSpacing(8);
     fileRow->addWidget(m_orderFile, 1);
     fileRow->addWidget(m_chooseOrder);
-    auto *fileLabel = namedLabel(this, QStringLiteral("sLabel4"), QStringLiteral("Скан приказа/ распоряжения"));
+    auto *fileLabel = namedLabel(this, objectNames::addEvent::OrderLabel, QStringLiteral("Скан приказа/ распоряжения"));
     fileLabel->setBuddy(m_chooseOrder);
     form->addWidget(fileLabel, 3, 0);
     form->addLayout(fileRow, 3, 1, 1, 2);
-    addRow(4, namedLabel(this, QStringLiteral("sLabel5"), QStringLiteral("Ссылка на официальный сайт")), m_link);
-    addRow(5, namedLabel(this, QStringLiteral("sLabel7"), QStringLiteral("Курирующий проректор")), m_supervisor);
+    addRow(4, namedLabel(this, objectNames::addEvent::LinkLabel, QStringLiteral("Ссылка на официальный сайт")), m_link);
+    addRow(5, namedLabel(this, objectNames::addEvent::SupervisorLabel, QStringLiteral("Курирующий проректор")),
+           m_supervisor);
     form->setColumnStretch(1, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -144,7 +147,7 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     layout->setSpacing(6);
     layout->addLayout(form);
     layout->addSpacing(8);
-    layout->addWidget(namedLabel(this, QStringLiteral("sLabel6"), QStringLiteral("Исполнитель(и)")));
+    layout->addWidget(namedLabel(this, objectNames::addEvent::ExecutorsLabel, QStringLiteral("Исполнитель(и)")));
     layout->addWidget(m_staging->peopleGrid(), 1);
     layout->addWidget(m_openPanel, 0, Qt::AlignHCenter);
     layout->addWidget(m_staging->grid(), 1);

@@ -15,6 +15,31 @@ class DateBox;
 class LookupComboBox;
 class StagingList;
 
+// The described object names of Form4's controls: the window sets them, tests find the controls by them.
+namespace objectNames::addEvent {
+inline constexpr QLatin1String Window{"Form4"};
+inline constexpr QLatin1String SectionLabel{"sLabel1"};
+inline constexpr QLatin1String SectionBox{"sDBLookupComboBox1"};
+inline constexpr QLatin1String NameLabel{"sLabel2"};
+inline constexpr QLatin1String NameBox{"sMemo1"};
+inline constexpr QLatin1String PlanLabel{"sLabel3"};
+inline constexpr QLatin1String PlanDate{"sDateEdit1"};
+inline constexpr QLatin1String OrderLabel{"sLabel4"};
+inline constexpr QLatin1String OrderFileBox{"sEdit1"};
+inline constexpr QLatin1String ChooseOrderButton{"sBitBtn1"};
+inline constexpr QLatin1String LinkLabel{"sLabel5"};
+inline constexpr QLatin1String LinkBox{"sEdit2"};
+inline constexpr QLatin1String SupervisorLabel{"sLabel7"};
+inline constexpr QLatin1String SupervisorBox{"sDBLookupComboBox2"};
+inline constexpr QLatin1String ExecutorsLabel{"sLabel6"};
+inline constexpr QLatin1String PeopleGrid{"sDBGrid1"};
+inline constexpr QLatin1String OpenPanelButton{"sBitBtn4"};
+inline constexpr QLatin1String TaskPanel{"sPanel1"};
+inline constexpr QLatin1String AddButton{"sBitBtn2"};
+inline constexpr QLatin1String CancelButton{"sBitBtn3"};
+inline constexpr QLatin1String OpenDialog{"sOpenDialog1"};
+} // namespace objectNames::addEvent
+
 // Form4: a new event with its order document and its first assignments.
 class AddEventWindow final : public QDialog
 {

@@ -27,7 +27,7 @@ namespace lantira {
 namespace {
 
 // Below this a transfer is quick enough to need no dialog.
-constexpr qint64 ProgressThreshold = 8 * 1024 * 1024;
+constexpr qint64 ProgressThreshold = 8LL * 1024 * 1024;
 
 QString suffixOf(const QString &name)
 {

@@ -15,44 +15,45 @@ EventPanel::EventPanel(EventList *events, HintPlace hint, QWidget *parent)
     : QWidget(parent)
     , m_events(events)
 {
-    setObjectName(QStringLiteral("sPanel1"));
+    setObjectName(objectNames::eventPanel::Panel);
     setFixedHeight(185);
 
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(16, 15, 17, 10);
     m_grid->setHorizontalSpacing(10);
     m_grid->setVerticalSpacing(8);
-    QLabel *heading = namedLabel(this, QStringLiteral("sLabel1"), QStringLiteral("Информация о мероприятии"));
+    QLabel *heading = namedLabel(this, objectNames::eventPanel::Heading, QStringLiteral("Информация о мероприятии"));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     m_grid->addWidget(heading, 0, 0, 1, 4);
 
     const QString nameCaption = QStringLiteral("Наименование");
-    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel2"), nameCaption), 1, 0, Qt::AlignTop);
-    DataLabel *name = boundLabel(this, QStringLiteral("sDBText1"), events, EventList::Name, nameCaption);
+    m_grid->addWidget(namedLabel(this, objectNames::eventPanel::NameLabel, nameCaption), 1, 0, Qt::AlignTop);
+    DataLabel *name = boundLabel(this, objectNames::eventPanel::Name, events, EventList::Name, nameCaption);
     name->setWordWrap(true);
     m_grid->addWidget(name, 1, 1, 1, 4, Qt::AlignTop);
 
     const QString planCaption = QStringLiteral("Дата окончания (по плану)");
-    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel3"), planCaption), 2, 0);
-    DataLabel *plan = boundLabel(this, QStringLiteral("sDBText2"), events, EventList::PlannedDate, planCaption);
+    m_grid->addWidget(namedLabel(this, objectNames::eventPanel::PlanLabel, planCaption), 2, 0);
+    DataLabel *plan = boundLabel(this, objectNames::eventPanel::PlanDate, events, EventList::PlannedDate, planCaption);
     plan->setMinimumWidth(121);
     m_grid->addWidget(plan, 2, 1);
     const QString doneCaption = QStringLiteral("Дата окончания (по факту)");
-    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel6"), doneCaption), 2, 2);
-    m_doneDate = boundLabel(this, QStringLiteral("sDBText3"), events, EventList::DoneDate, doneCaption);
+    m_grid->addWidget(namedLabel(this, objectNames::eventPanel::DoneLabel, doneCaption), 2, 2);
+    m_doneDate = boundLabel(this, objectNames::eventPanel::DoneDate, events, EventList::DoneDate, doneCaption);
     m_doneDate->setMinimumWidth(121);
     m_grid->addWidget(m_doneDate, 2, 3);
 
-    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel4"), QStringLiteral("Приказ/распоряжение")), 3, 0);
+    m_grid->addWidget(namedLabel(this, objectNames::eventPanel::OrderLabel, QStringLiteral("Приказ/распоряжение")), 3,
+                      0);
     m_download = orderDownloadButton(this, hint);
     m_open = orderOpenButton(this, hint);
     m_grid->addWidget(orderButtons(this, m_download, m_open), 3, 1, Qt::AlignLeft);
     const QString linkCaption = QStringLiteral("Ссылка в Интернет");
-    m_grid->addWidget(namedLabel(this, QStringLiteral("sLabel5"), linkCaption), 3, 2);
+    m_grid->addWidget(namedLabel(this, objectNames::eventPanel::LinkLabel, linkCaption), 3, 2);
     m_link = new WebLabel(this);
-    m_link->setObjectName(QStringLiteral("sWebLabel1"));
+    m_link->setObjectName(objectNames::eventPanel::Link);
     m_link->setAccessibleName(linkCaption);
     m_grid->addWidget(m_link, 3, 3, 1, 2);
     m_grid->setColumnStretch(4, 1);

@@ -16,6 +16,22 @@ class DataLabel;
 class EventList;
 class WebLabel;
 
+// The described object names of the event panel's controls (in Form6 and Form8): the panel sets them,
+// tests find the controls by them.
+namespace objectNames::eventPanel {
+inline constexpr QLatin1String Panel{"sPanel1"};
+inline constexpr QLatin1String Heading{"sLabel1"};
+inline constexpr QLatin1String NameLabel{"sLabel2"};
+inline constexpr QLatin1String Name{"sDBText1"};
+inline constexpr QLatin1String PlanLabel{"sLabel3"};
+inline constexpr QLatin1String PlanDate{"sDBText2"};
+inline constexpr QLatin1String DoneLabel{"sLabel6"};
+inline constexpr QLatin1String DoneDate{"sDBText3"};
+inline constexpr QLatin1String OrderLabel{"sLabel4"};
+inline constexpr QLatin1String LinkLabel{"sLabel5"};
+inline constexpr QLatin1String Link{"sWebLabel1"};
+} // namespace objectNames::eventPanel
+
 // The event information panel (sPanel1) along the top of a window: name, planned and actual
 // completion dates of the current row of `events`, the buttons that save and open its order
 // document, and its web link. The window sets the link and connects the buttons.

@@ -26,6 +26,15 @@ void showServerWaits();
 inline constexpr const char *ServerWaitWindowName = "ServerWaitWindow";
 inline constexpr const char *StopWaitingButtonName = "StopWaitingButton";
 
+// Calls `command` without the signal's arguments. Taking them makes the call depend on them, so it
+// is compiled only where it is used: a plain `command()` in connectCommand is ill-formed for every
+// command that takes arguments, which GCC lets pass and clang refuses.
+template<typename Command, typename... Arguments>
+void callWithoutArguments(const Command &command, Arguments &&...)
+{
+    command();
+}
+
 // Connects `signal` of `sender` to `command`, run through runGuarded.
 template<typename Sender, typename Signal, typename Command>
 QMetaObject::Connection connectCommand(Sender *sender, Signal signal, QWidget *context, Command command)
@@ -35,7 +44,7 @@ QMetaObject::Connection connectCommand(Sender *sender, Signal signal, QWidget *c
             if constexpr (std::is_invocable_v<Command, decltype(args)...>)
                 command(args...);
             else
-                command();
+                callWithoutArguments(command, args...);
         });
     });
 }

@@ -24,14 +24,14 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     : QDialog(parent, ToolWindowFlags), m_dm(dm)
 {
     ensureResources();
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(objectNames::login::Window);
     setWindowTitle(QStringLiteral("...::: Лантира :::..."));
     QFont f = font();
     f.setPixelSize(13);
     setFont(f);
 
     auto *banner = new QLabel(this);
-    banner->setObjectName(QStringLiteral("sImage1"));
+    banner->setObjectName(objectNames::login::Banner);
     banner->setAlignment(Qt::AlignCenter);
     banner->setFixedHeight(201);
     const QPixmap picture(QStringLiteral(":/banner.png"));
@@ -51,9 +51,9 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     m_skinButton->setFocusPolicy(Qt::NoFocus);
 
     auto *nameLabel = new QLabel(QStringLiteral("Выберите свои ФИО"), this);
-    nameLabel->setObjectName(QStringLiteral("sLabel1"));
+    nameLabel->setObjectName(objectNames::login::NameLabel);
     m_names = new LookupComboBox(this);
-    m_names->setObjectName(QStringLiteral("sDBLookupComboBox1"));
+    m_names->setObjectName(objectNames::login::NameList);
     m_names->bind(dm.people);
     m_names->setFixedHeight(24);
     m_names->setAccessibleName(QStringLiteral("Выберите свои ФИО"));
@@ -64,9 +64,9 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     m_names->setPalette(white);
 
     auto *passwordLabel = new QLabel(QStringLiteral("Введите пароль"), this);
-    passwordLabel->setObjectName(QStringLiteral("sLabel2"));
+    passwordLabel->setObjectName(objectNames::login::PasswordLabel);
     m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("sEdit1"));
+    m_password->setObjectName(objectNames::login::PasswordBox);
     // Every typed character shows as "*": the program's style answers so under every skin.
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setFixedHeight(24);
@@ -74,12 +74,12 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     passwordLabel->setBuddy(m_password);
 
     m_login = new QPushButton(QStringLiteral("Войти"), this);
-    m_login->setObjectName(QStringLiteral("sBitBtn1"));
+    m_login->setObjectName(objectNames::login::LoginButton);
     m_login->setDefault(true);
     m_login->setAutoDefault(true);
     m_login->setFixedSize(137, 25);
     m_leave = new QPushButton(QStringLiteral("Выйти"), this);
-    m_leave->setObjectName(QStringLiteral("sBitBtn2"));
+    m_leave->setObjectName(objectNames::login::LeaveButton);
     m_leave->setAutoDefault(false);
     m_leave->setFixedSize(75, 25);
 

@@ -13,6 +13,18 @@ namespace lantira {
 class DataModule;
 class LookupComboBox;
 
+// The described object names of Form2's controls: the window sets them, tests find the controls by them.
+namespace objectNames::login {
+inline constexpr QLatin1String Window{"Form2"};
+inline constexpr QLatin1String Banner{"sImage1"};
+inline constexpr QLatin1String NameLabel{"sLabel1"};
+inline constexpr QLatin1String NameList{"sDBLookupComboBox1"};
+inline constexpr QLatin1String PasswordLabel{"sLabel2"};
+inline constexpr QLatin1String PasswordBox{"sEdit1"};
+inline constexpr QLatin1String LoginButton{"sBitBtn1"};
+inline constexpr QLatin1String LeaveButton{"sBitBtn2"};
+} // namespace objectNames::login
+
 // The two answers to "Войти".
 inline const QString WelcomeText = QStringLiteral("Добро пожаловать в систему!");
 inline const QString WrongPasswordText = QStringLiteral("Вы ввели неправильный пароль!");

@@ -110,7 +110,7 @@ MainWindow::MainWindow(DataModule &dm, const Session &session, QWidget *parent)
     , m_dm(dm)
     , m_session(session)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(objectNames::mainWindow::Window);
     setWindowTitle(QStringLiteral("Модуль \"Лантира\""));
     setAccessibleName(QStringLiteral("Модуль \"Лантира\""));
     setMinimumSize(1014, 730);
@@ -120,13 +120,13 @@ MainWindow::MainWindow(DataModule &dm, const Session &session, QWidget *parent)
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(4);
     auto *toolbar = new QWidget(central);
-    toolbar->setObjectName(QStringLiteral("sPanel2"));
+    toolbar->setObjectName(objectNames::mainWindow::Toolbar);
     toolbar->setAccessibleName(QStringLiteral("Панель команд"));
     toolbar->setFixedHeight(65);
     buildToolbar(toolbar);
     layout->addWidget(toolbar);
     m_workArea = new QWidget(central);
-    m_workArea->setObjectName(QStringLiteral("sPanel1"));
+    m_workArea->setObjectName(objectNames::mainWindow::WorkArea);
     m_workArea->setAccessibleName(QStringLiteral("Разделы и мероприятия"));
     buildWorkArea();
     layout->addWidget(m_workArea, 1);
@@ -153,14 +153,15 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(4, 7, 4, 7);
     row->setSpacing(4);
-    m_addButton =
-        toolButton(toolbar, QStringLiteral("sBitBtn1"), QStringLiteral("Добавить мероприятие"), ImageList::Add, 153);
-    m_editButton = toolButton(toolbar, QStringLiteral("sBitBtn3"), QStringLiteral("Редактировать мероприятие"),
-                              ImageList::Edit, 162);
+    m_addButton = toolButton(toolbar, objectNames::mainWindow::AddEventButton, QStringLiteral("Добавить мероприятие"),
+                             ImageList::Add, 153);
+    m_editButton = toolButton(toolbar, objectNames::mainWindow::EditEventButton,
+                              QStringLiteral("Редактировать мероприятие"), ImageList::Edit, 162);
     m_editButton->hide();
-    m_deleteButton =
-        toolButton(toolbar, QStringLiteral("sBitBtn2"), QStringLiteral("Удалить мероприятие"), ImageList::Delete, 151);
-    m_tasksButton = toolButton(toolbar, QStringLiteral("sBitBtn8"), QStringLiteral("Исполнитель"), -1, 145);
+    m_deleteButton = toolButton(toolbar, objectNames::mainWindow::DeleteEventButton,
+                                QStringLiteral("Удалить мероприятие"), ImageList::Delete, 151);
+    m_tasksButton =
+        toolButton(toolbar, objectNames::mainWindow::YourTasksButton, QStringLiteral("Исполнитель"), -1, 145);
     for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_tasksButton}) {
         // Each word of a caption fits beside a 32-pixel picture in the given widths at 14 pixels.
         QFont small = b->font();
@@ -180,13 +181,13 @@ void MainWindow::buildWorkArea()
     auto *layout = new QHBoxLayout(m_workArea);
     layout->setContentsMargins(0, 0, 0, 0);
     m_splitter = new QSplitter(Qt::Horizontal, m_workArea);
-    m_splitter->setObjectName(QStringLiteral("sSplitter1"));
+    m_splitter->setObjectName(objectNames::mainWindow::Splitter);
     m_splitter->setAccessibleName(QStringLiteral("Граница между разделами и мероприятиями"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(4);
 
     m_sections = new LookupListBox(m_splitter);
-    m_sections->setObjectName(QStringLiteral("sDBLookupListBox1"));
+    m_sections->setObjectName(objectNames::mainWindow::SectionsList);
     m_sections->setAccessibleName(QStringLiteral("Разделы"));
     m_sections->bind(m_dm.sections);
     m_sections->setEmptyText(NoSectionsNotice);
@@ -213,7 +214,7 @@ void MainWindow::buildWorkArea()
             [this](const QPoint &pos) { m_sectionsMenu->popup(m_sections->viewport()->mapToGlobal(pos)); });
 
     m_grid = new DataGrid(m_splitter);
-    m_grid->setObjectName(QStringLiteral("sDBGrid1"));
+    m_grid->setObjectName(objectNames::mainWindow::EventsGrid);
     m_grid->setAccessibleName(QStringLiteral("Мероприятия"));
     m_grid->setProperty("tag", 1006);
     m_grid->setDataSet(m_dm.events);
@@ -244,18 +245,18 @@ void MainWindow::buildWorkArea()
     layout->addWidget(m_splitter);
 
     m_popup = new QMenu(this);
-    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup->setObjectName(objectNames::mainWindow::EventsMenu);
     m_popup->setAccessibleName(QStringLiteral("Команды мероприятия"));
     // An item that is off says why (only items given a hint show one).
     m_popup->setToolTipsVisible(true);
     QAction *n10 = m_popup->addAction(QStringLiteral("Посмотреть выполненные задачи по проекту"));
-    n10->setObjectName(QStringLiteral("N10"));
+    n10->setObjectName(objectNames::mainWindow::OpenCardItem);
     QAction *n11 = m_popup->addAction(QStringLiteral("Посмотреть/добавить задачи по проекту"));
-    n11->setObjectName(QStringLiteral("N11"));
-    m_popup->addSeparator()->setObjectName(QStringLiteral("N12"));
+    n11->setObjectName(objectNames::mainWindow::OpenTasksItem);
+    m_popup->addSeparator()->setObjectName(objectNames::mainWindow::EventsMenuSeparator);
     // Present but hidden, with no command of its own.
     QAction *n9 = m_popup->addAction(QStringLiteral("Добавить задачи по проекту"));
-    n9->setObjectName(QStringLiteral("N9"));
+    n9->setObjectName(objectNames::mainWindow::AddTasksItem);
     n9->setVisible(false);
     n9->setEnabled(false);
     // The popup's commands work from the keyboard too, their keys shown beside them.
@@ -297,10 +298,10 @@ void MainWindow::buildStatusBar()
 void MainWindow::buildMenus()
 {
     QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setObjectName(objectNames::mainWindow::MainMenu);
     bar->setAccessibleName(QStringLiteral("Главное меню"));
     QMenu *file = bar->addMenu(QStringLiteral("Файл"));
-    file->setObjectName(QStringLiteral("N7"));
+    file->setObjectName(objectNames::mainWindow::FileMenu);
     QAction *refresh = file->addAction(QStringLiteral("Обновить"));
     refresh->setObjectName(QStringLiteral("Refresh"));
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
@@ -317,26 +318,27 @@ void MainWindow::buildMenus()
     connectCommand(m_exportAction, &QAction::triggered, this, [this] { exportEvents(); });
     connectCommand(m_printAction, &QAction::triggered, this, [this] { printEvents(); });
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
-    exit->setObjectName(QStringLiteral("N8"));
+    exit->setObjectName(objectNames::mainWindow::ExitItem);
     connectCommand(exit, &QAction::triggered, this, [this] { close(); });
 
     QMenu *refs = bar->addMenu(QStringLiteral("&Справочники"));
-    refs->setObjectName(QStringLiteral("N1"));
+    refs->setObjectName(objectNames::mainWindow::DirectoriesMenu);
     QAction *sections = refs->addAction(QStringLiteral("Разделы"));
-    sections->setObjectName(QStringLiteral("N4"));
+    sections->setObjectName(objectNames::mainWindow::SectionsItem);
     connectCommand(sections, &QAction::triggered, this, [this] { showSections(); });
     // Directories that are listed but not offered: present, hidden, without a command.
-    for (const auto &[name, caption] : {std::pair{"N5", "Тип файлов"}, std::pair{"N6", "Сотрудники"}}) {
+    for (const auto &[name, caption] : {std::pair{objectNames::mainWindow::FileTypesItem, "Тип файлов"},
+                                        std::pair{objectNames::mainWindow::StaffItem, "Сотрудники"}}) {
         QAction *hidden = refs->addAction(QString::fromUtf8(caption));
-        hidden->setObjectName(QString::fromLatin1(name));
+        hidden->setObjectName(name);
         hidden->setVisible(false);
         hidden->setEnabled(false);
     }
 
     QMenu *help = bar->addMenu(QStringLiteral("Помощь"));
-    help->setObjectName(QStringLiteral("N2"));
+    help->setObjectName(objectNames::mainWindow::HelpMenu);
     QAction *about = help->addAction(QStringLiteral("О программе"));
-    about->setObjectName(QStringLiteral("N3"));
+    about->setObjectName(objectNames::mainWindow::AboutItem);
     connectCommand(about, &QAction::triggered, this, [this] { showAbout(); });
 }
 

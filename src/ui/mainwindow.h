@@ -34,6 +34,34 @@ struct SecondaryWindows
     ProjectTasksWindow *projectTasksWindow = nullptr;
 };
 
+// The described object names of Form1's controls: the window sets them, tests find the controls by them.
+namespace objectNames::mainWindow {
+inline constexpr QLatin1String Window{"Form1"};
+inline constexpr QLatin1String Toolbar{"sPanel2"};
+inline constexpr QLatin1String WorkArea{"sPanel1"};
+inline constexpr QLatin1String AddEventButton{"sBitBtn1"};
+inline constexpr QLatin1String EditEventButton{"sBitBtn3"};
+inline constexpr QLatin1String DeleteEventButton{"sBitBtn2"};
+inline constexpr QLatin1String YourTasksButton{"sBitBtn8"};
+inline constexpr QLatin1String Splitter{"sSplitter1"};
+inline constexpr QLatin1String SectionsList{"sDBLookupListBox1"};
+inline constexpr QLatin1String EventsGrid{"sDBGrid1"};
+inline constexpr QLatin1String EventsMenu{"PopupMenu1"};
+inline constexpr QLatin1String OpenCardItem{"N10"};
+inline constexpr QLatin1String OpenTasksItem{"N11"};
+inline constexpr QLatin1String EventsMenuSeparator{"N12"};
+inline constexpr QLatin1String AddTasksItem{"N9"};
+inline constexpr QLatin1String MainMenu{"MainMenu1"};
+inline constexpr QLatin1String FileMenu{"N7"};
+inline constexpr QLatin1String ExitItem{"N8"};
+inline constexpr QLatin1String DirectoriesMenu{"N1"};
+inline constexpr QLatin1String SectionsItem{"N4"};
+inline constexpr QLatin1String FileTypesItem{"N5"};
+inline constexpr QLatin1String StaffItem{"N6"};
+inline constexpr QLatin1String HelpMenu{"N2"};
+inline constexpr QLatin1String AboutItem{"N3"};
+} // namespace objectNames::mainWindow
+
 // Form1: sections on the left, events on the right, and the commands on them.
 class MainWindow final : public QMainWindow
 {

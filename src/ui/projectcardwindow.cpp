@@ -47,7 +47,7 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, const Session &session, QWi
     , m_dm(dm)
     , m_session(session)
 {
-    setObjectName(QStringLiteral("Form6"));
+    setObjectName(objectNames::projectCard::Window);
     setWindowTitle(QStringLiteral("Карточка проекта"));
 
     m_reports = new EventReportList(dm.db(), this);
@@ -79,7 +79,7 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, const Session &session, QWi
     // Wide enough for its caption on one line.
     m_doneButton->setFixedSize(std::max(111, m_doneButton->sizeHint().width()), 55);
 
-    m_saveDialog = createFileDialog(this, QStringLiteral("sSaveDialog1"));
+    m_saveDialog = createFileDialog(this, objectNames::projectCard::SaveDialog);
     prepareSaveDialog(*m_saveDialog);
 
     ListRefresher::install(this, {m_reports, m_dm.events});
@@ -102,7 +102,7 @@ QWidget *ProjectCardWindow::buildEventPanel()
     m_doneDate = panel->doneDate();
     m_link = panel->link();
     m_doneButton = new QPushButton(QStringLiteral("Мероприятие выполнено"), panel);
-    m_doneButton->setObjectName(QStringLiteral("sBitBtn1"));
+    m_doneButton->setObjectName(objectNames::projectCard::DoneButton);
     m_doneButton->setAccessibleName(QStringLiteral("Мероприятие выполнено"));
     panel->addCornerButton(m_doneButton);
 
@@ -115,7 +115,7 @@ QWidget *ProjectCardWindow::buildEventPanel()
 void ProjectCardWindow::buildReportGrid()
 {
     m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("sDBGrid1"));
+    m_grid->setObjectName(objectNames::projectCard::ReportsGrid);
     m_grid->setAccessibleName(QStringLiteral("Отчеты по мероприятию"));
     m_grid->setStatusTip(GridHint);
     m_grid->setDataSet(m_reports);
@@ -141,16 +141,16 @@ void ProjectCardWindow::buildReportGrid()
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { downloadReport(); });
 
     m_popup = new QMenu(this);
-    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup->setObjectName(objectNames::projectCard::ReportsMenu);
     // An item that is off says why (only items given a hint show one).
     m_popup->setToolTipsVisible(true);
     m_acceptAction = m_popup->addAction(QStringLiteral("Принято"));
-    m_acceptAction->setObjectName(QStringLiteral("N1"));
+    m_acceptAction->setObjectName(objectNames::projectCard::AcceptItem);
     m_rejectAction = m_popup->addAction(QStringLiteral("Отказано"));
-    m_rejectAction->setObjectName(QStringLiteral("N2"));
-    m_popup->addSeparator()->setObjectName(QStringLiteral("N3"));
+    m_rejectAction->setObjectName(objectNames::projectCard::RejectItem);
+    m_popup->addSeparator()->setObjectName(objectNames::projectCard::ReportsMenuSeparator);
     m_deleteAction = m_popup->addAction(QStringLiteral("Удалить"));
-    m_deleteAction->setObjectName(QStringLiteral("E1"));
+    m_deleteAction->setObjectName(objectNames::projectCard::DeleteItem);
     m_popup->addSeparator();
     m_openAction = m_popup->addAction(OpenDocumentCaption);
     m_openAction->setObjectName(QStringLiteral("OpenReport"));

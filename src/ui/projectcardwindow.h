@@ -23,6 +23,19 @@ class EventPanel;
 struct Session;
 class WebLabel;
 
+// The described object names of Form6's controls: the window sets them, tests find the controls by them.
+namespace objectNames::projectCard {
+inline constexpr QLatin1String Window{"Form6"};
+inline constexpr QLatin1String DoneButton{"sBitBtn1"};
+inline constexpr QLatin1String ReportsGrid{"sDBGrid1"};
+inline constexpr QLatin1String ReportsMenu{"PopupMenu1"};
+inline constexpr QLatin1String AcceptItem{"N1"};
+inline constexpr QLatin1String RejectItem{"N2"};
+inline constexpr QLatin1String ReportsMenuSeparator{"N3"};
+inline constexpr QLatin1String DeleteItem{"E1"};
+inline constexpr QLatin1String SaveDialog{"sSaveDialog1"};
+} // namespace objectNames::projectCard
+
 // Form6: one event with every report handed in for it; the supervisor judges the reports,
 // downloads their documents and marks the event done. Only the event's own supervisor changes it;
 // another supervisor's event is shown with those commands off and the reason beside them.

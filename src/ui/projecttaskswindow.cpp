@@ -38,7 +38,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     , m_dm(dm)
     , m_session(session)
 {
-    setObjectName(QStringLiteral("Form8"));
+    setObjectName(objectNames::projectTasks::Window);
     setWindowTitle(QStringLiteral("Задачи по проекту"));
 
     // Empty until the main window names the event.
@@ -53,7 +53,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     m_web = top->link();
 
     m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("sDBGrid1"));
+    m_grid->setObjectName(objectNames::projectTasks::TasksGrid);
     m_grid->setAccessibleName(QStringLiteral("Задачи по мероприятию"));
     m_grid->setDataSet(m_assignments);
     m_grid->setColumns({
@@ -66,8 +66,10 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     m_grid->setFixedHeight(216);
 
     auto *box = new QGroupBox(QStringLiteral("Добавление задачи"), this);
-    box->setObjectName(QStringLiteral("sGroupBox1"));
-    m_staging = new StagingList(dm, this, {QStringLiteral("sDBGrid2"), 300, QStringLiteral("sPanel2"), true, QStringLiteral("sBitBtn1")});
+    box->setObjectName(objectNames::projectTasks::AddingBox);
+    m_staging = new StagingList(dm, this,
+                                {objectNames::projectTasks::PeopleGrid, 300, objectNames::projectTasks::TaskPanel, true,
+                                 objectNames::projectTasks::OpenPanelButton});
     m_staging->peopleGrid()->setParent(box);
     m_staging->peopleGrid()->setFixedSize(337, 120);
     m_staging->grid()->setParent(box);
@@ -76,7 +78,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     m_openPanel = m_staging->openButton();
     m_openPanel->setParent(box);
     m_add = new QPushButton(ImageList::icon(ImageList::Add), QStringLiteral("Добавить"), box);
-    m_add->setObjectName(QStringLiteral("sBitBtn2"));
+    m_add->setObjectName(objectNames::projectTasks::AddButton);
     m_add->setAccessibleName(QStringLiteral("Добавить задачи по проекту"));
     m_add->setIconSize(QSize(32, 32));
     m_add->setMinimumHeight(42);
@@ -128,7 +130,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     // Enter in a grid or a box must not download or add.
     clearDefaultButtons(this);
 
-    m_saveDialog = createFileDialog(this, QStringLiteral("sSaveDialog1"));
+    m_saveDialog = createFileDialog(this, objectNames::projectTasks::SaveDialog);
     m_saveDialog->setWindowTitle(QStringLiteral("Сохранить документ"));
     prepareSaveDialog(*m_saveDialog);
     m_saveDialog->resize(760, 480);

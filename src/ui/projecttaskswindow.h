@@ -17,6 +17,18 @@ struct Session;
 class StagingList;
 class WebLabel;
 
+// The described object names of Form8's controls: the window sets them, tests find the controls by them.
+namespace objectNames::projectTasks {
+inline constexpr QLatin1String Window{"Form8"};
+inline constexpr QLatin1String TasksGrid{"sDBGrid1"};
+inline constexpr QLatin1String AddingBox{"sGroupBox1"};
+inline constexpr QLatin1String PeopleGrid{"sDBGrid2"};
+inline constexpr QLatin1String OpenPanelButton{"sBitBtn1"};
+inline constexpr QLatin1String TaskPanel{"sPanel2"};
+inline constexpr QLatin1String AddButton{"sBitBtn2"};
+inline constexpr QLatin1String SaveDialog{"sSaveDialog1"};
+} // namespace objectNames::projectTasks
+
 // Form8: one event with its assignments, and a staging area for further ones. Only the event's own
 // supervisor adds to it; another supervisor's event is shown with adding off and the reason beside it.
 class ProjectTasksWindow final : public QDialog

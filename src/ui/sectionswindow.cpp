@@ -14,7 +14,7 @@ namespace lantira {
 SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
     : QDialog(parent, ToolWindowFlags)
 {
-    setObjectName(QStringLiteral("Form5"));
+    setObjectName(objectNames::sections::Window);
     setWindowTitle(QStringLiteral("...:: Справочник разделов ::..."));
     setAccessibleName(QStringLiteral("Справочник разделов"));
 
@@ -22,7 +22,7 @@ SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
     layout->setContentsMargins(5, 5, 5, 5);
 
     m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("sDBGrid1"));
+    m_grid->setObjectName(objectNames::sections::Grid);
     m_grid->setAccessibleName(QStringLiteral("Разделы"));
     m_grid->setDataSet(dm.sections);
     m_grid->setColumns(
@@ -34,7 +34,7 @@ SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
 
     // Listed with the window but not offered: hidden, disabled, no command.
     m_add = new QPushButton(ImageList::icon(ImageList::Add), QStringLiteral("Добавить"), this);
-    m_add->setObjectName(QStringLiteral("sBitBtn1"));
+    m_add->setObjectName(objectNames::sections::AddButton);
     m_add->setAccessibleName(QStringLiteral("Добавить"));
     m_add->setIconSize(QSize(32, 32));
     m_add->setEnabled(false);

@@ -71,7 +71,7 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     connectCommand(m_openButton, &QPushButton::clicked, window, [this] { openPanel(); });
 
     m_grid = new QTableWidget(0, 4, window);
-    m_grid->setObjectName(QStringLiteral("StringGrid1"));
+    m_grid->setObjectName(objectNames::staging::Grid);
     m_grid->setAccessibleName(QStringLiteral("Задания к добавлению"));
     m_grid->setHorizontalHeaderLabels(
         {QStringLiteral("№ п/п"), QStringLiteral("ФИО"), QStringLiteral("Задание"), QStringLiteral("Срок исполнения")});
@@ -99,24 +99,24 @@ StagingList::StagingList(DataModule &dm, QWidget *window, const Setup &setup)
     m_panel->setFixedSize(547, 201);
 
     auto *taskLabel = new QLabel(QStringLiteral("Введите задание"), m_panel);
-    taskLabel->setObjectName(QStringLiteral("sLabel8"));
+    taskLabel->setObjectName(objectNames::staging::TaskLabel);
     m_task = new QLineEdit(m_panel);
-    m_task->setObjectName(QStringLiteral("sEdit3"));
+    m_task->setObjectName(objectNames::staging::TaskBox);
     m_task->setAccessibleName(QStringLiteral("Введите задание"));
     limitToColumnWidth(m_task, schema::TaskTextColumn);
     taskLabel->setBuddy(m_task);
     auto *deadlineLabel = new QLabel(QStringLiteral("Укажите срок исполнения"), m_panel);
-    deadlineLabel->setObjectName(QStringLiteral("sLabel9"));
+    deadlineLabel->setObjectName(objectNames::staging::DeadlineLabel);
     m_deadline = new DateBox(m_panel);
-    m_deadline->setObjectName(QStringLiteral("sDateEdit2"));
+    m_deadline->setObjectName(objectNames::staging::DeadlineBox);
     m_deadline->setTypingAllowed(false);
     m_deadline->setFixedWidth(150);
     m_deadline->lineEdit()->setAccessibleName(QStringLiteral("Укажите срок исполнения"));
     deadlineLabel->setBuddy(m_deadline);
-    m_addButton = panelButton(m_panel, QStringLiteral("sBitBtn5"), QStringLiteral("Добавить"), ImageList::Check,
+    m_addButton = panelButton(m_panel, objectNames::staging::AddButton, QStringLiteral("Добавить"), ImageList::Check,
                               QStringLiteral("Добавить задание в список"));
-    m_closeButton = panelButton(m_panel, QStringLiteral("sBitBtn6"), QStringLiteral("Отменить"), ImageList::Delete,
-                                QStringLiteral("Закрыть панель задания"));
+    m_closeButton = panelButton(m_panel, objectNames::staging::CloseButton, QStringLiteral("Отменить"),
+                                ImageList::Delete, QStringLiteral("Закрыть панель задания"));
 
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(16, 10, 16, 10);

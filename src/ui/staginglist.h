@@ -19,6 +19,18 @@ class DataGrid;
 class DataModule;
 class DateBox;
 
+// The described object names of the staging list's controls (in Form4 and Form8): the list sets them,
+// tests find the controls by them.
+namespace objectNames::staging {
+inline constexpr QLatin1String Grid{"StringGrid1"};
+inline constexpr QLatin1String TaskLabel{"sLabel8"};
+inline constexpr QLatin1String TaskBox{"sEdit3"};
+inline constexpr QLatin1String DeadlineLabel{"sLabel9"};
+inline constexpr QLatin1String DeadlineBox{"sDateEdit2"};
+inline constexpr QLatin1String AddButton{"sBitBtn5"};
+inline constexpr QLatin1String CloseButton{"sBitBtn6"};
+} // namespace objectNames::staging
+
 // One assignment waiting to be written: executor, task and deadline (dd.MM.yyyy).
 struct StagedTask
 {

@@ -42,7 +42,7 @@ DataLabel *boundLabel(QWidget *parent, const QString &name, DataSet *dataSet, in
 QStatusBar *createStatusBar(QWidget *parent)
 {
     auto *bar = new QStatusBar(parent);
-    bar->setObjectName(QStringLiteral("sStatusBar1"));
+    bar->setObjectName(objectNames::parts::StatusBar);
     bar->setAccessibleName(QStringLiteral("Строка состояния"));
     bar->setFixedHeight(19);
     bar->setSizeGripEnabled(false);
@@ -52,7 +52,7 @@ QStatusBar *createStatusBar(QWidget *parent)
 QPushButton *orderDownloadButton(QWidget *parent, HintPlace hint)
 {
     auto *b = new QPushButton(parent);
-    b->setObjectName(QStringLiteral("sBitBtn4"));
+    b->setObjectName(objectNames::parts::OrderDownloadButton);
     b->setIcon(ImageList::icon(ImageList::ArrowRight));
     b->setIconSize(QSize(20, 20));
     b->setFixedSize(75, 25);

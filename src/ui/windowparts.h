@@ -17,6 +17,13 @@ namespace lantira {
 class DataLabel;
 class DataSet;
 
+// The described object names of the parts several windows share: the parts set them, tests find
+// the controls by them.
+namespace objectNames::parts {
+inline constexpr QLatin1String StatusBar{"sStatusBar1"};
+inline constexpr QLatin1String OrderDownloadButton{"sBitBtn4"};
+} // namespace objectNames::parts
+
 // The frame of every secondary window: a small caption bar with a close box only.
 inline constexpr Qt::WindowFlags ToolWindowFlags =
     Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;

@@ -54,7 +54,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     , m_dm(dm)
     , m_session(session)
 {
-    setObjectName(QStringLiteral("Form7"));
+    setObjectName(objectNames::yourTasks::Window);
     setWindowTitle(QStringLiteral("Ваши задачи"));
 
     m_reportList = new TaskReportList(dm.db(), this);
@@ -62,7 +62,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(5, 5, 5, 5);
     auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("sPanel3"));
+    panel->setObjectName(objectNames::yourTasks::Panel);
     outer->addWidget(panel);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +90,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     setControlsFont(m_memo, 11);
     setControlsFont(m_attach, 16);
 
-    m_openDialog = createFileDialog(this, QStringLiteral("sOpenDialog1"));
+    m_openDialog = createFileDialog(this, objectNames::yourTasks::OpenDialog);
     m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -114,7 +114,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
 void YourTasksWindow::buildTasksGrid()
 {
     m_tasks = new DataGrid(this);
-    m_tasks->setObjectName(QStringLiteral("sDBGrid2"));
+    m_tasks->setObjectName(objectNames::yourTasks::TasksGrid);
     m_tasks->setAccessibleName(QStringLiteral("Ваши задачи"));
     m_tasks->setDataSet(m_dm.myTasks);
     m_tasks->setColumns({
@@ -145,7 +145,7 @@ void YourTasksWindow::buildTasksGrid()
 QWidget *YourTasksWindow::buildEventBox()
 {
     auto *box = new QGroupBox(QStringLiteral("Информация о мероприятии"), this);
-    box->setObjectName(QStringLiteral("sGroupBox1"));
+    box->setObjectName(objectNames::yourTasks::EventBox);
     box->setAccessibleName(box->title());
     box->setMinimumHeight(152);
     QFont bold = box->font();
@@ -175,11 +175,12 @@ QWidget *YourTasksWindow::buildEventBox()
         t->bind(tasks, column);
         return t;
     };
-    DataLabel *name = bound(QStringLiteral("sDBText1"), MyTaskList::EventName);
+    DataLabel *name = bound(objectNames::yourTasks::EventName, MyTaskList::EventName);
     name->setWordWrap(true);
     row(0, QStringLiteral("Наименование"), name, Qt::Alignment());
-    row(1, QStringLiteral("Задача по мероприятию"), bound(QStringLiteral("sDBText3"), MyTaskList::Text));
-    row(2, QStringLiteral("Дата окончания"), bound(QStringLiteral("sDBText2"), MyTaskList::EventPlannedDate));
+    row(1, QStringLiteral("Задача по мероприятию"), bound(objectNames::yourTasks::EventTask, MyTaskList::Text));
+    row(2, QStringLiteral("Дата окончания"),
+        bound(objectNames::yourTasks::EventPlanDate, MyTaskList::EventPlannedDate));
     // The window has no status bar: the hint shows as a pop-up.
     QPushButton *order = orderDownloadButton(box, HintPlace::PopUp);
     QPushButton *open = orderOpenButton(box, HintPlace::PopUp);
@@ -196,7 +197,7 @@ QWidget *YourTasksWindow::buildEventBox()
 void YourTasksWindow::buildReportsGrid()
 {
     m_reports = new DataGrid(this);
-    m_reports->setObjectName(QStringLiteral("sDBGrid1"));
+    m_reports->setObjectName(objectNames::yourTasks::ReportsGrid);
     m_reports->setAccessibleName(QStringLiteral("Отчеты по задаче"));
     m_reports->setDataSet(m_reportList);
     m_reports->setColumns({
@@ -223,7 +224,7 @@ void YourTasksWindow::buildReportsGrid()
 QWidget *YourTasksWindow::buildReportPanel()
 {
     m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("sPanel4"));
+    m_panel->setObjectName(objectNames::yourTasks::ReportPanel);
     m_panel->setFixedHeight(150);
 
     auto *grid = new QGridLayout(m_panel);
@@ -237,7 +238,7 @@ QWidget *YourTasksWindow::buildReportPanel()
 
     QLabel *memoLabel = label(QStringLiteral("Описание"), 0);
     m_memo = new QPlainTextEdit(m_panel);
-    m_memo->setObjectName(QStringLiteral("sMemo1"));
+    m_memo->setObjectName(objectNames::yourTasks::DescriptionBox);
     m_memo->setAccessibleName(QStringLiteral("Описание"));
     m_memo->setFixedSize(753, 57);
     QPalette black = m_memo->palette();
@@ -249,14 +250,14 @@ QWidget *YourTasksWindow::buildReportPanel()
     QLabel *fileLabel = label(QStringLiteral("Файл"), 1);
     auto *fileRow = new QHBoxLayout;
     m_fileBox = new QLineEdit(m_panel);
-    m_fileBox->setObjectName(QStringLiteral("sEdit1"));
+    m_fileBox->setObjectName(objectNames::yourTasks::FileBox);
     m_fileBox->setAccessibleName(QStringLiteral("Файл"));
     m_fileBox->setReadOnly(true);
     m_fileBox->setEnabled(false);
     m_fileBox->setFixedWidth(705);
     fileLabel->setBuddy(m_fileBox);
     auto *pick = new QPushButton(QStringLiteral("..."), m_panel);
-    pick->setObjectName(QStringLiteral("sBitBtn7"));
+    pick->setObjectName(objectNames::yourTasks::PickFileButton);
     pick->setAccessibleName(QStringLiteral("Выбрать файл отчета"));
     pick->setFixedWidth(40);
     fileRow->addWidget(m_fileBox);
@@ -266,7 +267,7 @@ QWidget *YourTasksWindow::buildReportPanel()
 
     QLabel *typeLabel = label(QStringLiteral("Тип отчета"), 2);
     m_type = new LookupComboBox(m_panel);
-    m_type->setObjectName(QStringLiteral("sDBLookupComboBox1"));
+    m_type->setObjectName(objectNames::yourTasks::TypeBox);
     m_type->setAccessibleName(QStringLiteral("Тип отчета"));
     m_type->bind(m_dm.documentTypes);
     QPalette white = m_type->palette();
@@ -289,7 +290,7 @@ QWidget *YourTasksWindow::buildReportPanel()
     grid->addWidget(m_note, 2, 2);
 
     m_attach = new QPushButton(QStringLiteral("Прикрепить отчет"), m_panel);
-    m_attach->setObjectName(QStringLiteral("sBitBtn6"));
+    m_attach->setObjectName(objectNames::yourTasks::AttachButton);
     m_attach->setAccessibleName(QStringLiteral("Прикрепить отчет"));
     m_attach->setMinimumWidth(105);
     // F2 anywhere in the window; a disabled button ignores it.

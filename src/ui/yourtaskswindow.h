@@ -20,6 +20,25 @@ class TaskReportList;
 class LookupComboBox;
 struct Session;
 
+// The described object names of Form7's controls: the window sets them, tests find the controls by them.
+namespace objectNames::yourTasks {
+inline constexpr QLatin1String Window{"Form7"};
+inline constexpr QLatin1String Panel{"sPanel3"};
+inline constexpr QLatin1String TasksGrid{"sDBGrid2"};
+inline constexpr QLatin1String EventBox{"sGroupBox1"};
+inline constexpr QLatin1String EventName{"sDBText1"};
+inline constexpr QLatin1String EventTask{"sDBText3"};
+inline constexpr QLatin1String EventPlanDate{"sDBText2"};
+inline constexpr QLatin1String ReportsGrid{"sDBGrid1"};
+inline constexpr QLatin1String ReportPanel{"sPanel4"};
+inline constexpr QLatin1String DescriptionBox{"sMemo1"};
+inline constexpr QLatin1String FileBox{"sEdit1"};
+inline constexpr QLatin1String PickFileButton{"sBitBtn7"};
+inline constexpr QLatin1String TypeBox{"sDBLookupComboBox1"};
+inline constexpr QLatin1String AttachButton{"sBitBtn6"};
+inline constexpr QLatin1String OpenDialog{"sOpenDialog1"};
+} // namespace objectNames::yourTasks
+
 // Form7: the tasks assigned to the person logged in, the reports handed in for the clicked
 // task with their review status, and attaching a first report or a further version.
 class YourTasksWindow final : public QDialog

@@ -6,6 +6,10 @@ namespace lantira::test {
 
 qint64 peakKiB()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory resident in its quarantine: the peak would be its own.
+    return -1;
+#endif
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
