@@ -258,7 +258,7 @@ void TextsTest::inWindow(const QString &window, const std::function<void(QWidget
             dialog->reject();
     });
     // The event whose reports and tasks the card and the project tasks window show.
-    QVERIFY(f->dm.events->locate(QStringLiteral("id"), f->open));
+    QVERIFY(f->dm.events->locateEvent(f->open));
     runGuarded(&f->main, opener->second);
     QVERIFY2(shown, qPrintable(window + QStringLiteral(" did not open")));
 }
@@ -325,7 +325,7 @@ void TextsTest::bringAbout(Situation situation)
                 [&](QWidget *modal) {
                     auto *w = qobject_cast<YourTasksWindow *>(modal);
                     QVERIFY(w);
-                    const int row = f->workerDm.myTasks->findRow(QStringLiteral("idd"), task);
+                    const int row = f->workerDm.myTasks->rowOf(task);
                     QVERIFY(row >= 0);
                     test::clickRow(w->tasksGrid(), row);
                     act(w);
@@ -333,12 +333,12 @@ void TextsTest::bringAbout(Situation situation)
     };
     // The card of `event`, with its report `report` current.
     const auto inCard = [&](qint64 event, qint64 report, QLatin1String item) {
-        QVERIFY(f->dm.events->locate(QStringLiteral("id"), event));
+        QVERIFY(f->dm.events->locateEvent(event));
         inModal([this] { f->main.openProjectCard(); },
                 [&](QWidget *modal) {
                     auto *card = qobject_cast<ProjectCardWindow *>(modal);
                     QVERIFY(card);
-                    QVERIFY(card->reports()->locate(QStringLiteral("id_3"), report));
+                    QVERIFY(card->reports()->locate(EventReportList::Key, report));
                     auto *action = qobject_cast<QAction *>(child(card, item));
                     QVERIFY(action && action->isEnabled());
                     action->trigger();
@@ -364,7 +364,7 @@ void TextsTest::bringAbout(Situation situation)
         signIn(Password + QLatin1Char(' '));
         break;
     case Situation::DeleteEvent:
-        QVERIFY(f->dm.events->locate(QStringLiteral("id"), f->open));
+        QVERIFY(f->dm.events->locateEvent(f->open));
         runGuarded(&f->main, [this] { f->main.deleteEvent(); });
         break;
     case Situation::IncompleteEvent:
