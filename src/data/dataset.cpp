@@ -2,8 +2,8 @@
 
 #include "database.h"
 #include "dates.h"
-#include "viewupdate.h"
 #include "error.h"
+#include "viewupdate.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -11,25 +11,6 @@
 #include <algorithm>
 
 namespace lantira {
-
-namespace {
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 
 DataSet::DataSet(Database &db, const QString &name, const QString &statement, QObject *parent)
     : QAbstractTableModel(parent), m_db(db), m_name(name), m_statement(statement)
@@ -332,7 +313,7 @@ bool DataSet::rowPasses(const StoredRow &row) const
     if (v.isNull())
         return false;
     // A key compared with a number: no text is made for every row.
-    if (m_filterIsNumber && isNumber(v))
+    if (m_filterIsNumber && isNumberValue(v))
         return v.toDouble() == m_filterNumber;
     bool ok = false;
     const double a = v.toDouble(&ok);

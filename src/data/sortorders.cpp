@@ -23,20 +23,6 @@ const QCollator &collator()
     return c;
 }
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 enum Rank : char { Null, Number, Text };
 
 Rank rankOf(const QVariant &v, bool dateText, double &number)
@@ -50,7 +36,7 @@ Rank rankOf(const QVariant &v, bool dateText, double &number)
             return Number;
         }
     }
-    if (isNumber(v)) {
+    if (isNumberValue(v)) {
         number = v.toDouble();
         return Number;
     }
@@ -58,6 +44,20 @@ Rank rankOf(const QVariant &v, bool dateText, double &number)
 }
 
 } // namespace
+
+bool isNumberValue(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
 
 int compareCells(const QVariant &a, const QVariant &b, bool dateText)
 {

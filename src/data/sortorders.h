@@ -9,6 +9,9 @@
 
 namespace lantira {
 
+// Whether a value compares as a number (any integer or floating type a driver hands over).
+bool isNumberValue(const QVariant &v);
+
 // -1, 0 or 1 as two cells compare in an ascending sort: nulls first, then numbers (and the days of
 // date texts, where `dateText`), then texts by Russian collation, letter case ignored.
 int compareCells(const QVariant &a, const QVariant &b, bool dateText);
