@@ -105,7 +105,7 @@ void ModelsTest::everyModelStaysSoundThroughTheDaysWork()
     card.openForEvent(event, QString());
     checkModels(&card);
     clickTitles(card.findChild<DataGrid *>(QStringLiteral("sDBGrid1")));
-    reports::setStatus(dm.db(), report, ReportStatus::Rejected, f.boss);
+    reports::setStatus(dm.db(), report, ReportStatus::Rejected, f.boss, QStringLiteral("Нет подписи"));
     card.reports()->refresh();
     f.ws.addReport(task, f.first, int(ReportStatus::New), 2, QByteArray(), QStringLiteral("r.pdf"), type);
     card.reports()->refresh();

@@ -265,7 +265,7 @@ void ReportsTest::verdictIsRefusedOnceTheEventIsDone()
 
     QString result;
     try {
-        reports::setStatus(f.copy, report, ReportStatus(verdict), f.boss);
+        reports::setStatus(f.copy, report, ReportStatus(verdict), f.boss, test::reasonFor(ReportStatus(verdict)));
     } catch (const Refused &e) {
         result = refused(e.message());
     }
@@ -331,7 +331,7 @@ void ReportsTest::onlyTheNewestVersionIsJudged()
 
     QString result;
     try {
-        reports::setStatus(f.copy, ids.at(judged), ReportStatus(verdict), f.boss);
+        reports::setStatus(f.copy, ids.at(judged), ReportStatus(verdict), f.boss, test::reasonFor(ReportStatus(verdict)));
     } catch (const Refused &e) {
         result = refused(e.message());
     }

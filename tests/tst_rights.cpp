@@ -283,7 +283,7 @@ private slots:
         }
         {
             const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
-            reports::setStatus(*boss, scene.waitingReport, ReportStatus::Rejected, scene.boss);
+            reports::setStatus(*boss, scene.waitingReport, ReportStatus::Rejected, scene.boss, QStringLiteral("Нет подписи"));
         }
         qint64 second = 0;
         {

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/documents.h"
 #include "data/error.h"
+#include "data/reports.h"
 #include "data/schema.h"
 #include "support/admintool.h"
 #include "support/messagelog.h"
@@ -81,7 +82,13 @@ struct OldDatabase
     {
         Database &db = ws.db();
         Transaction tx(db);
-        db.exec(QStringLiteral("DROP TABLE %1").arg(schema::MovedTable));
+        // Version 4 added the journal of judgements, version 3 the mark of a move.
+        for (const QString &trigger : schema::journalTriggerNames())
+            db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+        for (const char *table : {"lantira_journal", "lantira_seen", "lantira_judging"})
+            db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+        if (version < 3)
+            db.exec(QStringLiteral("DROP TABLE %1").arg(schema::MovedTable));
         for (DocumentSlot slot : {DocumentSlot::EventOrder, DocumentSlot::ReportFile}) {
             if (version > 1)
                 break;
@@ -112,6 +119,8 @@ struct OldDatabase
     {
         QCOMPARE(db.schemaVersion(), schema::Version);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(schema::MovedTable)).toInt(), 0);
+        // The journal starts empty and takes the first judgement after the upgrade.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM lantira_journal")).toInt(), 0);
         for (const StoredDocument &d : documents) {
             QCOMPARE(documents::size(db, d.slot, d.row), d.bytes.isNull() ? qint64(-1) : qint64(d.bytes.size()));
             if (!d.bytes.isNull()) {
@@ -297,6 +306,7 @@ void UpgradeTest::adminToolUpgradesOnce_data()
     QTest::addColumn<bool>("copied");
     QTest::newRow("documents split, a copy kept") << 1 << true;
     QTest::newRow("a table added, no copy") << 2 << false;
+    QTest::newRow("the journal added, no copy") << 3 << false;
 }
 
 void UpgradeTest::adminToolUpgradesOnce()
@@ -310,6 +320,13 @@ void UpgradeTest::adminToolUpgradesOnce()
     QCOMPARE(first.out.contains(QStringLiteral("res.dat.v%1.bak").arg(fromVersion)), copied);
     QCOMPARE(QFile::exists(old.copyPath()), copied);
     old.verifyCurrent(old.ws.db());
+    // The newest report of the task: the journal of the upgraded file takes its verdict.
+    const qint64 report = old.documents.last().row;
+    reports::setStatus(old.ws.db(), report, ReportStatus::Rejected, old.boss, QStringLiteral("Нет подписи"));
+    QCOMPARE(old.ws.db()
+                 .scalar(QStringLiteral("SELECT note FROM lantira_journal WHERE id_otcet=:p1"), {{QStringLiteral("p1"), report}})
+                 .toString(),
+             QStringLiteral("Нет подписи"));
     const test::AdminRun again = test::runAdmin(old.ws.path(), {QStringLiteral("upgrade")});
     QCOMPARE(again.exitCode, 0);
     QVERIFY2(again.out.contains(QStringLiteral("ничего не изменено")), qPrintable(again.out));

@@ -311,6 +311,9 @@ JetImportReport importJet(const QString &oldPath, const QString &newPath, const 
     report.source = oldPath;
     report.target = newPath;
     for (const KnownTable &known : knownTables()) {
+        // The program's own tables (the journal) start empty.
+        if (!known.imported)
+            continue;
         OpenTable t;
         t.known = &known;
         t.jet = jet.table(QLatin1String(known.name));

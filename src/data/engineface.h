@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lantira {
 
@@ -130,6 +131,17 @@ public:
     virtual QStringList partsFollowRow(const QString &store, const QString &table) const = 0;
     // Made after the tables: what identifies the database and its version.
     virtual QStringList schemaStamp() const = 0;
+    // The journal of judgements: its triggers as this engine writes them, with their helpers.
+    virtual QStringList journalTriggers(const std::vector<schema::JournalTrigger> &triggers) const = 0;
+    // Who judges, what they wrote and when, as the triggers' expressions (see beginJudgement).
+    virtual QString judgementPerson() const = 0;
+    virtual QString judgementNote() const = 0;
+    virtual QString currentTimeText() const = 0;
+    // Marks the writes that follow in the open transaction as `person`'s judgement with `note`
+    // (empty: none), until endJudgement; the journal's triggers read it.
+    virtual void beginJudgement(qint64 person, const QString &note) = 0;
+    virtual void endJudgement() = 0;
+
     // Brings the open database, in its writing transaction `tx`, from the schema version `from`
     // up to the current one, and commits.
     virtual schema::Upgraded upgrade(Transaction &tx, int from,

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "database.h"
+#include "engineface.h"
 #include "lists.h"
 #include "dates.h"
 #include "error.h"
@@ -202,10 +203,13 @@ bool markDone(Database &db, const QVariant &eventId, qint64 person)
 {
     Transaction tx(db);
     ensureSupervisedBy(db, eventId, person);
+    db.engine().beginJudgement(person, QString());
     QSqlQuery q = db.exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=:p1 WHERE id=:p2 "
                                          "AND (dat_isp_fact IS NULL OR dat_isp_fact='')"),
                           {{QStringLiteral("p1"), dates::todayText()}, {QStringLiteral("p2"), eventId}});
     const bool stored = q.numRowsAffected() == 1;
+    q.finish();
+    db.engine().endJudgement();
     tx.commit();
     return stored;
 }

@@ -2,10 +2,15 @@
 
 #include "assignments.h"
 #include "people.h"
+#include "schema.h"
 
 namespace lantira {
 
 namespace {
+
+// The reason or comment of a report's latest judgement (the journal keeps every one).
+const QString LatestNote = QStringLiteral(
+    "(SELECT judged.note FROM lantira_journal AS judged WHERE judged.id_otcet = otcet.id ORDER BY judged.id DESC LIMIT 1)");
 
 QStringList columns(std::initializer_list<const char *> names)
 {
@@ -116,14 +121,14 @@ EventReportList::EventReportList(Database &db, QObject *parent)
                   "EXISTS(SELECT 1 FROM otcet AS verdict WHERE verdict.id_ispoln = ispolniteli.id "
                   "AND verdict.good = :p2) as accepted, "
                   "NOT EXISTS(SELECT 1 FROM otcet AS later WHERE later.id_ispoln = otcet.id_ispoln "
-                  "AND later.id > otcet.id) as newest\n"
+                  "AND later.id > otcet.id) as newest, ") + LatestNote + QStringLiteral(" as note\n"
                   "FROM S_file_opis INNER JOIN (otcet INNER JOIN ((ispolniteli INNER JOIN proekti ON "
                   "ispolniteli.id_proekti = proekti.id) INNER JOIN users ON ispolniteli.id_users = users.id) ON "
                   "otcet.id_ispoln = ispolniteli.id) ON S_file_opis.id = otcet.id_file_opis\n"
                   "Where proekti.id=:p1\n"
                   "order by otcet.id desc"),
               columns({"id_3", "id", "fio", "opis", "datt", "opis_1", "datt1", "file_opis", "ver", "good", "file_name",
-                       "id_ispoln", "id_users", "ispolniteli.id_users", "accepted", "newest"}),
+                       "id_ispoln", "id_users", "ispolniteli.id_users", "accepted", "newest", "note"}),
               parent)
 {
     setKeyField(QStringLiteral("id_3"));
@@ -146,12 +151,12 @@ TaskReportList::TaskReportList(Database &db, QObject *parent)
                   "SELECT otcet.id as id, otcet.id_ispoln as id_ispoln, otcet.id_users as id_users, otcet.dat as dat, "
                   "otcet.id_file_opis as id_file_opis, otcet.opis as opis, otcet.file_name as file_name, otcet.ver as ver, "
                   "otcet.good as good, otcet.id_proekti as id_proekti, S_file_opis.file_opis as file_opis, "
-                  "FORMAT(otcet.dat,'dd.MM.yyyy') as datt\n"
+                  "FORMAT(otcet.dat,'dd.MM.yyyy') as datt, ") + LatestNote + QStringLiteral(" as note\n"
                   "FROM S_file_opis INNER JOIN otcet ON S_file_opis.id = otcet.id_file_opis\n"
                   "where otcet.id_ispoln=:p1\n"
                   "order by otcet.id desc"),
               columns({"id", "id_ispoln", "id_users", "dat", "id_file_opis", "opis", "file_name", "ver", "good",
-                       "id_proekti", "file_opis", "datt"}),
+                       "id_proekti", "file_opis", "datt", "note"}),
               parent)
 {
     setDateTextFields({QStringLiteral("dat"), QStringLiteral("datt")});
@@ -189,5 +194,38 @@ AssignmentList::AssignmentList(Database &db, QObject *parent)
 }
 
 void AssignmentList::setEvent(const QVariant &event) { setParam(QStringLiteral("p1"), event); }
+
+namespace {
+
+// A status in the words the windows use, as an SQL expression of the stored value `column`.
+QString statusWords(const QString &column)
+{
+    QString words = QStringLiteral("CASE coalesce(%1, %2)").arg(column).arg(int(ReportStatus::New));
+    for (const ReportStatus status : {ReportStatus::New, ReportStatus::Accepted, ReportStatus::Rejected})
+        words += QStringLiteral(" WHEN %1 THEN '%2'").arg(int(status)).arg(reportStatusName(status));
+    return words + QStringLiteral(" ELSE '?' END");
+}
+
+} // namespace
+
+JournalList::JournalList(Database &db, QObject *parent)
+    : DataSet(db, QStringLiteral("DBJournal"),
+              QStringLiteral("SELECT id, dat, fio, task_text, ver, CASE action WHEN %1 THEN %2 || ' → ' || %3 "
+                             "WHEN %4 THEN '%5' WHEN %6 THEN '%7' ELSE '' END as change, note, action, id_otcet\n"
+                             "FROM lantira_journal\n"
+                             "WHERE id_proekti=:p1\n"
+                             "ORDER BY id")
+                  .arg(int(schema::JournalAction::Verdict))
+                  .arg(statusWords(QStringLiteral("good_before")), statusWords(QStringLiteral("good_after")))
+                  .arg(int(schema::JournalAction::ReportDeleted))
+                  .arg(ReportDeletedWords)
+                  .arg(int(schema::JournalAction::EventDone))
+                  .arg(EventDoneWords),
+              columns({"id", "dat", "fio", "task_text", "ver", "change", "note", "action", "id_otcet"}), parent)
+{
+    setEvent(QVariant());
+}
+
+void JournalList::setEvent(const QVariant &event) { setParam(QStringLiteral("p1"), event); }
 
 } // namespace lantira

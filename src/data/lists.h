@@ -81,7 +81,7 @@ class EventReportList final : public DataSet
 public:
     enum Column {
         Key, Event, ExecutorName, TaskText, Deadline, ReportText, ReportDate, DocumentType, Version, Status,
-        FileName, Task, Author, Executor, TaskAccepted, Newest
+        FileName, Task, Author, Executor, TaskAccepted, Newest, Note
     };
 
     EventReportList(Database &db, QObject *parent);
@@ -98,6 +98,8 @@ public:
     bool isNewest() const { return currentRow() >= 0 && field(Newest).toBool(); }
     // Its task's deadline passed without an accepted report.
     bool isOverdue(int row) const;
+    // The reason or comment of its latest judgement; empty when none.
+    QString note(int row) const { return value(row, Note).toString(); }
     int rowOf(const QVariant &report) const { return findRow(Key, report); }
 };
 
@@ -105,7 +107,7 @@ public:
 class TaskReportList final : public DataSet
 {
 public:
-    enum Column { Key, Task, Author, Stored, DocumentTypeKey, Text, FileName, Version, Status, Event, DocumentType, Date };
+    enum Column { Key, Task, Author, Stored, DocumentTypeKey, Text, FileName, Version, Status, Event, DocumentType, Date, Note };
 
     TaskReportList(Database &db, QObject *parent);
 
@@ -120,6 +122,8 @@ public:
     // The current row's status as stored: a null QVariant for a row without one or no current row.
     QVariant storedStatus() const { return field(Status); }
     QString text() const { return field(Text).toString(); }
+    // The reason or comment of the current report's latest judgement; empty when none.
+    QString note() const { return field(Note).toString(); }
     QVariant documentType() const { return field(DocumentTypeKey); }
     // The row of the latest version (the highest key, whatever the sort); -1 when none.
     int newestRow() const;
@@ -143,6 +147,24 @@ public:
     QString text(int row) const { return value(row, Text).toString(); }
     QString deadline(int row) const { return value(row, Deadline).toString(); }
     int rowOf(const QVariant &task) const { return findRow(Key, task); }
+};
+
+// What an event's journal holds, in the order it was written: the history window's list. A row
+// is a verdict (Change: the status before and after), a report deleted or the event marked done.
+class JournalList final : public DataSet
+{
+public:
+    enum Column { Key, When, Person, TaskText, Version, Change, Note, Action, Report };
+
+    // The words of a deletion and of a completion in the Change column.
+    static inline const QString ReportDeletedWords = QStringLiteral("Отчет удален");
+    static inline const QString EventDoneWords = QStringLiteral("Мероприятие выполнено");
+
+    JournalList(Database &db, QObject *parent);
+
+    void setEvent(const QVariant &event);
+    QVariant event() const { return param(QStringLiteral("p1")); }
+    QString note(int row) const { return value(row, Note).toString(); }
 };
 
 } // namespace lantira

@@ -148,6 +148,11 @@ QString tryWriteLockStatement(int application);
 // succeeds.
 QString listenStatement();
 QString notifyStatement();
+
+// Where a judging transaction tells the journal's triggers its note and whom the owner acts for
+// (transaction-local settings).
+inline const QString JudgementNoteSetting = QStringLiteral("lantira.note");
+inline const QString JudgingPersonSetting = QStringLiteral("lantira.person");
 // Takes the notifications that reached `db`'s connection and counts those sent by other
 // connections. False when the connection is gone.
 bool takeNotifications(QSqlDatabase &db, qint64 &fromOthers);

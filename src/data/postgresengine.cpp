@@ -447,18 +447,51 @@ QStringList PostgresEngine::schemaStamp() const
     return {postgres::identityStatement(schema::ApplicationId, schema::ServerVersion)};
 }
 
-schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int,
-                                         const std::function<bool(schema::Stage, qint64, qint64)> &)
+// The journal's rows are written at the depth of the judging statement only: a report that goes
+// with its deleted event (by the cascade's triggers, deeper) is no judgement. The functions run
+// as the owner (serverrights.cpp), so that nobody but the owner writes the journal.
+QStringList PostgresEngine::journalTriggers(const std::vector<schema::JournalTrigger> &triggers) const
 {
-    // The people get their roles, with login off until the administrator sets their passwords.
-    access::install(db());
-    schema::Upgraded done{true, QString(), {}};
-    done.waitingForPassword = access::giveRoles(db());
-    db().exec(QStringLiteral("UPDATE lantira_schema SET version = :p1"),
-              {{QStringLiteral("p1"), schema::ServerVersion}});
-    tx.commit();
-    return done;
+    QStringList all;
+    for (const schema::JournalTrigger &t : triggers)
+        all << QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "IF pg_trigger_depth() = 1 AND (%2) THEN %3; END IF; RETURN NULL; END $$")
+                   .arg(t.name, t.condition, t.insert)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                   .arg(t.name, t.event, t.table);
+    return all;
 }
+
+QString PostgresEngine::judgementPerson() const
+{
+    // A person's session is theirs, whatever the setting says; the owner's names whom it acts for.
+    return QStringLiteral("coalesce(lantira_person(), nullif(current_setting('%1', true), '')::bigint)")
+        .arg(postgres::JudgingPersonSetting);
+}
+
+QString PostgresEngine::judgementNote() const
+{
+    return QStringLiteral("nullif(current_setting('%1', true), '')").arg(postgres::JudgementNoteSetting);
+}
+
+QString PostgresEngine::currentTimeText() const
+{
+    return QStringLiteral("to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')");
+}
+
+void PostgresEngine::beginJudgement(qint64 person, const QString &note)
+{
+    db().exec(QStringLiteral("SELECT set_config('%1', :p1, true), set_config('%2', :p2, true)")
+                  .arg(postgres::JudgingPersonSetting, postgres::JudgementNoteSetting),
+              {{QStringLiteral("p1"), QString::number(person)}, {QStringLiteral("p2"), note}});
+}
+
+void PostgresEngine::endJudgement()
+{
+    db().exec(QStringLiteral("SELECT set_config('%1', '', true), set_config('%2', '', true)")
+                  .arg(postgres::JudgingPersonSetting, postgres::JudgementNoteSetting));
+}
+
 
 QStringList PostgresEngine::refusingTrigger(const QString &name, const QString &table, const QString &column,
                                             const QString &value, const QString &message) const
@@ -502,7 +535,8 @@ void run(Database &db, const QStringList &statements)
 rights::RuleTexts ruleTexts()
 {
     return {events::DoneRefusal,       reports::NewestAwaitsReview, reports::NewestAccepted, reports::DeleteRefusal,
-            reports::NotNewestVersion, reports::WrongVersion,       reports::BadStatus,      reports::NotNew};
+            reports::NotNewestVersion, reports::WrongVersion,       reports::BadStatus,      reports::NotNew,
+            reports::ReasonRequired};
 }
 
 // A server database keeps each person's rights itself: a login role per person in the group of
@@ -653,6 +687,26 @@ Rights &PostgresEngine::rights()
 {
     static ServerRights rights;
     return rights;
+}
+
+schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int from,
+                                         const std::function<bool(schema::Stage, qint64, qint64)> &)
+{
+    schema::Upgraded done{true, QString(), {}};
+    if (from < 4)
+        run(db(), schema::journalUpgradeStatements(*this));
+    if (from < 3) {
+        // The people get their roles, with login off until the administrator sets their passwords.
+        access::install(db());
+        done.waitingForPassword = access::giveRoles(db());
+    } else {
+        run(db(), rights::journalStatements(prefixOf(db()), db().scalar(QStringLiteral("SELECT current_schema()")).toString(),
+                                             ruleTexts()));
+    }
+    db().exec(QStringLiteral("UPDATE lantira_schema SET version = :p1"),
+              {{QStringLiteral("p1"), schema::ServerVersion}});
+    tx.commit();
+    return done;
 }
 
 } // namespace lantira

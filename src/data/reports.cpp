@@ -4,7 +4,9 @@
 #include "database.h"
 #include "dates.h"
 #include "error.h"
+#include "engineface.h"
 #include "events.h"
+#include "schema.h"
 #include "reportstatus.h"
 #include "text.h"
 
@@ -82,8 +84,17 @@ qint64 attach(Database &db, const Submission &report, const Progress &progress)
     return id;
 }
 
-void setStatus(Database &db, const QVariant &reportId, ReportStatus status, qint64 person)
+QString noteRefusal(ReportStatus status, const QString &note)
 {
+    if (status == ReportStatus::Rejected && isBlank(note))
+        return ReasonRequired;
+    return schema::widthRefusal(QStringLiteral("lantira_journal"), QStringLiteral("note"), note);
+}
+
+void setStatus(Database &db, const QVariant &reportId, ReportStatus status, qint64 person, const QString &note)
+{
+    if (const QString refusal = noteRefusal(status, note); !refusal.isEmpty())
+        throw Refused(refusal);
     Transaction tx(db);
     QSqlQuery judged = db.exec(QStringLiteral("SELECT ispolniteli.id_proekti, otcet.id_ispoln FROM otcet INNER JOIN "
                                               "ispolniteli ON otcet.id_ispoln = ispolniteli.id WHERE otcet.id=:p1"),
@@ -104,8 +115,11 @@ void setStatus(Database &db, const QVariant &reportId, ReportStatus status, qint
         throw Refused(NotNewestVersion.arg(ver.isNull() ? QStringLiteral("1") : ver.toString()));
     }
     newest.finish();
+    // The database writes the journal's row of the change itself.
+    db.engine().beginJudgement(person, note);
     db.exec(QStringLiteral("UPDATE otcet SET good=:p1 WHERE id=:p2"),
             {{QStringLiteral("p1"), int(status)}, {QStringLiteral("p2"), reportId}});
+    db.engine().endJudgement();
     tx.commit();
 }
 
@@ -131,7 +145,9 @@ void remove(Database &db, const QVariant &reportId, qint64 person)
     events::ensureSupervisedBy(db, event, person);
     if (const QString refusal = deleteRefusal(reportStatus(good)); !refusal.isEmpty())
         throw Refused(refusal);
+    db.engine().beginJudgement(person, QString());
     db.exec(QStringLiteral("DELETE FROM otcet WHERE id=:p1"), {{QStringLiteral("p1"), reportId}});
+    db.engine().endJudgement();
     tx.commit();
 }
 

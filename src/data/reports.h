@@ -49,6 +49,13 @@ inline const QString ReportGone = QStringLiteral("Отчет удален (во�
 inline const QString NotNewestVersion =
     QStringLiteral("Это не последняя версия отчёта по задаче; оцените версию %1.");
 
+// Why a rejection was not stored: it needs a reason (journal.h), which its executor reads.
+inline const QString ReasonRequired =
+    QStringLiteral("Укажите причину отказа: исполнитель увидит её рядом с отчетом. Отчет не отклонен.");
+// The refusal of `note` with a verdict of `status`: a rejection needs one that is not blank, and
+// none may be longer than the journal keeps. Empty when the note will do.
+QString noteRefusal(ReportStatus status, const QString &note);
+
 // What the executor is told on clicking a report of each status.
 inline const QString AcceptedNotice = QStringLiteral("Работа принята!");
 inline const QString NotCheckedNotice = QStringLiteral("Работа не проверена!");
@@ -84,14 +91,16 @@ struct Submission
 // nothing is written. Returns the new report's key.
 qint64 attach(Database &db, const Submission &report, const Progress &progress = {});
 
-// Stores the verdict of `person`, the supervisor of the report's event, on a report. Refused with
-// ReportGone when the report is no longer there, with events::NotSupervisor when `person` does not
+// Stores the verdict of `person`, the supervisor of the report's event, on a report, with `note`
+// (a rejection's reason, an acceptance's comment; see noteRefusal) and its row of the journal, in
+// one transaction. Refused with noteRefusal, with ReportGone when the report is no longer there, with events::NotSupervisor when `person` does not
 // supervise its event, with events::DoneRefusal when the event is done and with NotNewestVersion
 // when its task has a later report; all read inside the write, so another copy's changes
 // meanwhile count.
-void setStatus(Database &db, const QVariant &reportId, ReportStatus status, qint64 person);
+void setStatus(Database &db, const QVariant &reportId, ReportStatus status, qint64 person, const QString &note = {});
 
-// Deletes a rejected report with its document, for `person`, the supervisor of its event. Refused
+// Deletes a rejected report with its document, for `person`, the supervisor of its event, and
+// writes the deletion into the journal. Refused
 // with events::NotSupervisor when `person` does not supervise the event, and with DeleteRefusal
 // when the stored status is not rejected (another copy may have judged it again meanwhile); one
 // already gone is no error.

@@ -54,6 +54,34 @@ const std::vector<Table> &tables()
           {"good", Kind::Integer, 0, "", "0"},
           {"id_proekti", Kind::Integer}},
          DocumentSlot::ReportFile},
+        // One row per judgement, written by the database itself (journalStatements) and never
+        // changed: what was judged is copied in as it was then, so the row outlives the event.
+        {"lantira_journal",
+         {{"id", Kind::Key},
+          {"dat", Kind::Text},
+          {"id_users", Kind::Integer},
+          {"fio", Kind::Text},
+          {"action", Kind::Integer},
+          {"id_proekti", Kind::Integer},
+          {"event_name", Kind::Text},
+          {"id_ispoln", Kind::Integer},
+          {"task_text", Kind::Text},
+          {"id_otcet", Kind::Integer},
+          {"ver", Kind::Integer},
+          {"good_before", Kind::Integer},
+          {"good_after", Kind::Integer},
+          {"note", Kind::Text, 1000, "Причина или комментарий"}},
+         std::nullopt,
+         false},
+        // How far each person has been told of what others did (notices.h).
+        {"lantira_seen",
+         {{"id", Kind::Key},
+          {"person", Kind::Integer},
+          {"tasks", Kind::Integer},
+          {"journal", Kind::Integer},
+          {"reports", Kind::Integer}},
+         std::nullopt,
+         false},
     };
     return all;
 }
@@ -117,6 +145,29 @@ QString columnDefinition(const Column &c, const EngineFace &engine)
 
 } // namespace
 
+QString tableStatement(const Table &t, const EngineFace &engine)
+{
+    QStringList columns;
+    for (const Column &c : t.columns)
+        columns.append(columnDefinition(c, engine));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t.name), columns.join(QStringLiteral(", ")));
+}
+
+const Table &table(const QString &name)
+{
+    for (const Table &t : tables())
+        if (name == QLatin1String(t.name))
+            return t;
+    throw Error(QStringLiteral("Таблица %1 не описана в схеме.").arg(name));
+}
+
+QStringList journalUpgradeStatements(const EngineFace &engine)
+{
+    return QStringList{tableStatement(table(QStringLiteral("lantira_journal")), engine),
+                       tableStatement(table(QStringLiteral("lantira_seen")), engine)}
+        + journalStatements(engine);
+}
+
 QStringList documentStoreStatements(const DocumentColumns &d, const EngineFace &engine)
 {
     return QStringList{QStringLiteral("CREATE TABLE %1 (owner %2 NOT NULL, part INTEGER NOT NULL, bytes %3 NOT NULL, "
@@ -128,13 +179,8 @@ QStringList documentStoreStatements(const DocumentColumns &d, const EngineFace &
 QStringList statements(const EngineFace &engine)
 {
     QStringList all = engine.schemaPrelude();
-    for (const Table &t : tables()) {
-        QStringList columns;
-        for (const Column &c : t.columns)
-            columns.append(columnDefinition(c, engine));
-        all.append(QStringLiteral("CREATE TABLE %1 (%2)")
-                       .arg(QLatin1String(t.name), columns.join(QStringLiteral(", "))));
-    }
+    for (const Table &t : tables())
+        all.append(tableStatement(t, engine));
     // Document bytes live beside their rows, not inside them: a row holding a large document
     // would be rewritten whole, in memory, by every update of any of its columns. They are stored
     // as parts, each written once straight from the file and read back one at a time, so that no
@@ -149,7 +195,53 @@ QStringList statements(const EngineFace &engine)
         << QStringLiteral("CREATE INDEX ispolniteli_users ON ispolniteli (id_users)")
         << QStringLiteral("CREATE INDEX otcet_ispoln ON otcet (id_ispoln)")
         << QStringLiteral("CREATE INDEX proekti_plan ON proekti (dat_isp_plan)");
-    return all + engine.schemaStamp();
+    return all + journalStatements(engine) + engine.schemaStamp();
+}
+
+QStringList journalStatements(const EngineFace &engine)
+{
+    const QString person = engine.judgementPerson();
+    // Each value as it is at the moment of the judgement; scalar reads, so that a row is written
+    // even where something it names is gone.
+    const auto row = [&](int action, const QString &event, const QString &task, const QString &report,
+                         const QString &version, const QString &before, const QString &after) {
+        const QString eventKey = event.isEmpty() ? QStringLiteral("(SELECT id_proekti FROM ispolniteli WHERE id = %1)").arg(task)
+                                                 : event;
+        return QStringLiteral("INSERT INTO lantira_journal (dat, id_users, fio, action, id_proekti, event_name, id_ispoln, "
+                              "task_text, id_otcet, ver, good_before, good_after, note) SELECT %1, %2, "
+                              "(SELECT fio FROM users WHERE id = %2), %3, %4, (SELECT name FROM proekti WHERE id = %4), "
+                              "%5, %6, %7, %8, %9, %10, %11")
+            .arg(engine.currentTimeText(), person)
+            .arg(action)
+            .arg(eventKey, task.isEmpty() ? QStringLiteral("NULL") : task,
+                 task.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("(SELECT opis FROM ispolniteli WHERE id = %1)").arg(task),
+                 report, version, before, after, engine.judgementNote());
+    };
+    const QString null = QStringLiteral("NULL");
+    const std::vector<JournalTrigger> triggers{
+        {journalTriggerNames().at(0), QStringLiteral("otcet"), QStringLiteral("UPDATE OF good"), QStringLiteral("1 = 1"),
+         row(int(JournalAction::Verdict), QString(), QStringLiteral("new.id_ispoln"), QStringLiteral("new.id"),
+             QStringLiteral("coalesce(new.ver, 1)"), QStringLiteral("old.good"), QStringLiteral("new.good"))},
+        {journalTriggerNames().at(1), QStringLiteral("otcet"), QStringLiteral("DELETE"), QStringLiteral("1 = 1"),
+         row(int(JournalAction::ReportDeleted), QString(), QStringLiteral("old.id_ispoln"), QStringLiteral("old.id"),
+             QStringLiteral("coalesce(old.ver, 1)"), QStringLiteral("old.good"), null)},
+        {journalTriggerNames().at(2), QStringLiteral("proekti"), QStringLiteral("UPDATE OF dat_isp_fact"),
+         QStringLiteral("(old.dat_isp_fact IS NULL OR old.dat_isp_fact = '') AND new.dat_isp_fact IS NOT NULL "
+                        "AND new.dat_isp_fact <> ''"),
+         row(int(JournalAction::EventDone), QStringLiteral("new.id"), QString(), null, null, null, null)},
+    };
+    // Read by event (the history) and by report (the reason shown beside it).
+    return QStringList{QStringLiteral("CREATE INDEX lantira_journal_event ON lantira_journal (id_proekti)"),
+                       QStringLiteral("CREATE INDEX lantira_journal_report ON lantira_journal (id_otcet)"),
+                       QStringLiteral("CREATE UNIQUE INDEX lantira_seen_person ON lantira_seen (person)")}
+        + engine.journalTriggers(triggers);
+}
+
+const QStringList &journalTriggerNames()
+{
+    static const QStringList names{QStringLiteral("lantira_journal_verdict"), QStringLiteral("lantira_journal_report_deleted"),
+                                   QStringLiteral("lantira_journal_event_done")};
+    return names;
 }
 
 QString movedTableStatement()

@@ -20,13 +20,14 @@ namespace schema {
 constexpr int ApplicationId = 0x4C414E54;
 // The schema of a file, stored in PRAGMA user_version. A newer one is refused; an older one is
 // brought up to this by `upgrade` (version 1 kept each document as one value; version 3 added the
-// table that marks a file moved to a server).
-constexpr int Version = 3;
+// table that marks a file moved to a server; version 4 the journal of judgements).
+constexpr int Version = 4;
 constexpr int OldestUpgradable = 1;
 // The schema of a server database, stored in its lantira_schema table. A server database is never
 // moved anywhere, so it has no mark of a move; version 3 added the people's roles and the rights
-// the server enforces (access.h); `upgrade` brings version 2 up to it.
-constexpr int ServerVersion = 3;
+// the server enforces (access.h), version 4 the journal of judgements; `upgrade` brings version 2
+// and 3 up to it.
+constexpr int ServerVersion = 4;
 constexpr int OldestUpgradableOnServer = 2;
 // The version this program works with for the database at `location` (a file or a server address).
 int currentVersionAt(const QString &location);
@@ -48,6 +49,8 @@ struct Table
     const char *name;
     std::vector<Column> columns;
     std::optional<DocumentSlot> documents; // the document the table's rows carry, if any
+    // Read by import-jet from the old database; the program's own tables start empty there.
+    bool imported = true;
 };
 
 // Every table of the program with its columns, in their stored order.
@@ -90,6 +93,33 @@ void create(Database &db);
 
 // The statements `create` runs on `engine`, in order.
 QStringList statements(const EngineFace &engine);
+
+// What a row of the journal of judgements records (lantira_journal.action).
+enum class JournalAction { Verdict = 1, ReportDeleted = 2, EventDone = 3 };
+
+// A declared table; unknown names are a programming error and throw.
+const Table &table(const QString &name);
+// The statement that makes the table `t` on `engine`.
+QString tableStatement(const Table &t, const EngineFace &engine);
+// What a database of the version before the journal gets: its tables and journalStatements.
+QStringList journalUpgradeStatements(const EngineFace &engine);
+
+// The journal of judgements (journal.h): the indexes it is read by, and the triggers by which the
+// database itself writes a row for each verdict, deletion of a report and event marked done.
+QStringList journalStatements(const EngineFace &engine);
+// The names of those triggers (on a server, of their functions too).
+const QStringList &journalTriggerNames();
+
+// One of them, as the engine wraps it: after `event` ("UPDATE OF good", "DELETE") on `table`, for
+// each row where `condition` holds, `insert` writes the journal row (old.* and new.* as the row).
+struct JournalTrigger
+{
+    QString name;
+    QString table;
+    QString event;
+    QString condition;
+    QString insert;
+};
 
 // The table of a document's parts and the trigger that removes them with their row.
 QStringList documentStoreStatements(const DocumentColumns &d, const EngineFace &engine);

@@ -1,6 +1,8 @@
 #include "serverrights.h"
 
 #include "error.h"
+#include "postgres.h"
+#include "schema.h"
 #include "people.h"
 #include "reportstatus.h"
 
@@ -53,7 +55,7 @@ QString reportRules(const QString &schema, const QString &personSession, const R
     const QString accepted = QString::number(int(ReportStatus::Accepted));
     const QString rejected = QString::number(int(ReportStatus::Rejected));
     const QString numbered = QStringLiteral("RAISE EXCEPTION USING ERRCODE = '") + RuleState + QStringLiteral("', MESSAGE = replace(");
-    return QStringLiteral("CREATE FUNCTION lantira_report_rules() RETURNS trigger LANGUAGE plpgsql "
+    return QStringLiteral("CREATE OR REPLACE FUNCTION lantira_report_rules() RETURNS trigger LANGUAGE plpgsql "
                           "SET search_path = ") + schema + QStringLiteral(", pg_temp AS $$ DECLARE newest RECORD; highest BIGINT; BEGIN "
                           "IF NOT (") + personSession + QStringLiteral(") THEN IF tg_op = 'DELETE' THEN RETURN old; END IF; RETURN new; END IF; "
                           "IF tg_op = 'DELETE' THEN IF coalesce(old.good, 0) <> ") + rejected + QStringLiteral(" THEN ") + raise(t.deleteNotRejected)
@@ -68,9 +70,19 @@ QString reportRules(const QString &schema, const QString &personSession, const R
         + QStringLiteral(", '%1', (coalesce(highest, 0) + 1)::text); END IF; RETURN new; END IF; "
                          "IF new.good IS DISTINCT FROM old.good AND coalesce(new.good, 0) NOT IN (") + fresh + QStringLiteral(", ") + accepted
         + QStringLiteral(", ") + rejected + QStringLiteral(") THEN ") + raise(t.badStatus)
+        + QStringLiteral(" END IF; IF new.good IS NOT DISTINCT FROM ") + rejected + QStringLiteral(" AND coalesce(current_setting('")
+        + JudgementNoteSetting + QStringLiteral("', true), '') !~ '\\S' THEN ") + raise(t.reasonRequired)
         + QStringLiteral(" END IF; SELECT ver INTO newest FROM otcet WHERE id_ispoln = new.id_ispoln ORDER BY id DESC LIMIT 1; "
                          "IF EXISTS (SELECT 1 FROM otcet WHERE id_ispoln = new.id_ispoln AND id > new.id) THEN ") + numbered
         + literal(t.notNewestVersion) + QStringLiteral(", '%1', coalesce(newest.ver, 1)::text); END IF; RETURN new; END $$");
+}
+
+// The rules hold for a person's session, under any role they may take; the owner (maintenance,
+// copies) and the cascades, which run as the owner, pass. Trigger functions only.
+QString personSession()
+{
+    return QStringLiteral("lantira_person() IS NOT NULL AND NOT pg_has_role(current_user, "
+                          "(SELECT relowner FROM pg_class WHERE oid = tg_relid), 'USAGE')");
 }
 
 } // namespace
@@ -100,10 +112,7 @@ QStringList installStatements(const QString &prefix, const QString &schema, cons
     const QString people = ex + QStringLiteral(", ") + sup;
     // Functions that read rows the caller may not see run as the owner, with a fixed path.
     const QString definer = QStringLiteral(" STABLE SECURITY DEFINER SET search_path = %1, pg_temp ").arg(identifier(schema));
-    // The rules hold for a person's session, under any role they may take; the owner (maintenance,
-    // copies) and the cascades, which run as the owner, pass. Trigger functions only.
-    const QString personSession = QStringLiteral("lantira_person() IS NOT NULL AND NOT pg_has_role(current_user, "
-                                                 "(SELECT relowner FROM pg_class WHERE oid = tg_relid), 'USAGE')");
+    const QString personSession = rights::personSession();
     const QString open = QStringLiteral("(dat_isp_fact IS NULL OR dat_isp_fact = '')");
 
     QStringList s{
@@ -244,10 +253,39 @@ QStringList installStatements(const QString &prefix, const QString &schema, cons
             .arg(identifier(schema), personSession, raise(t.eventDone)),
         QStringLiteral("CREATE TRIGGER lantira_task_rules BEFORE INSERT ON ispolniteli FOR EACH ROW "
                        "EXECUTE FUNCTION lantira_task_rules()"),
-        reportRules(identifier(schema), personSession, t),
+    };
+    s += journalStatements(prefix, schema, t);
+    s += QStringList{
         QStringLiteral("CREATE TRIGGER lantira_report_rules BEFORE INSERT OR UPDATE OR DELETE ON otcet FOR EACH ROW "
                        "EXECUTE FUNCTION lantira_report_rules()"),
     };
+    return s;
+}
+
+QStringList journalStatements(const QString &prefix, const QString &schema, const RuleTexts &t)
+{
+    const QString ex = identifier(executorGroup(prefix));
+    const QString sup = identifier(supervisorGroup(prefix));
+    const QString people = ex + QStringLiteral(", ") + sup;
+    QStringList s{
+        reportRules(identifier(schema), personSession(), t),
+        // Nobody but the owner writes the journal: its rows come from the judgements' own triggers.
+        QStringLiteral("GRANT SELECT ON lantira_journal TO %1").arg(people),
+        QStringLiteral("ALTER TABLE lantira_journal ENABLE ROW LEVEL SECURITY"),
+        QStringLiteral("CREATE POLICY supervisor_reads ON lantira_journal FOR SELECT TO %1 USING (true)").arg(sup),
+        QStringLiteral("CREATE POLICY executor_reads ON lantira_journal FOR SELECT TO %1 USING (lantira_my_task(id_ispoln) "
+                       "OR (id_ispoln IS NULL AND lantira_my_event(id_proekti)))")
+            .arg(ex),
+        // Each person keeps only their own mark of what they were told.
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE ON lantira_seen TO %1").arg(people),
+        QStringLiteral("ALTER TABLE lantira_seen ENABLE ROW LEVEL SECURITY"),
+        QStringLiteral("CREATE POLICY own_mark ON lantira_seen FOR ALL TO %1 USING (person = lantira_person()) "
+                       "WITH CHECK (person = lantira_person())")
+            .arg(people),
+        QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(identifier(schema), people),
+    };
+    for (const QString &name : schema::journalTriggerNames())
+        s << QStringLiteral("ALTER FUNCTION %1() SECURITY DEFINER SET search_path = %2, pg_temp").arg(name, identifier(schema));
     return s;
 }
 

@@ -21,6 +21,7 @@ struct RuleTexts
     QString wrongVersion;     // %1: the version the report must have
     QString badStatus;
     QString notNew;
+    QString reasonRequired;
 };
 
 // The SQLSTATE of a refusal by one of those rules.
@@ -38,6 +39,11 @@ QString personRole(const QString &prefix, qint64 person);
 // one transaction. `schema` is where the tables are, `database` the database's name.
 QStringList installStatements(const QString &prefix, const QString &schema, const QString &database,
                               const RuleTexts &texts);
+
+// The rights on the journal of judgements and on what each person was told, and the report rules
+// that ask a rejection for its reason: part of installStatements, and what a database of the
+// version before the journal gets.
+QStringList journalStatements(const QString &prefix, const QString &schema, const RuleTexts &texts);
 
 // The statements that give a person their role (login off) and record it; `supervisor` picks the group.
 QStringList addPersonStatements(const QString &prefix, qint64 person, bool supervisor);

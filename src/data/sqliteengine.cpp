@@ -915,6 +915,45 @@ QStringList SqliteEngine::schemaStamp() const
             QStringLiteral("PRAGMA user_version = %1").arg(schema::Version)};
 }
 
+// A judgement in progress is a row of a table of its own: the file's triggers read nothing else
+// of the connection. The row lives only inside the judging transaction.
+QStringList SqliteEngine::journalTriggers(const std::vector<schema::JournalTrigger> &triggers) const
+{
+    QStringList all{QStringLiteral("CREATE TABLE lantira_judging (person INTEGER, note TEXT)")};
+    for (const schema::JournalTrigger &t : triggers)
+        all << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN EXISTS (SELECT 1 FROM lantira_judging) "
+                              "AND (%4) BEGIN %5; END")
+                   .arg(t.name, t.event, t.table, t.condition, t.insert);
+    return all;
+}
+
+QString SqliteEngine::judgementPerson() const
+{
+    return QStringLiteral("(SELECT person FROM lantira_judging)");
+}
+
+QString SqliteEngine::judgementNote() const
+{
+    return QStringLiteral("(SELECT note FROM lantira_judging)");
+}
+
+QString SqliteEngine::currentTimeText() const
+{
+    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
+}
+
+void SqliteEngine::beginJudgement(qint64 person, const QString &note)
+{
+    db().exec(QStringLiteral("DELETE FROM lantira_judging"));
+    db().exec(QStringLiteral("INSERT INTO lantira_judging (person, note) VALUES (:p1, :p2)"),
+              {{QStringLiteral("p1"), person}, {QStringLiteral("p2"), note.isEmpty() ? QVariant() : QVariant(note)}});
+}
+
+void SqliteEngine::endJudgement()
+{
+    db().exec(QStringLiteral("DELETE FROM lantira_judging"));
+}
+
 namespace {
 
 // Version 1 kept each document as one value in a table (id, bytes).
@@ -982,6 +1021,9 @@ schema::Upgraded SqliteEngine::upgrade(Transaction &tx, int from,
             splitDocuments(db(), d, done, total, converting);
         if (from < 3)
             db().exec(schema::movedTableStatement());
+        if (from < 4)
+            for (const QString &statement : schema::journalUpgradeStatements(*this))
+                db().exec(statement);
         db().exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::Version));
         tx.commit();
     } catch (...) {

@@ -55,6 +55,12 @@ public:
     QStringList schemaPrelude() const override { return {}; }
     QStringList partsFollowRow(const QString &store, const QString &table) const override;
     QStringList schemaStamp() const override;
+    QStringList journalTriggers(const std::vector<schema::JournalTrigger> &triggers) const override;
+    QString judgementPerson() const override;
+    QString judgementNote() const override;
+    QString currentTimeText() const override;
+    void beginJudgement(qint64 person, const QString &note) override;
+    void endJudgement() override;
     schema::Upgraded upgrade(Transaction &tx, int from,
                              const std::function<bool(schema::Stage, qint64, qint64)> &progress) override;
     QStringList refusingTrigger(const QString &name, const QString &table, const QString &column, const QString &value,

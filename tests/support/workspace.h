@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/documents.h"
+#include "data/reportstatus.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -88,5 +89,11 @@ private:
 // Whether `person` gets into the database at `location` with `password`, through a connection of
 // its own, as "Войти" does: on a file by the stored hash, on a server by the server's own check.
 bool signsIn(const QString &location, qint64 person, const QString &password);
+
+// What a test's verdict carries: a rejection needs its reason, an acceptance goes without.
+inline QString reasonFor(ReportStatus verdict)
+{
+    return verdict == ReportStatus::Rejected ? QStringLiteral("Приложите подписанный вариант") : QString();
+}
 
 } // namespace lantira::test

@@ -1,0 +1,190 @@
+#include "notices.h"
+
+#include "database.h"
+#include "reportstatus.h"
+#include "schema.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace lantira::notices {
+
+namespace {
+
+QVariantMap range(qint64 person, qint64 from, qint64 to)
+{
+    return {{QStringLiteral("p1"), person}, {QStringLiteral("p2"), from}, {QStringLiteral("p3"), to}};
+}
+
+// Notices of one kind from the rows of `q`: key, task, event, event name, task text, who, note, version.
+void read(Database &db, QSqlQuery &q, Kind kind, QVector<Notice> &into)
+{
+    while (q.next()) {
+        Notice n;
+        n.kind = kind;
+        n.report = kind == Kind::NewTask ? 0 : q.value(0).toLongLong();
+        n.task = q.value(1).toLongLong();
+        n.event = q.value(2).toLongLong();
+        n.eventName = q.value(3).toString();
+        n.taskText = q.value(4).toString();
+        n.who = q.value(5).toString();
+        n.note = q.value(6).toString();
+        n.version = q.value(7).isNull() ? 1 : q.value(7).toInt();
+        into.append(n);
+    }
+    db.checkDone(q);
+}
+
+} // namespace
+
+Mark storedMark(Database &db, qint64 person, bool *found)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT tasks, journal, reports FROM lantira_seen WHERE person=:p1"),
+                          {{QStringLiteral("p1"), person}});
+    Mark mark;
+    const bool there = q.next();
+    if (there)
+        mark = {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong()};
+    db.checkDone(q);
+    if (found)
+        *found = there;
+    return mark;
+}
+
+Mark currentMark(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT (SELECT coalesce(max(id), 0) FROM ispolniteli), "
+                                         "(SELECT coalesce(max(id), 0) FROM lantira_journal), "
+                                         "(SELECT coalesce(max(id), 0) FROM otcet)"));
+    Mark mark;
+    if (q.next())
+        mark = {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong()};
+    db.checkDone(q);
+    return mark;
+}
+
+News newsFor(Database &db, qint64 person, const Mark &mark)
+{
+    // The keys given by now bound what is read: a row committed meanwhile is told next time.
+    const Mark now = currentMark(db);
+    News news;
+    news.mark = {std::max(mark.tasks, now.tasks), std::max(mark.journal, now.journal), std::max(mark.reports, now.reports)};
+
+    // Tasks given to the person on an event somebody else supervises.
+    QSqlQuery tasks = db.exec(
+        QStringLiteral("SELECT i.id, i.id, p.id, p.name, i.opis, u.fio, NULL, NULL FROM ispolniteli i "
+                       "INNER JOIN proekti p ON p.id = i.id_proekti LEFT JOIN users u ON u.id = p.id_prorektor "
+                       "WHERE i.id_users = :p1 AND i.id > :p2 AND i.id <= :p3 AND coalesce(p.id_prorektor, -1) <> :p1 "
+                       "ORDER BY i.id"),
+        range(person, mark.tasks, now.tasks));
+    read(db, tasks, Kind::NewTask, news.notices);
+
+    // Verdicts by somebody else on reports of the person's tasks.
+    QSqlQuery verdicts = db.exec(
+        QStringLiteral("SELECT j.id_otcet, j.id_ispoln, j.id_proekti, j.event_name, j.task_text, j.fio, j.note, j.ver, "
+                       "j.good_after FROM lantira_journal j INNER JOIN ispolniteli i ON i.id = j.id_ispoln "
+                       "WHERE i.id_users = :p1 AND j.id > :p2 AND j.id <= :p3 AND j.action = %1 "
+                       "AND j.good_after IN (%2, %3) AND coalesce(j.id_users, -1) <> :p1 ORDER BY j.id")
+            .arg(int(schema::JournalAction::Verdict))
+            .arg(int(ReportStatus::Accepted))
+            .arg(int(ReportStatus::Rejected)),
+        range(person, mark.journal, now.journal));
+    while (verdicts.next()) {
+        Notice n;
+        n.kind = reportStatus(verdicts.value(8)) == ReportStatus::Rejected ? Kind::Rejected : Kind::Accepted;
+        n.report = verdicts.value(0).toLongLong();
+        n.task = verdicts.value(1).toLongLong();
+        n.event = verdicts.value(2).toLongLong();
+        n.eventName = verdicts.value(3).toString();
+        n.taskText = verdicts.value(4).toString();
+        n.who = verdicts.value(5).toString();
+        n.note = verdicts.value(6).toString();
+        n.version = verdicts.value(7).isNull() ? 1 : verdicts.value(7).toInt();
+        news.notices.append(n);
+    }
+    db.checkDone(verdicts);
+
+    // Reports by somebody else on events the person supervises.
+    QSqlQuery reports = db.exec(
+        QStringLiteral("SELECT o.id, o.id_ispoln, p.id, p.name, i.opis, u.fio, NULL, o.ver FROM otcet o "
+                       "INNER JOIN ispolniteli i ON i.id = o.id_ispoln INNER JOIN proekti p ON p.id = i.id_proekti "
+                       "LEFT JOIN users u ON u.id = o.id_users "
+                       "WHERE p.id_prorektor = :p1 AND o.id > :p2 AND o.id <= :p3 AND coalesce(o.id_users, -1) <> :p1 "
+                       "ORDER BY o.id"),
+        range(person, mark.reports, now.reports));
+    read(db, reports, Kind::ReportArrived, news.notices);
+    return news;
+}
+
+void storeMark(Database &db, qint64 person, const Mark &mark)
+{
+    const QVariantMap values{{QStringLiteral("p1"), person},
+                             {QStringLiteral("p2"), mark.tasks},
+                             {QStringLiteral("p3"), mark.journal},
+                             {QStringLiteral("p4"), mark.reports}};
+    Transaction tx(db);
+    QSqlQuery q = db.exec(QStringLiteral("UPDATE lantira_seen SET tasks=:p2, journal=:p3, reports=:p4 WHERE person=:p1"),
+                          values);
+    const bool stored = q.numRowsAffected() > 0;
+    q.finish();
+    if (!stored)
+        db.exec(QStringLiteral("INSERT INTO lantira_seen (person, tasks, journal, reports) VALUES (:p1, :p2, :p3, :p4)"),
+                values);
+    tx.commit();
+}
+
+QString title(const Notice &notice)
+{
+    switch (notice.kind) {
+    case Kind::NewTask:
+        return QStringLiteral("Новая задача");
+    case Kind::Accepted:
+        return QStringLiteral("Отчет принят");
+    case Kind::Rejected:
+        return QStringLiteral("Отчет отклонен");
+    case Kind::ReportArrived:
+        return QStringLiteral("Новый отчет");
+    }
+    return {};
+}
+
+QString text(const Notice &notice)
+{
+    switch (notice.kind) {
+    case Kind::NewTask:
+        return QStringLiteral("«%1»: %2. Поручил(а): %3.").arg(notice.eventName, notice.taskText, notice.who);
+    case Kind::Accepted: {
+        const QString line = QStringLiteral("«%1»: %2, версия %3. Принял(а): %4.")
+                                 .arg(notice.eventName, notice.taskText)
+                                 .arg(notice.version)
+                                 .arg(notice.who);
+        return notice.note.isEmpty() ? line : line + QStringLiteral("\nКомментарий: ") + notice.note;
+    }
+    case Kind::Rejected:
+        return QStringLiteral("«%1»: %2, версия %3. Отклонил(а): %4.\nПричина: %5")
+            .arg(notice.eventName, notice.taskText)
+            .arg(notice.version)
+            .arg(notice.who, notice.note);
+    case Kind::ReportArrived:
+        return QStringLiteral("«%1»: %2, версия %3. Прислал(а): %4.")
+            .arg(notice.eventName, notice.taskText)
+            .arg(notice.version)
+            .arg(notice.who);
+    }
+    return {};
+}
+
+QString summary(const QVector<Notice> &notices)
+{
+    // Short: the first few in full, the rest counted.
+    constexpr int Shown = 8;
+    QStringList lines{QStringLiteral("Пока вас не было:")};
+    for (int i = 0; i < std::min<int>(Shown, notices.size()); ++i)
+        lines << QStringLiteral("• %1. %2").arg(title(notices.at(i)), text(notices.at(i)).section(QLatin1Char('\n'), 0, 0));
+    if (notices.size() > Shown)
+        lines << QStringLiteral("…и ещё %1.").arg(notices.size() - Shown);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace lantira::notices
