@@ -57,6 +57,8 @@ struct Scene
         waitingReport = ws.addReport(myTask, me, int(ReportStatus::New), 1, QByteArray("pdf"));
         rejectedReport = ws.addReport(colleagueTask, colleague, int(ReportStatus::Rejected), 1, QByteArray("pdf"));
         ws.addReport(otherEventTask, me, int(ReportStatus::Accepted));
+        // A row of the journal, as the supervisor's judgement leaves it.
+        reports::setStatus(ws.db(), rejectedReport, ReportStatus::Rejected, boss, QStringLiteral("Нет подписи"));
         access::setDirectoryPassword(ws.db(), Password);
     }
 
@@ -81,6 +83,7 @@ struct Scene
             "SELECT md5(string_agg(r, '|' ORDER BY r)) FROM (SELECT users::text AS r FROM users UNION ALL "
             "SELECT proekti::text FROM proekti UNION ALL SELECT ispolniteli::text FROM ispolniteli UNION ALL "
             "SELECT otcet::text FROM otcet UNION ALL SELECT otcet_file1::text FROM otcet_file1 UNION ALL "
+            "SELECT lantira_journal::text FROM lantira_journal UNION ALL SELECT lantira_seen::text FROM lantira_seen UNION ALL "
             "SELECT count(*)::text FROM pg_tables WHERE schemaname = current_schema()) AS rows"));
     }
 
@@ -190,6 +193,23 @@ private slots:
         QTest::newRow("create a table") << QStringLiteral("CREATE TABLE probe (x INTEGER)") << QString();
         QTest::newRow("drop a table") << QStringLiteral("DROP TABLE otcet") << QString();
         QTest::newRow("add a person") << QStringLiteral("INSERT INTO users (fio, mon, pror) VALUES ('x', 1, 1)") << QString();
+        QTest::newRow("read the journal of another's task")
+            << QStringLiteral("SELECT id FROM lantira_journal WHERE id_otcet = $rejectedReport")
+            << QStringLiteral("коллега,руководитель,другой");
+        QTest::newRow("write the journal")
+            << QStringLiteral("INSERT INTO lantira_journal (action, id_proekti, id_otcet, good_after, note) "
+                              "VALUES (1, $event, $waitingReport, 1, 'x')")
+            << QString();
+        QTest::newRow("change the journal") << QStringLiteral("UPDATE lantira_journal SET note = 'x'") << QString();
+        QTest::newRow("delete the journal") << QStringLiteral("DELETE FROM lantira_journal") << QString();
+        QTest::newRow("reject without a reason") << QStringLiteral("UPDATE otcet SET good = 2 WHERE id = $waitingReport")
+                                                 << QString();
+        QTest::newRow("keep one's own mark of what was told")
+            << QStringLiteral("INSERT INTO lantira_seen (person, tasks, journal, reports) VALUES ($me, 1, 1, 1)")
+            << QStringLiteral("исполнитель,коллега,руководитель,другой");
+        QTest::newRow("move another's mark")
+            << QStringLiteral("INSERT INTO lantira_seen (person, tasks, journal, reports) VALUES ($colleague, 1, 1, 1)")
+            << QStringLiteral("коллега");
         QTest::newRow("give oneself another role")
             << QStringLiteral("GRANT pg_read_all_data TO CURRENT_USER") << QString();
     }
@@ -237,6 +257,9 @@ private slots:
                                       << reports::WrongVersion.arg(2);
         QTest::newRow("delete unjudged") << QStringLiteral("руководитель")
                                          << QStringLiteral("DELETE FROM otcet WHERE id = $waitingReport") << reports::DeleteRefusal;
+        QTest::newRow("rejection without a reason")
+            << QStringLiteral("руководитель") << QStringLiteral("UPDATE otcet SET good = 2 WHERE id = $waitingReport")
+            << reports::ReasonRequired;
         QTest::newRow("unknown status") << QStringLiteral("руководитель")
                                         << QStringLiteral("UPDATE otcet SET good = 7 WHERE id = $waitingReport") << reports::BadStatus;
     }
@@ -303,6 +326,19 @@ private slots:
             QVERIFY(events::markDone(*boss, scene.event, scene.boss));
         }
         QCOMPARE(scene.ws.readDocument(DocumentSlot::ReportFile, second).size(), 3 * 1024 * 1024);
+        // Each judgement left its row, written under the supervisor's own role; the executor reads
+        // those of their task.
+        const QString journal = QStringLiteral("SELECT string_agg(concat_ws('/', id_users, action, ver, good_before, "
+                                               "good_after, note), ' ' ORDER BY id) FROM lantira_journal WHERE id_proekti = %1 "
+                                               "AND (id_ispoln = %2 OR id_ispoln IS NULL)")
+                                    .arg(scene.event)
+                                    .arg(scene.myTask);
+        const QString expected = QStringLiteral("%1/1/1/0/2/Нет подписи %1/1/2/0/1 %1/3").arg(scene.boss);
+        QCOMPARE(scene.ws.joined(journal), expected);
+        {
+            const std::unique_ptr<Database> me = signedIn(scene, QStringLiteral("исполнитель"));
+            QCOMPARE(me->scalar(journal).toString(), expected);
+        }
         {
             // Deleting the event takes its tasks, reports and documents along, though the supervisor
             // may not delete an accepted report by itself.
@@ -312,6 +348,8 @@ private slots:
         QCOMPARE(scene.ws.joined(QStringLiteral("SELECT count(*) FROM otcet_file1 WHERE owner = %1").arg(second)), QStringLiteral("0"));
         QCOMPARE(scene.ws.joined(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti = %1").arg(scene.event)),
                  QStringLiteral("0"));
+        // The journal outlives the event, and its reports deleted with it are no judgements.
+        QCOMPARE(scene.ws.joined(journal), expected);
     }
 
     void signingIn_data()
@@ -366,22 +404,48 @@ private slots:
         QVERIFY(!test::signsIn(ws.databasePath(), person, Password));
     }
 
-    // A server database of the schema before roles is upgraded in place by the owner: the people get
-    // roles with login off, listed, and their hashes go; a workstation is told to ask the admin.
-    void upgradeGivesThePeopleRoles()
+    // A server database of an earlier schema is upgraded in place by the owner: from before roles,
+    // the people get roles with login off, listed, and their hashes go; from before the journal, it
+    // gets the journal, which takes the next judgement. A workstation is told to ask the admin.
+    void upgradeInPlace_data()
     {
+        QTest::addColumn<int>("fromVersion");
+        QTest::newRow("before roles") << 2;
+        QTest::newRow("before the journal") << 3;
+    }
+
+    void upgradeInPlace()
+    {
+        QFETCH(int, fromVersion);
         const QString name = QStringLiteral("lantira_rights_upgrade_%1").arg(QCoreApplication::applicationPid());
         const QString server = Workspace::testServer();
         const QString location = EngineFace::forLocation(server)->createDatabase(name);
         const auto drop = qScopeGuard([&] { EngineFace::forLocation(server)->dropDatabase(name); });
         {
             Database old(location, Database::OpenMode::CreateNew);
+            if (fromVersion < 3) {
+                Transaction tx(old);
+                for (const QString &statement : schema::statements(old.engine()))
+                    old.exec(statement);
+                tx.commit();
+            } else {
+                schema::create(old);
+            }
             Transaction tx(old);
-            for (const QString &statement : schema::statements(old.engine()))
-                old.exec(statement);
-            old.exec(QStringLiteral("UPDATE lantira_schema SET version = 2"));
+            // What the journal brought is not there yet.
+            for (const QString &trigger : schema::journalTriggerNames())
+                old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(trigger));
+            old.exec(QStringLiteral("DROP TABLE lantira_journal, lantira_seen"));
+            old.exec(QStringLiteral("UPDATE lantira_schema SET version = %1").arg(fromVersion));
             old.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES ('Руководитель', 1, 1, 'hash1'), "
                                     "('Исполнитель', 1, 0, 'hash2')"));
+            old.exec(QStringLiteral("INSERT INTO proekti (name, id_prorektor) VALUES ('Событие', 1)"));
+            old.exec(QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis) VALUES (1, 2, 'Задача')"));
+            old.exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, ver, good) VALUES (1, 2, 1, 0)"));
+            if (fromVersion == 3) {
+                access::giveRoles(old);
+                access::passwordChanged(old, 1, Password);
+            }
             tx.commit();
         }
         try {
@@ -392,7 +456,7 @@ private slots:
         }
         const test::AdminRun run = test::runAdmin(QDir::tempPath(), {QStringLiteral("--database"), location, QStringLiteral("upgrade")});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.contains(QStringLiteral("  1 Руководитель\n  2 Исполнитель\n")), qPrintable(run.out));
+        QCOMPARE(run.out.contains(QStringLiteral("  1 Руководитель\n  2 Исполнитель\n")), fromVersion < 3);
         Database upgraded(location);
         QCOMPARE(upgraded.schemaVersion(), schema::ServerVersion);
         QCOMPARE(upgraded.scalar(QStringLiteral("SELECT count(*) FROM users WHERE pass IS NOT NULL")).toInt(), 0);
@@ -400,6 +464,16 @@ private slots:
         access::passwordChanged(upgraded, 1, Password);
         QVERIFY(access::signIn(upgraded, 1, Password));
         QVERIFY(access::readsEverything(upgraded));
+        // The supervisor's role judges; the journal takes the row and keeps it from the role.
+        try {
+            reports::setStatus(upgraded, 1, ReportStatus::Rejected, 1, QStringLiteral("Нет подписи"));
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.detail()));
+        }
+        QCOMPARE(upgraded.scalar(QStringLiteral("SELECT note FROM lantira_journal WHERE id_otcet = 1")).toString(),
+                 QStringLiteral("Нет подписи"));
+        QSqlQuery change(upgraded.sql());
+        QVERIFY(!change.exec(QStringLiteral("UPDATE lantira_journal SET note = 'x'")));
     }
 
     // A file copied into a server: every person gets a role with login off, no hash is left, and
