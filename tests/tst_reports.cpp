@@ -4,12 +4,15 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/engineface.h"
 #include "data/events.h"
+#include "data/lists.h"
 #include "data/reports.h"
 #include "support/people.h"
 #include "support/workspace.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -97,6 +100,9 @@ private slots:
     void onlyTheNewestVersionIsJudged();
     void onlyARejectedReportIsDeleted_data();
     void onlyARejectedReportIsDeleted();
+    void journalFollowsEachJudgement_data();
+    void journalFollowsEachJudgement();
+    void failedJudgementWritesNeitherStatusNorJournal();
 };
 
 void ReportsTest::versionFollowsTheTasksReports_data()
@@ -383,6 +389,120 @@ void ReportsTest::onlyARejectedReportIsDeleted()
     if (deleted)
         reports::remove(f.copy, target, f.boss);
     QVERIFY(!f.copy.inTransaction());
+}
+
+namespace {
+
+// The journal of the fixture's event as "action/version/before/after/note" rows, oldest first.
+QStringList journalOf(Fixture &f)
+{
+    QSqlQuery q = f.ws.db().exec(QStringLiteral("SELECT action, ver, good_before, good_after, note, id_users, dat "
+                                                "FROM lantira_journal WHERE id_proekti=:p1 ORDER BY id"),
+                                 {{QStringLiteral("p1"), f.event}});
+    QStringList rows;
+    while (q.next()) {
+        // Every row names who judged, and when, to the second.
+        if (q.value(5).toLongLong() != f.boss || !QDateTime::fromString(q.value(6).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+            return {QStringLiteral("bad row: %1 %2").arg(q.value(5).toString(), q.value(6).toString())};
+        QStringList fields;
+        for (int i = 0; i < 5; ++i)
+            fields << (q.value(i).isNull() ? QString() : q.value(i).toString());
+        rows << fields.join(QLatin1Char('/'));
+    }
+    return rows;
+}
+
+} // namespace
+
+void ReportsTest::journalFollowsEachJudgement_data()
+{
+    // Steps on the task's newest report: "reject <reason>", "accept <comment>", "attach" (a further
+    // version), "delete", "done", "remove event"; after each, the journal rows ("" for none).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("journal");
+    const QString rejected = QStringLiteral("1/1/0/2/Нет подписи");
+    const QString accepted = QStringLiteral("1/2/0/1/Спасибо, всё верно");
+    QTest::newRow("reject with a reason, further version, accept with a comment, done, event deleted")
+        << QStringList{QStringLiteral("reject Нет подписи"), QStringLiteral("attach"), QStringLiteral("accept Спасибо, всё верно"),
+                       QStringLiteral("done"), QStringLiteral("remove event")}
+        << QStringList{rejected, rejected, rejected + QStringLiteral(" | ") + accepted,
+                       rejected + QStringLiteral(" | ") + accepted + QStringLiteral(" | 3////"),
+                       rejected + QStringLiteral(" | ") + accepted + QStringLiteral(" | 3////")};
+    QTest::newRow("blank reasons refused")
+        << QStringList{QStringLiteral("reject "), QStringLiteral("reject  \n\t ")} << QStringList{QString(), QString()};
+    QTest::newRow("an over-long reason refused, one of the full width taken")
+        << QStringList{QStringLiteral("reject ") + QString(1001, QChar(0x0416)), QStringLiteral("reject ") + QString(1000, QChar(0x0416))}
+        << QStringList{QString(), QStringLiteral("1/1/0/2/") + QString(1000, QChar(0x0416))};
+    QTest::newRow("accepted without a comment")
+        << QStringList{QStringLiteral("accept")} << QStringList{QStringLiteral("1/1/0/1/")};
+    QTest::newRow("a rejected report deleted")
+        << QStringList{QStringLiteral("reject Не тот файл"), QStringLiteral("delete")}
+        << QStringList{QStringLiteral("1/1/0/2/Не тот файл"), QStringLiteral("1/1/0/2/Не тот файл | 2/1/2//")};
+}
+
+void ReportsTest::journalFollowsEachJudgement()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, journal);
+    Fixture f;
+    qint64 report = reports::attach(f.copy, f.submission(QStringLiteral("Первая версия")));
+    TaskReportList shown(f.copy, nullptr);
+    QString shownNote;
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString step = steps.at(i);
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString text = step.section(QLatin1Char(' '), 1);
+        QString refusal;
+        try {
+            if (verb == QLatin1String("reject") || verb == QLatin1String("accept"))
+                reports::setStatus(f.copy, report,
+                                   verb == QLatin1String("reject") ? ReportStatus::Rejected : ReportStatus::Accepted, f.boss, text);
+            else if (verb == QLatin1String("attach"))
+                report = reports::attach(f.copy, f.submission());
+            else if (verb == QLatin1String("delete"))
+                reports::remove(f.copy, report, f.boss);
+            else if (verb == QLatin1String("done"))
+                QVERIFY(events::markDone(f.copy, f.event, f.boss));
+            else
+                events::remove(f.copy, f.event, f.boss);
+        } catch (const Refused &e) {
+            refusal = e.message();
+        }
+        QCOMPARE(journalOf(f).join(QStringLiteral(" | ")), journal.at(i));
+        // Only a reason that will not do is refused, in the words a window shows before it asks.
+        QCOMPARE(refusal, verb == QLatin1String("reject") ? reports::noteRefusal(ReportStatus::Rejected, text) : QString());
+        if (refusal.isEmpty() && (verb == QLatin1String("reject") || verb == QLatin1String("accept")))
+            shownNote = text;
+        else if (verb == QLatin1String("attach"))
+            shownNote.clear();
+        if (verb == QLatin1String("remove") || verb == QLatin1String("delete"))
+            continue;
+        // What the executor's list shows beside the report: its latest verdict's text.
+        shown.setTask(f.task);
+        shown.open();
+        QVERIFY(shown.locate(TaskReportList::Key, report));
+        QCOMPARE(shown.note(), shownNote);
+        shown.close();
+    }
+}
+
+// The verdict and its journal row are one write: when the row cannot be written, the status stays.
+void ReportsTest::failedJudgementWritesNeitherStatusNorJournal()
+{
+    Fixture f;
+    const qint64 report = reports::attach(f.copy, f.submission());
+    for (const QString &statement : f.ws.db().engine().refusingTrigger(QStringLiteral("refuse"), QStringLiteral("lantira_journal"),
+                                                                       QStringLiteral("note"), QStringLiteral("сбой"),
+                                                                       QStringLiteral("диск заполнен")))
+        f.ws.db().exec(statement);
+    QVERIFY_THROWS_EXCEPTION(Error, reports::setStatus(f.copy, report, ReportStatus::Rejected, f.boss, QStringLiteral("сбой")));
+    QVERIFY(!f.copy.inTransaction());
+    QCOMPARE(f.row(report).value(QStringLiteral("good")).toInt(), int(ReportStatus::New));
+    QCOMPARE(f.rows(QStringLiteral("lantira_journal")), 0);
+    // The same verdict with another reason goes through whole.
+    reports::setStatus(f.copy, report, ReportStatus::Rejected, f.boss, QStringLiteral("Нет подписи"));
+    QCOMPARE(f.row(report).value(QStringLiteral("good")).toInt(), int(ReportStatus::Rejected));
+    QCOMPARE(f.rows(QStringLiteral("lantira_journal")), 1);
 }
 
 QTEST_GUILESS_MAIN(ReportsTest)
