@@ -101,6 +101,15 @@ void writeSample(const QString &path, qint64 orderSize = LargeOrderSize)
              {QStringLiteral("accepted"), int(ReportStatus::Accepted)},
              {QStringLiteral("rejected"), int(ReportStatus::Rejected)}});
     documents::write(db, DocumentSlot::ReportFile, 21, QByteArray("abc"));
+    // The journal as judgements leave it, one row of an event deleted since; and a person's mark.
+    db.exec(QStringLiteral("INSERT INTO lantira_journal (id, dat, id_users, fio, action, id_proekti, event_name, id_ispoln, "
+                           "task_text, id_otcet, ver, good_before, good_after, note) VALUES "
+                           "(4, '2026-02-21 10:15:00', 5, 'Ёлкина Юлия Эдуардовна', 1, %1, 'Съезд, день 1', 11, 'Задача 1', "
+                           "22, 2, 0, 2, :note), "
+                           "(6, '2026-02-22 09:00:05', NULL, NULL, 3, 999, 'Удалённое', NULL, NULL, NULL, NULL, NULL, NULL, '')")
+                .arg(LargeEventKey),
+            {{QStringLiteral("note"), QStringLiteral("Строка 1\nнет «подписи»")}});
+    db.exec(QStringLiteral("INSERT INTO lantira_seen (id, person, tasks, journal, reports) VALUES (2, 9, 14, 4, 22)"));
     tx.commit();
 }
 
