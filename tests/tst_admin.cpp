@@ -9,6 +9,8 @@
 #include "data/datamodule.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/events.h"
+#include "data/reports.h"
 #include "data/passwords.h"
 #include "data/people.h"
 #include "data/schema.h"
@@ -974,7 +976,12 @@ void AdminTest::checkCountsDanglingReferences()
     const qint64 task = ws.addTask(event, supervisor, QStringLiteral("Задача"));
     ws.addTask(777, supervisor, QStringLiteral("Задача без мероприятия"));
     ws.addReport(task, supervisor, int(ReportStatus::New), 1, {}, QStringLiteral("a.pdf"), type);
-    ws.addReport(task, supervisor, int(ReportStatus::New), 1, {}, QStringLiteral("b.pdf"), 55);
+    const qint64 judged = ws.addReport(task, supervisor, int(ReportStatus::New), 1, {}, QStringLiteral("b.pdf"), 55);
+    // Two judgements, one of them about an event deleted since: the journal keeps it on purpose.
+    reports::setStatus(ws.db(), judged, ReportStatus::Rejected, supervisor, QStringLiteral("Нет подписи"));
+    const qint64 gone = ws.addEvent(section, QStringLiteral("Удалённое"), supervisor);
+    QVERIFY(events::markDone(ws.db(), gone, supervisor));
+    events::remove(ws.db(), gone, supervisor);
 
     const AdminRun r = runAdmin(ws.path(), {QStringLiteral("check")});
     QCOMPARE(r.exitCode, 0);
@@ -993,6 +1000,9 @@ void AdminTest::checkCountsDanglingReferences()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(r.out.contains(QStringLiteral("  %1: %2\n").arg(it.key()).arg(it.value())),
                  qPrintable(it.key() + r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("Журнал решений: записей 2, из них о мероприятиях, которых уже нет (хранятся "
+                                           "намеренно): 1\n")),
+             qPrintable(r.out));
     // A server database is no file: the verdict says what was checked.
     const bool server = !ws.db().engine().wholeInOneFile();
     QVERIFY2(r.out.endsWith((server ? admin::SoundServerSummary : admin::SoundFileSummary) + QLatin1Char('\n')), qPrintable(r.out));

@@ -372,6 +372,18 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
         console.out << std::flush;
     });
 
+    try {
+        const JournalCounts journal = countJournal(db);
+        console.out << QStringLiteral("Журнал решений: записей %1, из них о мероприятиях, которых уже нет (хранятся "
+                                      "намеренно): %2\n")
+                           .arg(journal.rows)
+                           .arg(journal.ofDeletedEvents);
+    } catch (const Error &e) {
+        console.out << QStringLiteral("Журнал решений: не подсчитан (%1)\n").arg(e.message());
+        counted = false;
+    }
+    console.out << std::flush;
+
     if (!integrity.sound()) {
         console.out << (server ? UnreadableServerSummary : DamagedFileSummary) << "\n";
         throw Error(server ? UnreadableServerVerdict.arg(path) : DamagedVerdict.arg(name));

@@ -53,4 +53,11 @@ QList<DanglingReferences> countDanglingReferences(Database &db)
     return result;
 }
 
+JournalCounts countJournal(Database &db)
+{
+    return {db.scalar(QStringLiteral("SELECT count(*) FROM lantira_journal")).toLongLong(),
+            db.scalar(QStringLiteral("SELECT count(*) FROM lantira_journal WHERE id_proekti NOT IN (SELECT id FROM proekti)"))
+                .toLongLong()};
+}
+
 } // namespace lantira::admin

@@ -28,4 +28,12 @@ QList<DanglingReferences> countDanglingReferences(Database &db);
 // failure and the others still run.
 void countDanglingReferences(Database &db, const std::function<void(const DanglingReferences &)> &each);
 
+// The journal of judgements: its rows, and those about events deleted since (kept on purpose).
+struct JournalCounts
+{
+    qint64 rows = 0;
+    qint64 ofDeletedEvents = 0;
+};
+JournalCounts countJournal(Database &db);
+
 } // namespace lantira::admin
