@@ -412,6 +412,8 @@ void ImportJetTest::theProgramOpensTheConvertedDatabase()
     QCOMPARE(module.events->recordCount(), withSupervisor);
     QVERIFY(module.events->locateEvent(1));
     QCOMPARE(module.events->field(EventList::PlannedDate).toString(), QStringLiteral("08.02.2020"));
+    // The journal starts empty: the old database kept no judgements.
+    QCOMPARE(m_db->scalar(QStringLiteral("SELECT count(*) FROM lantira_journal")).toInt(), 0);
 }
 
 void ImportJetTest::newRowsGetKeysAboveTheImportedOnes_data()

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/engineface.h"
 #include "data/error.h"
 #include "data/passwords.h"
 #include "data/reportstatus.h"
@@ -185,12 +186,14 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         int type;
         const char *text;
         int handedIn;
+        const char *note = ""; // the verdict's reason or comment
     };
     const DemoReport demoReports[] = {
         {0, accepted, 1, 0, "Задания подготовлены и проверены методистами", -62},
-        {1, rejected, 1, 1, "Протокол олимпиады (без подписей жюри)", -44},
-        {1, accepted, 2, 1, "Протокол олимпиады с подписями жюри", -43},
-        {2, rejected, 1, 0, "Собрана половина тезисов", -5},
+        {1, rejected, 1, 1, "Протокол олимпиады (без подписей жюри)", -44,
+         "Протокол без подписей членов жюри. Приложите подписанный скан."},
+        {1, accepted, 2, 1, "Протокол олимпиады с подписями жюри", -43, "Спасибо, всё в порядке."},
+        {2, rejected, 1, 0, "Собрана половина тезисов", -5, "Нужны все тезисы, не только половина.\nСрок прежний."},
         {2, fresh, 2, 0, "Собраны все тезисы", -1},
         {3, fresh, 1, 0, "Макет сборника", -2},
         {5, noValue(), 1, 0, "План экскурсии по корпусам", -3},
@@ -210,11 +213,22 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
                        {QStringLiteral("o"), QString::fromUtf8(r.text)},
                        {QStringLiteral("f"), file},
                        {QStringLiteral("v"), r.ver},
-                       {QStringLiteral("g"), r.good},
+                       {QStringLiteral("g"), isKnownReportStatus(r.good) ? fresh : r.good},
                        {QStringLiteral("e"), event.at(t.event)}}))
                   .toLongLong();
         documents::write(db, DocumentSlot::ReportFile, id,
                       pdf(QStringLiteral("Report %1, version %2").arg(task.at(r.task)).arg(r.ver)));
+        // Judged by the event's supervisor, so that the journal holds the verdict and its words
+        // (some of the events are done already: their history is written as it would have been).
+        if (isKnownReportStatus(r.good) && reportStatus(r.good) != ReportStatus::New) {
+            db.engine().beginJudgement(db.scalar(QStringLiteral("SELECT id_prorektor FROM proekti WHERE id = :p1"),
+                                                 {{QStringLiteral("p1"), event.at(t.event)}})
+                                           .toLongLong(),
+                                       QString::fromUtf8(r.note));
+            db.exec(QStringLiteral("UPDATE otcet SET good = :p1 WHERE id = :p2"),
+                    {{QStringLiteral("p1"), r.good}, {QStringLiteral("p2"), id}});
+            db.engine().endJudgement();
+        }
     }
     tx.commit();
     return logins;
