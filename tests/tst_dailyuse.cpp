@@ -9,6 +9,7 @@
 #include "data/session.h"
 #include "support/input.h"
 #include "support/messagelog.h"
+#include "support/verdicts.h"
 #include "support/startup.h"
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
@@ -390,6 +391,7 @@ void DailyUseTest::verdictOnAReportDeletedElsewhereSaysSo()
 
     reports::remove(f.ws.db(), report, f.boss);
     MessageLog log;
+    test::VerdictAnswers answers;
     runGuarded(&card, [&] { card.setStatus(ReportStatus::Accepted); });
     QCOMPARE(log.allTexts(), QStringList{reports::ReportGone});
     QCOMPARE(card.reports()->recordCount(), 0);
@@ -707,8 +709,10 @@ void DailyUseTest::cardVerdictButtons()
     f.ws.addReport(f.task, f.worker);
     card.openForEvent(f.event, QString());
     QVERIFY(b->isEnabled());
+    test::VerdictAnswers answers;
     QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT good FROM otcet")).toInt(), stored);
+    QCOMPARE(answers.leftOpen, QStringList());
 
     // A done event refuses with the reason, as the menu does.
     events::markDone(f.ws.db(), f.event, f.boss);

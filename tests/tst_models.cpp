@@ -8,6 +8,7 @@
 #include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
 #include "ui/fieldlistmodel.h"
+#include "ui/historywindow.h"
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/projectcardwindow.h"
@@ -105,10 +106,20 @@ void ModelsTest::everyModelStaysSoundThroughTheDaysWork()
     card.openForEvent(event, QString());
     checkModels(&card);
     clickTitles(card.findChild<DataGrid *>(QStringLiteral("sDBGrid1")));
+    // The history beside it: sorted, then a verdict and a further version's verdict re-read.
+    HistoryWindow history(dm.db());
+    history.openForEvent(event, QStringLiteral("Конференция"));
+    checkModels(&history);
+    clickTitles(history.grid());
     reports::setStatus(dm.db(), report, ReportStatus::Rejected, f.boss, QStringLiteral("Нет подписи"));
     card.reports()->refresh();
-    f.ws.addReport(task, f.first, int(ReportStatus::New), 2, QByteArray(), QStringLiteral("r.pdf"), type);
+    history.journal()->refresh();
+    const qint64 second = f.ws.addReport(task, f.first, int(ReportStatus::New), 2, QByteArray(), QStringLiteral("r.pdf"), type);
     card.reports()->refresh();
+    reports::setStatus(dm.db(), second, ReportStatus::Accepted, f.boss, QStringLiteral("Спасибо"));
+    card.reports()->refresh();
+    history.journal()->refresh();
+    history.journal()->clearSort();
     tasks.openForEvent(event, QString());
     checkModels(&tasks);
     clickTitles(tasks.findChild<DataGrid *>(QStringLiteral("sDBGrid1")));

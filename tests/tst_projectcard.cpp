@@ -5,20 +5,27 @@
 #include "data/events.h"
 #include "data/reports.h"
 #include "data/reportstatus.h"
+#include "data/schema.h"
+#include "data/session.h"
+#include "support/input.h"
 #include "support/messagelog.h"
 #include "support/people.h"
 #include "support/skin.h"
+#include "support/verdicts.h"
 #include "support/widgetfonts.h"
 #include "support/workspace.h"
 #include "ui/datagrid.h"
 #include "ui/eventpanel.h"
 #include "ui/guard.h"
+#include "ui/historywindow.h"
 #include "ui/liverefresh.h"
 #include "ui/messages.h"
 #include "ui/projectcardwindow.h"
 #include "ui/skins.h"
+#include "ui/verdictdialog.h"
 #include "ui/weblabel.h"
 #include "ui/windowparts.h"
+#include "ui/yourtaskswindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +33,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableView>
@@ -34,6 +42,7 @@
 
 using namespace lantira;
 using test::MessageLog;
+using test::VerdictAnswers;
 
 namespace {
 
@@ -112,6 +121,52 @@ public:
     QList<QUrl> opened;
 };
 
+// The card's "Комментарий" cell and the row's tooltip of `report`.
+struct ShownVerdict
+{
+    QString comment;
+    QString state;
+};
+
+ShownVerdict shownVerdict(ProjectCardWindow &card, qint64 report)
+{
+    auto *grid = card.findChild<DataGrid *>(objectNames::projectCard::ReportsGrid);
+    const int row = card.reports()->rowOf(report);
+    if (row < 0)
+        return {QStringLiteral("<not listed>"), QString()};
+    const QAbstractItemModel *model = grid->model();
+    const int last = model->columnCount() - 1;
+    // The executor's cell: its text, then the row's state.
+    const QString tip = model->index(row, 0).data(Qt::ToolTipRole).toString();
+    return {model->index(row, last).data().toString(), tip.section(QLatin1Char('\n'), 1)};
+}
+
+// The history as the card's "История" shows it: each row's columns after the moment, which is
+// checked to be today's in the shown form.
+QList<QStringList> historyThroughTheCard(ProjectCardWindow &card)
+{
+    QList<QStringList> rows;
+    QString title;
+    QTimer::singleShot(0, &card, [&] {
+        auto *history = qobject_cast<HistoryWindow *>(QApplication::activeModalWidget());
+        QVERIFY(history);
+        title = history->findChild<QLabel *>(objectNames::history::EventName)->text();
+        for (QStringList row : history->grid()->shownRows()) {
+            const QDateTime moment = QDateTime::fromString(row.takeFirst(), HistoryWindow::MomentFormat);
+            QVERIFY(moment.isValid());
+            QCOMPARE(moment.date(), QDate::currentDate());
+            rows << row;
+        }
+        // Escape closes it.
+        QTest::keyClick(history->grid(), Qt::Key_Escape);
+        QVERIFY(!history->isVisible());
+    });
+    QTest::mouseClick(card.findChild<QPushButton *>(QStringLiteral("HistoryButton")), Qt::LeftButton);
+    if (title != QStringLiteral("Конференция"))
+        rows << QStringList{QStringLiteral("<history of %1>").arg(title)};
+    return rows;
+}
+
 } // namespace
 
 class ProjectCardTest : public QObject
@@ -120,6 +175,10 @@ class ProjectCardTest : public QObject
 
 private slots:
     void judgingKeepsRowAndShowsColour();
+    void judgementsWithTheirReasons_data();
+    void judgementsWithTheirReasons();
+    void verdictDialogAnswers_data();
+    void verdictDialogAnswers();
     void judgingIsRefusedOnceDone_data();
     void judgingIsRefusedOnceDone();
     void onlyTheNewestVersionIsJudged_data();
@@ -161,6 +220,7 @@ void ProjectCardTest::judgingKeepsRowAndShowsColour()
     reports->setCurrentRow(1);
     QCOMPARE(reports->key().toLongLong(), middle);
     MessageLog log;
+    VerdictAnswers answers;
     const struct
     {
         QLatin1String item;
@@ -183,19 +243,243 @@ void ProjectCardTest::judgingKeepsRowAndShowsColour()
     QCOMPARE(e.good(oldest).toInt(), int(ReportStatus::New));
     QVERIFY(e.good(newest).isNull());
     QVERIFY(log.textsExcept(Messages::Kind::Question).isEmpty());
+    // Each verdict asked its text first.
+    QCOMPARE(answers.titles,
+             QStringList({VerdictDialog::RejectTitle, VerdictDialog::AcceptTitle, VerdictDialog::RejectTitle}));
+}
+
+void ProjectCardTest::judgementsWithTheirReasons_data()
+{
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("menu items") << true;
+    QTest::newRow("buttons") << false;
+}
+
+// Reject with a reason, a further version, accept with a comment, mark done: after each step the
+// card, the executor's window and the history show what was said.
+void ProjectCardTest::judgementsWithTheirReasons()
+{
+    QFETCH(bool, menu);
+    Event e;
+    const qint64 first = e.report(int(ReportStatus::New));
+    DataModule dm;
+    ProjectCardWindow card(dm, e.bossSession);
+    openCard(dm, card, e.id);
+    // The executor's window, beside it in a copy of their own.
+    DataModule theirs;
+    const Session executor{e.me, false};
+    YourTasksWindow yours(theirs, executor);
+    theirs.myTasks->setPerson(e.me);
+    theirs.myTasks->open();
+    yours.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&yours));
+
+    const QString why = QStringLiteral("Нет подписи\nи печати руководителя");
+    const QString thanks = QStringLiteral("Хорошо, спасибо");
+    QString answer;
+    VerdictAnswers answers([&answer](VerdictDialog *dialog) { VerdictAnswers::give(dialog, answer); });
+    MessageLog log(true);
+    const auto judge = [&](ReportStatus verdict, const QString &text) {
+        answer = text;
+        const bool accepting = verdict == ReportStatus::Accepted;
+        if (menu)
+            action(card, accepting ? objectNames::projectCard::AcceptItem : objectNames::projectCard::RejectItem)->trigger();
+        else
+            QTest::mouseClick(card.findChild<QPushButton *>(accepting ? QLatin1String("AcceptButton") : QLatin1String("RejectButton")),
+                              Qt::LeftButton);
+    };
+    qint64 second = 0;
+    const QString boss = QStringLiteral("Петров П.П.");
+    const QString task = QStringLiteral("Подготовить программу");
+    const QStringList rejectedFirst{boss, task, QStringLiteral("1"), QStringLiteral("Новый → Отклонён"), why};
+    const QStringList acceptedSecond{boss, task, QStringLiteral("2"), QStringLiteral("Новый → Принят"), thanks};
+    const QStringList done{boss, QString(), QString(), QStringLiteral("Мероприятие выполнено"), QString()};
+    const QString rejectedState = QStringLiteral("Отклонён. Причина отказа: ") + why;
+    const struct
+    {
+        const char *what;
+        std::function<void()> act;
+        ShownVerdict firstShown;
+        ShownVerdict secondShown;
+        QString reason; // the executor's reason label; empty: hidden
+        QList<QStringList> history;
+    } steps[] = {
+        {"rejected with a reason", [&] { judge(ReportStatus::Rejected, why); },
+         {QStringLiteral("Нет подписи"), rejectedState}, {}, QStringLiteral("Причина отказа: ") + why, {rejectedFirst}},
+        {"a further version, chosen by its executor",
+         [&] {
+             reports::Submission next{e.task, e.me, e.type, QStringLiteral("Подписано"),
+                                      e.ws.writeFile(QStringLiteral("v2.pdf"), "%PDF v2")};
+             second = reports::attach(theirs.db(), next);
+             ListRefresher::of(&card)->refreshNow();
+             ListRefresher::of(&yours)->refreshNow();
+             // The card stays on the version it showed, which is judged no more; the executor
+             // still has it selected, with its reason.
+             QCOMPARE(card.reports()->key().toLongLong(), first);
+             QCOMPARE(yours.reasonLabel()->text(), QStringLiteral("Причина отказа: ") + why);
+             test::clickRow(yours.reportsGrid(), yours.reports()->rowOf(second));
+         },
+         {QStringLiteral("Нет подписи"), rejectedState}, {QString(), QStringLiteral("Новый")}, QString(), {rejectedFirst}},
+        {"accepted with a comment",
+         [&] {
+             test::clickRow(card.findChild<DataGrid *>(objectNames::projectCard::ReportsGrid), card.reports()->rowOf(second));
+             judge(ReportStatus::Accepted, thanks);
+         },
+         {QStringLiteral("Нет подписи"), rejectedState}, {thanks, QStringLiteral("Принят. Комментарий: ") + thanks}, QString(),
+         {rejectedFirst, acceptedSecond}},
+        {"the earlier version chosen again by its executor",
+         [&] { test::clickRow(yours.reportsGrid(), yours.reports()->rowOf(first)); },
+         {QStringLiteral("Нет подписи"), rejectedState}, {thanks, QStringLiteral("Принят. Комментарий: ") + thanks},
+         QStringLiteral("Причина отказа: ") + why, {rejectedFirst, acceptedSecond}},
+        {"the event marked done",
+         [&] { QTest::mouseClick(card.findChild<QPushButton *>(objectNames::projectCard::DoneButton), Qt::LeftButton); },
+         {QStringLiteral("Нет подписи"), rejectedState}, {thanks, QStringLiteral("Принят. Комментарий: ") + thanks},
+         QStringLiteral("Причина отказа: ") + why, {rejectedFirst, acceptedSecond, done}},
+    };
+    for (const auto &step : steps) {
+        step.act();
+        if (QTest::currentTestFailed())
+            return;
+        ListRefresher::of(&yours)->refreshNow();
+        const ShownVerdict one = shownVerdict(card, first);
+        QVERIFY2(one.comment == step.firstShown.comment, step.what);
+        QVERIFY2(one.state == step.firstShown.state, qPrintable(QString::fromUtf8(step.what) + QLatin1String(": ") + one.state));
+        if (second) {
+            const ShownVerdict two = shownVerdict(card, second);
+            QVERIFY2(two.comment == step.secondShown.comment, step.what);
+            QVERIFY2(two.state == step.secondShown.state, qPrintable(QString::fromUtf8(step.what) + QLatin1String(": ") + two.state));
+        }
+        QVERIFY2(yours.reasonLabel()->text() == step.reason, qPrintable(yours.reasonLabel()->text()));
+        QVERIFY2(yours.reasonLabel()->isVisible() == !step.reason.isEmpty(), step.what);
+        QCOMPARE(historyThroughTheCard(card), step.history);
+    }
+    QCOMPARE(answers.leftOpen, QStringList());
+    // Only what the executor's clicks on their reports told them.
+    QCOMPARE(log.textsExcept(Messages::Kind::Question), QStringList({reports::NotCheckedNotice, reports::RejectedNotice}));
+}
+
+void ProjectCardTest::verdictDialogAnswers_data()
+{
+    QTest::addColumn<int>("verdict");
+    // What the person does in the dialog: typed text ("\n" by Enter), then the key or button
+    // that ends it ("ok", "cancel", "escape", "enter", "ctrl+enter"), or a paste longer than
+    // the journal keeps ("paste").
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending");
+    // Stored: the report's status and the verdict's text; no status when nothing was judged.
+    QTest::addColumn<QVariant>("good");
+    QTest::addColumn<QString>("note");
+    // What the dialog said before it was given up on; empty when it closed.
+    QTest::addColumn<QString>("refusal");
+    const int rejected = int(ReportStatus::Rejected);
+    const int accepted = int(ReportStatus::Accepted);
+    const QVariant untouched = int(ReportStatus::New);
+    const QString none;
+    QTest::newRow("reject with blanks only") << rejected << QStringLiteral("   \n  ") << "ok" << untouched << none
+                                             << reports::ReasonRequired;
+    QTest::newRow("reject with Enter in the empty box") << rejected << QString() << "enter" << untouched << none
+                                                        << reports::ReasonRequired;
+    QTest::newRow("reject, Escape after a reason") << rejected << QStringLiteral("Нет подписи") << "escape" << untouched
+                                                   << none << none;
+    QTest::newRow("reject, Отмена after a reason") << rejected << QStringLiteral("Нет подписи") << "cancel" << untouched
+                                                   << none << none;
+    QTest::newRow("reject with a reason of two lines") << rejected << QStringLiteral("Нет подписи\nи печати") << "ok"
+                                                       << QVariant(rejected) << QStringLiteral("Нет подписи\nи печати") << none;
+    QTest::newRow("reject, Ctrl+Enter") << rejected << QStringLiteral("Нет подписи") << "ctrl+enter" << QVariant(rejected)
+                                        << QStringLiteral("Нет подписи") << none;
+    QTest::newRow("reject, a reason longer than kept") << rejected << QString() << "paste" << QVariant(rejected)
+                                                       << QString(schema::widthOf(schema::JournalNoteColumn), QChar(u'ж'))
+                                                       << none;
+    QTest::newRow("accept, Enter in the empty box") << accepted << QString() << "enter" << QVariant(accepted) << none << none;
+    QTest::newRow("accept, Escape") << accepted << QString() << "escape" << untouched << none << none;
+    QTest::newRow("accept, Enter makes a new line in a comment") << accepted << QStringLiteral("Хорошо\nспасибо") << "ok"
+                                                                 << QVariant(accepted) << QStringLiteral("Хорошо\nспасибо") << none;
+    QTest::newRow("accept, Ctrl+Enter after a comment") << accepted << QStringLiteral("Хорошо") << "ctrl+enter"
+                                                        << QVariant(accepted) << QStringLiteral("Хорошо") << none;
+}
+
+void ProjectCardTest::verdictDialogAnswers()
+{
+    QFETCH(int, verdict);
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QVariant, good);
+    QFETCH(QString, note);
+    QFETCH(QString, refusal);
+    Event e;
+    const qint64 report = e.report(int(ReportStatus::New));
+    DataModule dm;
+    ProjectCardWindow card(dm, e.bossSession);
+    openCard(dm, card, e.id);
+    QString subject;
+    QString boxName;
+    VerdictAnswers answers([&](VerdictDialog *dialog) {
+        subject = dialog->findChild<QLabel *>(objectNames::verdict::Subject)->text();
+        QPlainTextEdit *box = dialog->noteBox();
+        boxName = box->accessibleName();
+        // Typing goes straight into the box.
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box));
+        VerdictAnswers::type(dialog, typed);
+        if (ending == QLatin1String("paste")) {
+            const int width = schema::widthOf(schema::JournalNoteColumn);
+            box->insertPlainText(QString(width + 10, QChar(u'ж')));
+            // Typed past the end as well: refused.
+            test::typeText(box, QStringLiteral("ы"));
+            QCOMPARE(box->toPlainText().size(), width);
+            VerdictAnswers::pressOk(dialog);
+        } else if (ending == QLatin1String("ok")) {
+            VerdictAnswers::pressOk(dialog);
+        } else if (ending == QLatin1String("cancel")) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>(objectNames::verdict::CancelButton), Qt::LeftButton);
+        } else if (ending == QLatin1String("escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (ending == QLatin1String("enter")) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+        }
+        // A refusal is said in the dialog, which stays; the helper then cancels it.
+        if (!refusal.isEmpty()) {
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->findChild<QLabel *>(objectNames::verdict::Refusal)->text(), refusal);
+        }
+    });
+    MessageLog log;
+    action(card, verdict == int(ReportStatus::Accepted) ? objectNames::projectCard::AcceptItem
+                                                        : objectNames::projectCard::RejectItem)
+        ->trigger();
+    QCOMPARE(answers.titles, QStringList{verdict == int(ReportStatus::Accepted) ? VerdictDialog::AcceptTitle
+                                                                                : VerdictDialog::RejectTitle});
+    QCOMPARE(subject, VerdictDialog::SubjectText.arg(QStringLiteral("Иванов И.И."), QStringLiteral("Подготовить программу"),
+                                                     QStringLiteral("1")));
+    QVERIFY(!boxName.isEmpty());
+    QCOMPARE(answers.leftOpen, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    QCOMPARE(log.allTexts(), QStringList());
+    QCOMPARE(e.good(report).toInt(), good.toInt());
+    // The verdict's text, in the journal and in the card's list; nothing when nothing was judged.
+    const bool judged = good.toInt() != int(ReportStatus::New);
+    QCOMPARE(e.ws.joined(QStringLiteral("SELECT coalesce(note, '') FROM lantira_journal")),
+             judged ? note : QString());
+    QCOMPARE(e.ws.db().scalar(QStringLiteral("SELECT count(*) FROM lantira_journal")).toInt(), judged ? 1 : 0);
+    QCOMPARE(card.reports()->note(card.reports()->rowOf(report)), note);
 }
 
 void ProjectCardTest::judgingIsRefusedOnceDone_data()
 {
     QTest::addColumn<QString>("markedDone");
-    QTest::newRow("done before the card opened") << "before";
-    QTest::newRow("marked done in this card") << "here";
-    QTest::newRow("marked done by another copy while the card is open") << "elsewhere";
+    // Whether the first verdict's text is asked: not when the card already shows the event done.
+    // Its refusal shows the card the event done, so the second is refused before asking.
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("done before the card opened") << "before" << false;
+    QTest::newRow("marked done in this card") << "here" << false;
+    QTest::newRow("marked done by another copy while the card is open") << "elsewhere" << true;
 }
 
 void ProjectCardTest::judgingIsRefusedOnceDone()
 {
     QFETCH(QString, markedDone);
+    QFETCH(bool, asked);
     Event e;
     const auto markDoneInTheFile = [&e] {
         e.ws.db().exec(QStringLiteral("UPDATE proekti SET dat_isp_fact='02.03.2026' WHERE id=:i"),
@@ -214,9 +498,11 @@ void ProjectCardTest::judgingIsRefusedOnceDone()
     } else if (markedDone == QLatin1String("elsewhere")) {
         markDoneInTheFile();
     }
+    VerdictAnswers answers;
     action(card, objectNames::projectCard::AcceptItem)->trigger();
     action(card, objectNames::projectCard::RejectItem)->trigger();
     QCOMPARE(log.textsExcept(Messages::Kind::Question), QStringList({Done, Done}));
+    QCOMPARE(answers.titles, asked ? QStringList{VerdictDialog::AcceptTitle} : QStringList());
     QCOMPARE(e.good(report).toInt(), int(ReportStatus::New));
     // The card now shows the event as done.
     QVERIFY(!card.findChild<QLabel *>(objectNames::eventPanel::DoneDate)->text().isEmpty());
@@ -246,6 +532,7 @@ void ProjectCardTest::onlyTheNewestVersionIsJudged()
     auto *accept = card.findChild<QPushButton *>(QStringLiteral("AcceptButton"));
     auto *reject = card.findChild<QPushButton *>(QStringLiteral("RejectButton"));
     MessageLog log;
+    VerdictAnswers answers;
     reject->click();
     QCOMPARE(e.good(first).toInt(), int(ReportStatus::Rejected));
     const qint64 second = e.report(int(ReportStatus::New), 2);
@@ -332,6 +619,7 @@ void ProjectCardTest::eventDeletedElsewhereClosesTheCard()
     events::remove(e.ws.db(), e.id, e.boss);
 
     MessageLog log(true);
+    VerdictAnswers answers;
     if (how == QLatin1String("live"))
         QVERIFY(watcher.check());
     else if (how == QLatin1String("F5"))
@@ -528,11 +816,13 @@ void ProjectCardTest::anotherSupervisorsEventIsReadOnly()
     QCOMPARE(card.reports()->key().toLongLong(), theirReport);
     offered(false);
     MessageLog log(true);
+    VerdictAnswers answers;
     // Reached all the same, each command says why before it asks anything, and writes nothing.
     runGuarded(&card, [&] { card.setStatus(ReportStatus::Accepted); });
     runGuarded(&card, [&] { card.deleteReport(); });
     runGuarded(&card, [&] { card.markEventDone(); });
     QCOMPARE(log.allTexts(), QStringList(3, reason));
+    QCOMPARE(answers.titles, QStringList());
     QCOMPARE(e.good(theirReport).toInt(), int(ReportStatus::Rejected));
     QCOMPARE(e.ws.joined(QStringLiteral("SELECT COALESCE(dat_isp_fact, '-') FROM proekti ORDER BY id")),
              QStringLiteral("-,-"));

@@ -13,6 +13,7 @@
 #include "ui/datagrid.h"
 #include "ui/eventpanel.h"
 #include "ui/guard.h"
+#include "ui/historywindow.h"
 #include "ui/loginwindow.h"
 #include "ui/lookupcombobox.h"
 #include "ui/mainwindow.h"
@@ -21,6 +22,7 @@
 #include "ui/sectionswindow.h"
 #include "ui/skins.h"
 #include "ui/staginglist.h"
+#include "ui/verdictdialog.h"
 #include "ui/windowparts.h"
 #include "ui/yourtaskswindow.h"
 
@@ -244,19 +246,49 @@ void TextsTest::inWindow(const QString &window, const std::function<void(QWidget
         {objectNames::projectTasks::Window, [this] { f->main.openProjectTasks(); }},
         {QStringLiteral("AboutBox"), [this] { f->main.showAbout(); }},
     };
-    const auto opener = openers.find(window);
+    // Windows opened from another one: that window, and what opens them there. A name after "/"
+    // tells apart the ways one window opens.
+    const std::map<QString, std::pair<QString, std::function<void(QWidget *)>>> inner = {
+        {objectNames::history::Window,
+         {objectNames::projectCard::Window,
+          [](QWidget *card) { qobject_cast<QAction *>(child(card, objectNames::projectCard::HistoryItem))->trigger(); }}},
+        {QStringLiteral("VerdictDialog/reject"),
+         {objectNames::projectCard::Window,
+          [](QWidget *card) { qobject_cast<QAction *>(child(card, objectNames::projectCard::RejectItem))->trigger(); }}},
+        {QStringLiteral("VerdictDialog/accept"),
+         {objectNames::projectCard::Window,
+          [](QWidget *card) { qobject_cast<QAction *>(child(card, objectNames::projectCard::AcceptItem))->trigger(); }}},
+    };
+    const auto via = inner.find(window);
+    const QString wanted = window.section(QLatin1Char('/'), 0, 0);
+    const QString outer = via != inner.end() ? via->second.first : window;
+    const auto opener = openers.find(outer);
     QVERIFY2(opener != openers.end(), qPrintable(window));
-    // The windows are modal: the check runs once the window shows, then closes it.
+    // The windows are modal: the check runs once the window shows, then it and the windows it was
+    // opened from are closed.
     bool shown = false;
-    QTimer::singleShot(0, &f->main, [&] {
+    bool stepped = false;
+    QObject context;
+    std::function<void()> look;
+    look = [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == window) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog)
+            return;
+        if (!shown && modal->objectName() == wanted) {
             shown = true;
             check(modal);
+        } else if (!shown && !stepped && via != inner.end() && modal->objectName() == outer) {
+            stepped = true;
+            // Looks again inside the window the step opens; the step returns once it is closed.
+            QTimer::singleShot(0, &context, look);
+            via->second.second(modal);
+            return;
         }
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
-    });
+        dialog->reject();
+        QTimer::singleShot(0, &context, look);
+    };
+    QTimer::singleShot(0, &context, look);
     // The event whose reports and tasks the card and the project tasks window show.
     QVERIFY(f->dm.events->locateEvent(f->open));
     runGuarded(&f->main, opener->second);
@@ -591,6 +623,40 @@ void TextsTest::texts_data()
            QStringLiteral("Тип отчета"), 183);
     column("card version", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 6,
            QStringLiteral("№ отчета"), 71);
+    column("card comment", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 7,
+           QStringLiteral("Комментарий"), 220);
+    text("card history item", objectNames::projectCard::Window, Kind::Text, objectNames::projectCard::HistoryItem,
+         QStringLiteral("История"));
+    text("card history button", objectNames::projectCard::Window, Kind::Text, QLatin1String("HistoryButton"),
+         QStringLiteral("История"));
+
+    // The verdict's text, asked by "Отказано" and "Принято".
+    const QLatin1String rejecting("VerdictDialog/reject");
+    const QLatin1String accepting("VerdictDialog/accept");
+    caption("reject caption", rejecting, QStringLiteral("Причина отказа"));
+    text("reject prompt", rejecting, Kind::BesideLabel, objectNames::verdict::NoteBox,
+         QStringLiteral("Причина отказа (её увидит исполнитель):"));
+    text("reject ok", rejecting, Kind::Text, objectNames::verdict::OkButton, QStringLiteral("ОК"));
+    text("reject cancel", rejecting, Kind::Text, objectNames::verdict::CancelButton, QStringLiteral("Отмена"));
+    text("reject subject", rejecting, Kind::Text, objectNames::verdict::Subject,
+         QStringLiteral("Иванов И.И. — Отклонённый, отчет № 1"));
+    caption("accept caption", accepting, QStringLiteral("Комментарий к принятому отчету"));
+    text("accept prompt", accepting, Kind::BesideLabel, objectNames::verdict::NoteBox,
+         QStringLiteral("Комментарий (необязательно):"));
+    text("accept ok", accepting, Kind::Text, objectNames::verdict::OkButton, QStringLiteral("ОК"));
+    text("accept cancel", accepting, Kind::Text, objectNames::verdict::CancelButton, QStringLiteral("Отмена"));
+
+    // The event's history, opened from the card.
+    caption("history caption", objectNames::history::Window, QStringLiteral("История мероприятия"));
+    text("history event", objectNames::history::Window, Kind::Text, objectNames::history::EventName,
+         QStringLiteral("Конференция"));
+    column("history moment", objectNames::history::Window, objectNames::history::Grid, 0, QStringLiteral("Дата и время"), 150);
+    column("history person", objectNames::history::Window, objectNames::history::Grid, 1, QStringLiteral("Кто"), 170);
+    column("history task", objectNames::history::Window, objectNames::history::Grid, 2, QStringLiteral("Задача"), 230);
+    column("history version", objectNames::history::Window, objectNames::history::Grid, 3, QStringLiteral("№ отчета"), 70);
+    column("history change", objectNames::history::Window, objectNames::history::Grid, 4, QStringLiteral("Изменение"), 190);
+    column("history note", objectNames::history::Window, objectNames::history::Grid, 5,
+           QStringLiteral("Причина или комментарий"), 320);
 
     // The your-tasks window, as the executor opens it.
     caption("your tasks caption", objectNames::yourTasks::Window, QStringLiteral("Ваши задачи"));

@@ -134,6 +134,8 @@ private slots:
     void panelFollowsTheClicks();
     void reportClickShowsItsStatus_data();
     void reportClickShowsItsStatus();
+    void rejectedReportShowsItsReason_data();
+    void rejectedReportShowsItsReason();
     void firstReportOfATask_data();
     void firstReportOfATask();
     void reportsFollowTheCurrentTask_data();
@@ -251,6 +253,56 @@ void YourTasksTest::reportClickShowsItsStatus()
     Window::click(win.reports(), 0);
     QCOMPARE(log.texts(Messages::Kind::Information), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(win.panel()->isEnabled(), good == QVariant(2));
+}
+
+void YourTasksTest::rejectedReportShowsItsReason_data()
+{
+    // The version clicked, and the reason shown under the reports; empty: none shown.
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("reason");
+    // The row's state for those who cannot tell its colour.
+    QTest::addColumn<QString>("state");
+    QTest::newRow("accepted with a comment") << 3 << QString() << QStringLiteral("Принят. Комментарий: Отлично");
+    QTest::newRow("rejected, a reason of two lines") << 2 << QStringLiteral("Не тот формат\nсм. образец")
+                                                     << QStringLiteral("Отклонён. Причина отказа: Не тот формат\nсм. образец");
+    QTest::newRow("rejected earlier") << 1 << QStringLiteral("Нет печати")
+                                      << QStringLiteral("Отклонён. Причина отказа: Нет печати");
+}
+
+// Each version judged in turn by the supervisor, with a reason or a comment: the executor reads a
+// rejection's reason under the reports when they select it, and in the row's tooltip.
+void YourTasksTest::rejectedReportShowsItsReason()
+{
+    QFETCH(int, version);
+    QFETCH(QString, reason);
+    QFETCH(QString, state);
+    Tasks t;
+    const struct
+    {
+        ReportStatus verdict;
+        QString note;
+    } verdicts[] = {{ReportStatus::Rejected, QStringLiteral("Нет печати")},
+                    {ReportStatus::Rejected, QStringLiteral("Не тот формат\nсм. образец")},
+                    {ReportStatus::Accepted, QStringLiteral("Отлично")}};
+    QVector<qint64> keys;
+    for (const auto &verdict : verdicts) {
+        keys << t.report(int(ReportStatus::New), int(keys.size()) + 1, QStringLiteral("Вариант %1").arg(keys.size() + 1));
+        reports::setStatus(t.ws.db(), keys.last(), verdict.verdict, t.boss, verdict.note);
+    }
+    Window win(t.me);
+    Window::click(win.tasks(), 1);
+    QLabel *label = win.w.reasonLabel();
+    // The newest, accepted, is selected first: no reason.
+    QVERIFY(label->isHidden());
+    MessageLog log;
+    const int row = win.w.reports()->rowOf(keys.at(version - 1));
+    Window::click(win.reports(), row);
+    QCOMPARE(label->text(), reason.isEmpty() ? QString() : QStringLiteral("Причина отказа: ") + reason);
+    QCOMPARE(label->isVisible(), !reason.isEmpty());
+    const auto &verdict = verdicts[version - 1];
+    QCOMPARE(win.reports()->model()->index(row, 0).data(Qt::AccessibleDescriptionRole).toString(), state);
+    // The status message stays as it was.
+    QCOMPARE(log.texts(Messages::Kind::Information), QStringList{reports::statusNotice(verdict.verdict)});
 }
 
 void YourTasksTest::firstReportOfATask_data()

@@ -71,6 +71,7 @@ struct ColumnName
 inline constexpr ColumnName EventNameColumn{"proekti", "name"};
 inline constexpr ColumnName EventLinkColumn{"proekti", "url"};
 inline constexpr ColumnName TaskTextColumn{"ispolniteli", "opis"};
+inline constexpr ColumnName JournalNoteColumn{"lantira_journal", "note"};
 // The declared width of such a column in characters; 0 for none.
 int widthOf(ColumnName column);
 QString widthRefusal(ColumnName column, const QString &value);

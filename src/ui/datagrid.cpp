@@ -75,12 +75,11 @@ public:
             return {};
         const GridColumn &c = m_grid->columns().at(index.column());
         switch (role) {
-        case Qt::DisplayRole: {
-            return m_ds->displayText(c.column, m_ds->value(index.row(), c.column));
-        }
+        case Qt::DisplayRole:
+            return shownText(c, index.row());
         case Qt::ToolTipRole: {
             QStringList lines;
-            lines << m_ds->displayText(c.column, m_ds->value(index.row(), c.column));
+            lines << shownText(c, index.row());
             lines << m_grid->cellNote(index.row(), c.column) << m_grid->rowState(index.row());
             lines.removeAll(QString());
             return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
@@ -136,6 +135,12 @@ public:
     }
 
 private:
+    QString shownText(const GridColumn &c, int row) const
+    {
+        const QString text = m_ds->displayText(c.column, m_ds->value(row, c.column));
+        return c.shown ? c.shown(text) : text;
+    }
+
     DataGrid *m_grid;
     DataSet *m_ds = nullptr;
     QList<QMetaObject::Connection> m_connections;

@@ -20,6 +20,9 @@ struct GridColumn
     int width = 100;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool visible = true;
+    // What the cell shows of the list's text (its first line, another form of a date), in the
+    // grid, its tooltip, export and print. None: the text as it is.
+    std::function<QString(const QString &text)> shown = {};
 };
 
 // A read-only, whole-row data grid over a DataSet: its selection is the data set's current row.

@@ -28,10 +28,29 @@ QColor reportStatusColor(ReportStatus status)
     return QColor(255, 255, 255);
 }
 
-void showReportStatus(DataGrid *grid, std::function<ReportStatus(int row)> statusOf)
+QString reportState(ReportStatus status, const QString &note)
+{
+    const QString name = reportStatusName(status);
+    if (note.isEmpty())
+        return name;
+    switch (status) {
+    case ReportStatus::Accepted:
+        return AcceptedState.arg(name, note);
+    case ReportStatus::Rejected:
+        return RejectedState.arg(name, note);
+    case ReportStatus::New:
+        break;
+    }
+    return name;
+}
+
+void showReportStatus(DataGrid *grid, std::function<ReportStatus(int row)> statusOf,
+                      std::function<QString(int row)> noteOf)
 {
     grid->setRowColor([statusOf](int row) { return reportStatusColor(statusOf(row)); });
-    grid->setRowState([statusOf](int row) { return reportStatusName(statusOf(row)); });
+    grid->setRowState([statusOf, noteOf](int row) {
+        return reportState(statusOf(row), noteOf ? noteOf(row) : QString());
+    });
 }
 
 } // namespace lantira

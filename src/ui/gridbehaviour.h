@@ -3,6 +3,7 @@
 #include "data/reportstatus.h"
 
 #include <QColor>
+#include <QString>
 #include <Qt>
 
 #include <functional>
@@ -21,8 +22,16 @@ Qt::SortOrder nextTitleSortOrder(int sortColumn, Qt::SortOrder order);
 // Background of a report row by its review status: accepted lime, rejected red, new white.
 QColor reportStatusColor(ReportStatus status);
 
+// A judged report's state with the text of its verdict (%1: the status in words, %2: the text).
+inline const QString RejectedState = QStringLiteral("%1. Причина отказа: %2");
+inline const QString AcceptedState = QStringLiteral("%1. Комментарий: %2");
+// The state of a report of `status` whose latest verdict came with `note`.
+QString reportState(ReportStatus status, const QString &note);
+
 // How every grid of reports shows a row's status: its colour, and its words in the tooltip and
-// the accessible description (for those who cannot tell the colour).
-void showReportStatus(DataGrid *grid, std::function<ReportStatus(int row)> statusOf);
+// the accessible description (for those who cannot tell the colour), with the reason of a
+// rejection or the comment of an acceptance when `noteOf` gives one.
+void showReportStatus(DataGrid *grid, std::function<ReportStatus(int row)> statusOf,
+                      std::function<QString(int row)> noteOf = {});
 
 } // namespace lantira

@@ -3,6 +3,8 @@
 #include "data/csv.h"
 #include "data/error.h"
 #include "datagrid.h"
+#include "documenttransfer.h"
+#include "filedialogs.h"
 #include "messages.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -15,6 +17,14 @@
 #include <QTextDocument>
 
 namespace lantira {
+
+QFileDialog *createCsvSaveDialog(QWidget *window)
+{
+    QFileDialog *dialog = createFileDialog(window, QStringLiteral("CsvSaveDialog"));
+    dialog->setWindowTitle(QStringLiteral("Экспорт в CSV"));
+    prepareSaveDialog(*dialog);
+    return dialog;
+}
 
 void exportGridToCsv(QWidget *parent, const DataGrid &grid, QFileDialog &dialog, const QString &suggestedName)
 {

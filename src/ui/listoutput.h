@@ -15,6 +15,14 @@ class DataGrid;
 
 // Lists as the person sees them, taken out of the program: a CSV file, or paper (or PDF).
 
+// The commands that take a list out, in every menu that offers them (objectNames ExportCsv and
+// PrintList).
+inline const QString ExportCsvCaption = QStringLiteral("Экспорт в CSV…");
+inline const QString PrintCaption = QStringLiteral("Печать…");
+
+// The save dialog of a window's CSV export (CsvSaveDialog).
+QFileDialog *createCsvSaveDialog(QWidget *window);
+
 // The filter of the CSV save dialog.
 inline const QString CsvNameFilter = QStringLiteral("Таблица CSV (*.csv)");
 

@@ -310,9 +310,9 @@ void MainWindow::buildMenus()
     centralWidget()->addAction(refresh);
     connectCommand(refresh, &QAction::triggered, this, [this] { m_refresher->refreshNow(); });
     file->addSeparator();
-    m_exportAction = file->addAction(QStringLiteral("Экспорт в CSV…"));
+    m_exportAction = file->addAction(ExportCsvCaption);
     m_exportAction->setObjectName(QStringLiteral("ExportCsv"));
-    m_printAction = file->addAction(QStringLiteral("Печать…"));
+    m_printAction = file->addAction(PrintCaption);
     m_printAction->setObjectName(QStringLiteral("PrintList"));
     file->addSeparator();
     connectCommand(m_exportAction, &QAction::triggered, this, [this] { exportEvents(); });
@@ -474,11 +474,8 @@ void MainWindow::exportEvents()
 {
     if (!m_supervisor)
         return;
-    if (!m_csvDialog) {
-        m_csvDialog = createFileDialog(this, QStringLiteral("CsvSaveDialog"));
-        m_csvDialog->setWindowTitle(QStringLiteral("Экспорт в CSV"));
-        prepareSaveDialog(*m_csvDialog);
-    }
+    if (!m_csvDialog)
+        m_csvDialog = createCsvSaveDialog(this);
     exportGridToCsv(this, *m_grid, *m_csvDialog, QStringLiteral("Мероприятия.csv"));
 }
 

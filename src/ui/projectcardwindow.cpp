@@ -17,9 +17,11 @@
 #include "documenttransfer.h"
 #include "gridbehaviour.h"
 #include "guard.h"
+#include "historywindow.h"
 #include "listoutput.h"
 #include "liverefresh.h"
 #include "messages.h"
+#include "verdictdialog.h"
 #include "weblabel.h"
 
 #include <QFileDialog>
@@ -39,6 +41,12 @@ namespace lantira {
 namespace {
 
 const QString GridHint = QStringLiteral("Двойное нажате - скачивание документа");
+
+// A note in one grid row: its first line; the row's tooltip has it whole.
+QString firstLine(const QString &text)
+{
+    return text.left(text.indexOf(QLatin1Char('\n')));
+}
 
 } // namespace
 
@@ -88,7 +96,8 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, const Session &session, QWi
     connect(m_reports, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
-    resize(1034 + 10, 598 + 10);
+    // Wider by the comment column.
+    resize(1034 + CommentWidth + 10, 598 + 10);
     // Enter in the report grid must not start a command.
     clearDefaultButtons(this);
     updateCommands();
@@ -128,13 +137,16 @@ void ProjectCardWindow::buildReportGrid()
         {EventReportList::DocumentType, QStringLiteral("Тип отчета"), 183, Qt::AlignLeft | Qt::AlignVCenter},
         {EventReportList::Version, QStringLiteral("№ отчета"), 71, Qt::AlignCenter},
         {EventReportList::Status, QString(), 64, Qt::AlignLeft | Qt::AlignVCenter, false},
+        {EventReportList::Note, QStringLiteral("Комментарий"), CommentWidth, Qt::AlignLeft | Qt::AlignVCenter, true,
+         firstLine},
     });
     setBoldTitles(m_grid);
     QPalette white = m_grid->palette();
     white.setColor(QPalette::Base, Qt::white);
     m_grid->setPalette(white);
     m_grid->setTitleSort(true);
-    showReportStatus(m_grid, [this](int row) { return m_reports->status(row); });
+    showReportStatus(m_grid, [this](int row) { return m_reports->status(row); },
+                     [this](int row) { return m_reports->note(row); });
     m_grid->setCellNote([this](int row, int column) {
         return column == EventReportList::Deadline && m_reports->isOverdue(row) ? assignments::OverdueNote : QString();
     });
@@ -154,12 +166,15 @@ void ProjectCardWindow::buildReportGrid()
     m_popup->addSeparator();
     m_openAction = m_popup->addAction(OpenDocumentCaption);
     m_openAction->setObjectName(QStringLiteral("OpenReport"));
+    m_historyAction = m_popup->addAction(HistoryCaption);
+    m_historyAction->setObjectName(objectNames::projectCard::HistoryItem);
     m_popup->addSeparator();
-    QAction *exportCsv = m_popup->addAction(QStringLiteral("Экспорт в CSV…"));
+    QAction *exportCsv = m_popup->addAction(ExportCsvCaption);
     exportCsv->setObjectName(QStringLiteral("ExportCsv"));
-    QAction *print = m_popup->addAction(QStringLiteral("Печать…"));
+    QAction *print = m_popup->addAction(PrintCaption);
     print->setObjectName(QStringLiteral("PrintList"));
     connectCommand(m_openAction, &QAction::triggered, this, [this] { openReport(); });
+    connectCommand(m_historyAction, &QAction::triggered, this, [this] { showHistory(); });
     connectCommand(exportCsv, &QAction::triggered, this, [this] { exportReports(); });
     connectCommand(print, &QAction::triggered, this, [this] { printReports(); });
     connectCommand(m_acceptAction, &QAction::triggered, this, [this] { setStatus(ReportStatus::Accepted); });
@@ -181,11 +196,17 @@ QLayout *ProjectCardWindow::buildVerdictButtons()
     m_rejectButton = new QPushButton(QStringLiteral("Отклонить"), this);
     m_rejectButton->setObjectName(QStringLiteral("RejectButton"));
     m_rejectButton->setAccessibleName(QStringLiteral("Отклонить отчет"));
+    // The verdicts given so far, beside the buttons that give them.
+    m_historyButton = new QPushButton(HistoryCaption, this);
+    m_historyButton->setObjectName(QStringLiteral("HistoryButton"));
+    m_historyButton->setAccessibleName(QStringLiteral("История проверки отчетов"));
     row->addWidget(m_acceptButton);
     row->addWidget(m_rejectButton);
     row->addStretch();
+    row->addWidget(m_historyButton);
     connectCommand(m_acceptButton, &QPushButton::clicked, this, [this] { setStatus(ReportStatus::Accepted); });
     connectCommand(m_rejectButton, &QPushButton::clicked, this, [this] { setStatus(ReportStatus::Rejected); });
+    connectCommand(m_historyButton, &QPushButton::clicked, this, [this] { showHistory(); });
     return row;
 }
 
@@ -232,6 +253,8 @@ void ProjectCardWindow::updateCommands()
     m_acceptButton->setEnabled(judge);
     m_rejectButton->setEnabled(judge);
     m_doneButton->setEnabled(own && !m_eventId.isNull() && m_dm.events->currentRow() >= 0 && !eventDone());
+    m_historyAction->setEnabled(!m_eventId.isNull());
+    m_historyButton->setEnabled(!m_eventId.isNull());
     for (QWidget *button : {static_cast<QWidget *>(m_acceptButton), static_cast<QWidget *>(m_rejectButton),
                             static_cast<QWidget *>(m_doneButton)})
         button->setToolTip(reason);
@@ -255,9 +278,19 @@ void ProjectCardWindow::setStatus(ReportStatus status)
         throw Refused(reason);
     if (m_reports->currentRow() < 0)
         return;
+    // Refused before the question when the card shows it; a change by another copy meanwhile is
+    // the operation's refusal.
+    if (eventDone())
+        throw Refused(events::DoneRefusal);
+    const QVariant report = m_reports->key();
+    const QString subject = VerdictDialog::SubjectText.arg(m_reports->field(EventReportList::ExecutorName).toString(),
+                                                           m_reports->field(EventReportList::TaskText).toString(),
+                                                           m_reports->field(EventReportList::Version).toString());
+    const std::optional<QString> note = VerdictDialog::ask(this, status, subject);
+    if (!note)
+        return;
     try {
-        // A done event is the operation's refusal.
-        reports::setStatus(m_dm.db(), m_reports->key(), status, m_session.userId);
+        reports::setStatus(m_dm.db(), report, status, m_session.userId, *note);
     } catch (const Refused &) {
         // Another copy marked the event done, deleted the report or handed in a later version
         // since the card showed it: show what is stored now.
@@ -345,17 +378,24 @@ void ProjectCardWindow::openReport()
 
 void ProjectCardWindow::exportReports()
 {
-    if (!m_csvDialog) {
-        m_csvDialog = createFileDialog(this, QStringLiteral("CsvSaveDialog"));
-        m_csvDialog->setWindowTitle(QStringLiteral("Экспорт в CSV"));
-        prepareSaveDialog(*m_csvDialog);
-    }
+    if (!m_csvDialog)
+        m_csvDialog = createCsvSaveDialog(this);
     exportGridToCsv(this, *m_grid, *m_csvDialog, QStringLiteral("Отчёты по мероприятию.csv"));
 }
 
 void ProjectCardWindow::printReports()
 {
     printGrid(this, *m_grid, windowTitle());
+}
+
+void ProjectCardWindow::showHistory()
+{
+    if (m_eventId.isNull())
+        return;
+    if (!m_history)
+        m_history = new HistoryWindow(m_dm.db(), this);
+    m_history->openForEvent(m_eventId, m_dm.events->field(EventList::Name).toString());
+    m_history->exec();
 }
 
 bool ProjectCardWindow::event(QEvent *event)

@@ -20,6 +20,7 @@ class DataLabel;
 class DataModule;
 class EventReportList;
 class EventPanel;
+class HistoryWindow;
 struct Session;
 class WebLabel;
 
@@ -34,6 +35,7 @@ inline constexpr QLatin1String RejectItem{"N2"};
 inline constexpr QLatin1String ReportsMenuSeparator{"N3"};
 inline constexpr QLatin1String DeleteItem{"E1"};
 inline constexpr QLatin1String SaveDialog{"sSaveDialog1"};
+inline constexpr QLatin1String HistoryItem{"HistoryItem"};
 } // namespace objectNames::projectCard
 
 // Form6: one event with every report handed in for it; the supervisor judges the reports,
@@ -59,6 +61,12 @@ public:
         QStringLiteral("Задач без принятого отчёта: %1. Отметка закроет их навсегда: отчёты по ним больше нельзя "
                        "будет ни прикрепить, ни принять.");
 
+    // The caption of the command that shows the event's history, in the menu and on its button.
+    static inline const QString HistoryCaption = QStringLiteral("История");
+    // The width of the grid's last column, the first line of each report's latest verdict text.
+    static constexpr int CommentWidth = 220;
+
+    // Asks the verdict's text (VerdictDialog), then stores the verdict on the current report.
     void setStatus(ReportStatus status);
     void deleteReport();
     void markEventDone();
@@ -69,6 +77,8 @@ public:
     // The reports list as shown: to a CSV file, or to print.
     void exportReports();
     void printReports();
+    // The event's journal in the history window.
+    void showHistory();
 
     EventReportList *reports() const { return m_reports; }
     QVariant eventId() const { return m_eventId; }
@@ -109,6 +119,9 @@ private:
     QAction *m_rejectAction = nullptr;
     QAction *m_deleteAction = nullptr;
     QAction *m_openAction = nullptr;
+    QAction *m_historyAction = nullptr;
+    QPushButton *m_historyButton = nullptr;
+    HistoryWindow *m_history = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_readOnlyNote = nullptr;
     QFileDialog *m_saveDialog = nullptr;

@@ -73,6 +73,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     layout->addWidget(eventBox);
     buildReportsGrid();
     layout->addWidget(m_reports);
+    layout->addWidget(buildReasonLabel());
     layout->addWidget(buildReportPanel());
     // Says where a download into the working folder went.
     m_statusBar = createStatusBar(this);
@@ -87,6 +88,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     for (QLabel *l : m_panel->findChildren<QLabel *>())
         setControlsFont(l, 16);
     setControlsFont(m_note, 13);
+    setControlsFont(m_reason, 13);
     setControlsFont(m_memo, 11);
     setControlsFont(m_attach, 16);
 
@@ -208,7 +210,8 @@ void YourTasksWindow::buildReportsGrid()
     setBoldTitles(m_reports);
     m_reports->setFixedHeight(151);
     m_reports->setTitleSort(true);
-    showReportStatus(m_reports, [this](int row) { return m_reportList->status(row); });
+    showReportStatus(m_reports, [this](int row) { return m_reportList->status(row); },
+                     [this](int row) { return m_reportList->value(row, TaskReportList::Note).toString(); });
     connectCommand(m_reports, &DataGrid::cellClicked, this, [this] { clickReport(); });
 
     m_reportMenu = new QMenu(this);
@@ -219,6 +222,36 @@ void YourTasksWindow::buildReportsGrid()
     m_reports->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_reports, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_reportMenu->popup(m_reports->viewport()->mapToGlobal(pos)); });
+}
+
+QLabel *YourTasksWindow::buildReasonLabel()
+{
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("RejectionReason"));
+    m_reason->setWordWrap(true);
+    m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette darkRed = m_reason->palette();
+    darkRed.setColor(QPalette::WindowText, QColor(139, 0, 0));
+    m_reason->setPalette(darkRed);
+    m_reason->hide();
+    // The selected report's reason follows it however it changes: a click, a re-reading, another list.
+    connect(m_reportList, &QAbstractItemModel::modelReset, this, &YourTasksWindow::showReason);
+    connect(m_reportList, &QAbstractItemModel::rowsInserted, this, &YourTasksWindow::showReason);
+    connect(m_reportList, &QAbstractItemModel::rowsRemoved, this, &YourTasksWindow::showReason);
+    connect(m_reportList, &QAbstractItemModel::dataChanged, this, &YourTasksWindow::showReason);
+    connect(m_reportList, &DataSet::currentRowChanged, this, &YourTasksWindow::showReason);
+    connect(m_reportList, &DataSet::closed, this, &YourTasksWindow::showReason);
+    return m_reason;
+}
+
+void YourTasksWindow::showReason()
+{
+    const bool rejected = m_reportList->isOpen() && m_reportList->currentRow() >= 0
+                          && m_reportList->status() == ReportStatus::Rejected && !m_reportList->note().isEmpty();
+    const QString text = rejected ? ReasonText.arg(m_reportList->note()) : QString();
+    m_reason->setText(text);
+    m_reason->setAccessibleName(text);
+    m_reason->setVisible(rejected);
 }
 
 QWidget *YourTasksWindow::buildReportPanel()

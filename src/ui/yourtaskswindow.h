@@ -68,11 +68,18 @@ public:
     static inline const QString DoneState = QStringLiteral("Мероприятие выполнено");
     // Said in the report panel while the listed task is gone and no other is chosen.
     static inline const QString TaskGoneNote = QStringLiteral("Задача удалена (возможно, другим пользователем).");
+    // Under the reports, while the selected one is rejected: why (%1: the supervisor's reason).
+    static inline const QString ReasonText = QStringLiteral("Причина отказа: %1");
+
+    // The reason shown for the selected report; hidden unless it is rejected with one.
+    QLabel *reasonLabel() const { return m_reason; }
 
 private:
     void buildTasksGrid();
     QWidget *buildEventBox();
     void buildReportsGrid();
+    QLabel *buildReasonLabel();
+    void showReason();
     QWidget *buildReportPanel();
     void readAcceptedTasks();
     QVariant currentTask() const;
@@ -114,6 +121,7 @@ private:
     QPushButton *m_attach = nullptr;
     LookupComboBox *m_type = nullptr;
     QLabel *m_note = nullptr;
+    QLabel *m_reason = nullptr;
     QFileDialog *m_openDialog = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QString m_chosenFile;
