@@ -301,8 +301,9 @@ void YourTasksTest::rejectedReportShowsItsReason()
     QCOMPARE(label->isVisible(), !reason.isEmpty());
     const auto &verdict = verdicts[version - 1];
     QCOMPARE(win.reports()->model()->index(row, 0).data(Qt::AccessibleDescriptionRole).toString(), state);
-    // The status message stays as it was.
+    // The status message stays as it was, with a rejection's reason under it.
     QCOMPARE(log.texts(Messages::Kind::Information), QStringList{reports::statusNotice(verdict.verdict)});
+    QCOMPARE(log.shown.last().informative, reason.isEmpty() ? QString() : QStringLiteral("Причина отказа: ") + reason);
 }
 
 void YourTasksTest::firstReportOfATask_data()

@@ -25,14 +25,15 @@ void setResponder(Responder r) { responder() = std::move(r); }
 
 void clearResponder() { responder() = nullptr; }
 
-void info(QWidget *parent, const QString &text)
+void info(QWidget *parent, const QString &text, const QString &informative)
 {
     if (responder()) {
-        responder()({Kind::Information, title(), text});
+        responder()({Kind::Information, title(), text, QString(), informative});
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("MessageBox"));
+    box.setInformativeText(informative);
     box.exec();
 }
 

@@ -19,14 +19,14 @@ struct Shown
     QString caption;
     QString text;
     QString detail = QString(); // the engine's or the system's own words, behind the box's details button
-    QString informative = QString(); // of a question: what it concerns, under the question
+    QString informative = QString(); // what the message concerns, under it
 };
 
 // The application title that captions message boxes.
 QString title();
 
-// A plain box with one OK button and no icon.
-void info(QWidget *parent, const QString &text);
+// A plain box with one OK button and no icon; `informative`, when given, is shown under the text.
+void info(QWidget *parent, const QString &text, const QString &informative = QString());
 // A box with the information icon and Yes/No; true only for Yes. `informative`, when given, is
 // shown under the question.
 bool question(QWidget *parent, const QString &text, const QString &informative = QString());

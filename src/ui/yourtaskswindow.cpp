@@ -458,7 +458,10 @@ void YourTasksWindow::clickReport()
     if (!isKnownReportStatus(m_reportList->storedStatus()))
         return;
     const ReportStatus status = m_reportList->status();
-    Messages::info(this, reports::statusNotice(status));
+    // A rejection's reason stands under its message: what to change, with the word to change it.
+    Messages::info(this, reports::statusNotice(status),
+                   status == ReportStatus::Rejected && !m_reportList->note().isEmpty() ? ReasonText.arg(m_reportList->note())
+                                                                                       : QString());
     if (status != ReportStatus::Rejected)
         return;
     setPanelOpen(true);
