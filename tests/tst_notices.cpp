@@ -17,12 +17,17 @@
 #include "ui/liverefresh.h"
 #include "ui/mainwindow.h"
 #include "ui/noticecenter.h"
+#include "ui/notifier.h"
 #include "ui/projectcardwindow.h"
 #include "ui/yourtaskswindow.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -98,6 +103,27 @@ struct Copy
     bool shown = false;
 };
 
+// The desktop's notification service as far as the program uses it: it keeps what it is asked to
+// show and numbers the notices from 41.
+class FakeNotifications final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    static inline const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+    QStringList shown; // application, summary, body and actions of each, joined by " | "
+
+public slots:
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body-markup")}; }
+    uint Notify(const QString &application, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &actions, const QVariantMap &, int)
+    {
+        shown << QStringList{application, summary, body, actions.join(QLatin1Char(','))}.join(QStringLiteral(" | "));
+        return uint(40 + shown.size());
+    }
+};
+
 QString caption(int unseen)
 {
     return unseen ? QStringLiteral("%1 (%2)").arg(MainWindow::YourTasksCaption).arg(unseen) : MainWindow::YourTasksCaption;
@@ -116,6 +142,7 @@ private slots:
     void clickOpensWhatTheNoticeIsAbout_data();
     void clickOpensWhatTheNoticeIsAbout();
     void markThatCannotBeStoredBreaksNothing();
+    void desktopNoticesGoThroughTheSessionBus();
 };
 
 void NoticesTest::toldOnceOfWhatOthersDo_data()
@@ -286,6 +313,48 @@ void NoticesTest::markThatCannotBeStoredBreaksNothing()
     QCOMPARE(b.notifier->titles(), QStringList{QStringLiteral("Отчет отклонен")});
     QCOMPARE(b.tasksButton()->text(), caption(1));
     QCOMPARE(log.allTexts(), QStringList());
+}
+
+// The notices reach the desktop's service on a session bus of the test's own, their text escaped
+// for its markup; a click comes back only for a notice of ours that is still shown.
+void NoticesTest::desktopNoticesGoThroughTheSessionBus()
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
+    if (!daemon.waitForStarted())
+        QSKIP("dbus-daemon is not installed");
+    QVERIFY(daemon.waitForReadyRead(5000));
+    const QByteArray address = daemon.readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    QDBusConnection service = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("notifications"));
+    FakeNotifications fake;
+    QVERIFY(service.registerObject(FakeNotifications::Path, &fake, QDBusConnection::ExportAllSlots));
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    DesktopNotifier notifier;
+    QSignalSpy clicks(&notifier, &Notifier::clicked);
+    notifier.show(QStringLiteral("Отчет отклонен"), QStringLiteral("«Сцена & зал»: <свет>"), 7);
+    notifier.show(QStringLiteral("Новая задача"), QStringLiteral("«Конференция»: Зал"), 8);
+    QTRY_COMPARE(fake.shown, (QStringList{QStringLiteral("Лантира | Отчет отклонен | «Сцена &amp; зал»: &lt;свет&gt; | default,Открыть"),
+                                          QStringLiteral("Лантира | Новая задача | «Конференция»: Зал | default,Открыть")}));
+
+    const auto signal = [&](const char *name, uint notification, const QVariant &argument) {
+        QDBusMessage message = QDBusMessage::createSignal(FakeNotifications::Path, QStringLiteral("org.freedesktop.Notifications"),
+                                                          QString::fromLatin1(name));
+        message << notification << argument;
+        QVERIFY(service.send(message));
+    };
+    signal("ActionInvoked", 99, QStringLiteral("default")); // another program's
+    signal("ActionInvoked", 41, QStringLiteral("default"));
+    signal("NotificationClosed", 42, 2u);
+    signal("ActionInvoked", 42, QStringLiteral("default")); // closed already
+    signal("ActionInvoked", 41, QStringLiteral("default"));
+    QTRY_COMPARE(clicks, (QList<QVariantList>{{7}, {7}}));
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
+    daemon.terminate();
+    daemon.waitForFinished();
 }
 
 QTEST_MAIN(NoticesTest)

@@ -41,6 +41,10 @@ DesktopNotifier::DesktopNotifier(QObject *parent)
         const QDBusPendingReply<QStringList> reply = *watcher;
         if (reply.isValid())
             m_markup = reply.value().contains(QStringLiteral("body-markup"));
+        m_ready = true;
+        for (const Pending &notice : std::as_const(m_pending))
+            send(notice);
+        m_pending.clear();
         watcher->deleteLater();
     });
 }
@@ -49,15 +53,24 @@ void DesktopNotifier::show(const QString &title, const QString &text, int id)
 {
     if (!m_connected)
         return;
+    if (m_ready)
+        send({title, text, id});
+    else
+        m_pending.append({title, text, id});
+}
+
+void DesktopNotifier::send(const Pending &notice)
+{
     // The desktop entry lets the desktop group the notices under the program and find its icon.
     QVariantMap hints;
     if (const QString entry = QGuiApplication::desktopFileName(); !entry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), entry);
     QDBusMessage notify = call(QStringLiteral("Notify"));
-    notify << ApplicationName << uint(0) << QStringLiteral("lantira") << title
-           << (m_markup ? text.toHtmlEscaped() : text) << QStringList{DefaultAction, OpenAction} << hints << -1;
+    notify << ApplicationName << uint(0) << QStringLiteral("lantira") << notice.title
+           << (m_markup ? notice.text.toHtmlEscaped() : notice.text) << QStringList{DefaultAction, OpenAction} << hints
+           << -1;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, id] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, id = notice.id] {
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isValid())
             m_ids.insert(reply.value(), id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -42,7 +43,18 @@ private Q_SLOTS:
     void notificationClosed(uint notification, uint reason);
 
 private:
+    struct Pending
+    {
+        QString title;
+        QString text;
+        int id = 0;
+    };
+    void send(const Pending &notice);
+
     bool m_connected = false;
+    // Notices wait for the service's capabilities, which decide how their text goes out.
+    bool m_ready = false;
+    QList<Pending> m_pending;
     // The service takes simple markup in the text; then the text's own < and & are escaped.
     bool m_markup = false;
     // The service's numbers of the notices shown, to ours.
