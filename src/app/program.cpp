@@ -12,6 +12,7 @@
 #include "ui/loginwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/messages.h"
+#include "ui/notifier.h"
 #include "ui/projectcardwindow.h"
 #include "ui/projecttaskswindow.h"
 #include "ui/sectionswindow.h"
@@ -181,6 +182,8 @@ int Program::run()
     m_main->show();
     // Other copies' changes appear in the shown windows by themselves.
     m_watcher = std::make_unique<ChangeWatcher>(m_dm->db());
+    // What others did for the person: at once what happened while they were away, then as it comes.
+    m_main->startNotices(*m_watcher, new DesktopNotifier);
     if (m_onShown)
         QTimer::singleShot(0, m_main.get(), [this] { m_onShown(*this); });
     QApplication::exec();

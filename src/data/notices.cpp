@@ -36,6 +36,12 @@ void read(Database &db, QSqlQuery &q, Kind kind, QVector<Notice> &into)
     db.checkDone(q);
 }
 
+// A sentence ending in `last`: a name given with initials already ends in its full stop.
+QString ending(const QString &last)
+{
+    return last.endsWith(QLatin1Char('.')) ? last : last + QLatin1Char('.');
+}
+
 } // namespace
 
 Mark storedMark(Database &db, qint64 person, bool *found)
@@ -153,24 +159,24 @@ QString text(const Notice &notice)
 {
     switch (notice.kind) {
     case Kind::NewTask:
-        return QStringLiteral("«%1»: %2. Поручил(а): %3.").arg(notice.eventName, notice.taskText, notice.who);
+        return QStringLiteral("«%1»: %2. Поручил(а): %3").arg(notice.eventName, notice.taskText, ending(notice.who));
     case Kind::Accepted: {
-        const QString line = QStringLiteral("«%1»: %2, версия %3. Принял(а): %4.")
+        const QString line = QStringLiteral("«%1»: %2, версия %3. Принял(а): %4")
                                  .arg(notice.eventName, notice.taskText)
                                  .arg(notice.version)
-                                 .arg(notice.who);
+                                 .arg(ending(notice.who));
         return notice.note.isEmpty() ? line : line + QStringLiteral("\nКомментарий: ") + notice.note;
     }
     case Kind::Rejected:
-        return QStringLiteral("«%1»: %2, версия %3. Отклонил(а): %4.\nПричина: %5")
+        return QStringLiteral("«%1»: %2, версия %3. Отклонил(а): %4\nПричина: %5")
             .arg(notice.eventName, notice.taskText)
             .arg(notice.version)
-            .arg(notice.who, notice.note);
+            .arg(ending(notice.who), notice.note);
     case Kind::ReportArrived:
-        return QStringLiteral("«%1»: %2, версия %3. Прислал(а): %4.")
+        return QStringLiteral("«%1»: %2, версия %3. Прислал(а): %4")
             .arg(notice.eventName, notice.taskText)
             .arg(notice.version)
-            .arg(notice.who);
+            .arg(ending(notice.who));
     }
     return {};
 }

@@ -113,6 +113,7 @@ bool ChangeWatcher::check()
         m_seen = now;
         for (ListRefresher *refresher : refreshers)
             emit refresher->refreshed();
+        emit changedByOthers();
         return true;
     } catch (const Error &e) {
         // A list that cannot be read now (another copy holds the file) stays as it was; the change

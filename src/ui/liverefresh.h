@@ -68,6 +68,10 @@ public:
     // Whether the user is in the middle of something a re-reading must not disturb.
     bool userBusy() const;
 
+signals:
+    // After a check found other copies' changes and the shown lists were re-read.
+    void changedByOthers();
+
 private:
     Database &m_db;
     QTimer *m_timer = nullptr;

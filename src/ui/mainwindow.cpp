@@ -16,6 +16,8 @@
 #include "liverefresh.h"
 #include "lookuplistbox.h"
 #include "messages.h"
+#include "noticecenter.h"
+#include "notifier.h"
 #include "projectcardwindow.h"
 #include "projecttaskswindow.h"
 #include "sectionswindow.h"
@@ -160,8 +162,7 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     m_editButton->hide();
     m_deleteButton = toolButton(toolbar, objectNames::mainWindow::DeleteEventButton,
                                 QStringLiteral("Удалить мероприятие"), ImageList::Delete, 151);
-    m_tasksButton =
-        toolButton(toolbar, objectNames::mainWindow::YourTasksButton, QStringLiteral("Исполнитель"), -1, 145);
+    m_tasksButton = toolButton(toolbar, objectNames::mainWindow::YourTasksButton, YourTasksCaption, -1, 145);
     for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_tasksButton}) {
         // Each word of a caption fits beside a 32-pixel picture in the given widths at 14 pixels.
         QFont small = b->font();
@@ -531,11 +532,71 @@ void MainWindow::openProjectTasks()
 
 void MainWindow::openYourTasks()
 {
+    openYourTasksOn(QVariant());
+}
+
+void MainWindow::openYourTasksOn(const QVariant &task)
+{
+    // What the notices told of is in front of the person now.
+    if (m_notices)
+        m_notices->clearUnseenTasks();
     MyTaskList *tasks = m_dm.myTasks;
     tasks->close();
     tasks->setPerson(m_session.userId);
     tasks->open();
+    // The window follows the current task; a task deleted meanwhile leaves the one listed before.
+    if (!task.isNull())
+        tasks->locateTask(task);
     m_windows.yourTasksWindow->exec();
+}
+
+void MainWindow::openProjectCardOf(const QVariant &event)
+{
+    // Only the supervisor's layout lists the events the card is opened from.
+    if (!m_supervisor)
+        return;
+    if (!m_dm.events->locateEvent(event)) {
+        // Not in the section shown, or new since the list was read.
+        showAllSections();
+        m_dm.events->refresh();
+        if (!m_dm.events->locateEvent(event)) {
+            events::ensureExists(m_dm.db(), event);
+            return;
+        }
+    }
+    openProjectCard();
+}
+
+void MainWindow::startNotices(ChangeWatcher &watcher, Notifier *notifier)
+{
+    notifier->setParent(this);
+    m_notices = new NoticeCenter(m_dm.db(), m_session.userId, *notifier, this);
+    connect(m_notices, &NoticeCenter::unseenTasksChanged, this, &MainWindow::showUnseenTasks);
+    connect(&watcher, &ChangeWatcher::changedByOthers, m_notices, &NoticeCenter::check);
+    connectCommand(m_notices, &NoticeCenter::opened, this, [this](const notices::Notice &notice) {
+        // A window of the program already open is the person's business now: it is shown, not replaced.
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+            return;
+        }
+        raise();
+        activateWindow();
+        if (NoticeCenter::aboutOwnTask(notice))
+            openYourTasksOn(notice.task);
+        else
+            openProjectCardOf(notice.event);
+    });
+    if (const QString summary = m_notices->start(); !summary.isEmpty())
+        Messages::info(this, summary);
+}
+
+void MainWindow::showUnseenTasks(int count)
+{
+    m_tasksButton->setText(count > 0 ? QStringLiteral("%1 (%2)").arg(YourTasksCaption).arg(count) : YourTasksCaption);
+    const QString description = count > 0 ? UnseenNoticesDescription.arg(count) : QString();
+    m_tasksButton->setAccessibleDescription(description);
+    m_tasksButton->setToolTip(description);
 }
 
 void MainWindow::showSections()

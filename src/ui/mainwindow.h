@@ -14,10 +14,13 @@ class QWidget;
 namespace lantira {
 
 class AddEventWindow;
+class ChangeWatcher;
 class DataGrid;
 class DataModule;
 class ListRefresher;
 class LookupListBox;
+class NoticeCenter;
+class Notifier;
 class ProjectCardWindow;
 class ProjectTasksWindow;
 class SectionsWindow;
@@ -99,11 +102,22 @@ public:
     // The sections list's command that shows every event again.
     static inline const QString AllSections = QStringLiteral("Все разделы");
 
+    // After login: tells the summary of what happened while the person was away, then each new
+    // notice through `notifier` (taken over) whenever `watcher` notices other copies' changes.
+    void startNotices(ChangeWatcher &watcher, Notifier *notifier);
+    NoticeCenter *noticeCenter() const { return m_notices; }
+    // The "Исполнитель" button's caption without a count of notices, and its description with one.
+    static inline const QString YourTasksCaption = QStringLiteral("Исполнитель");
+    static inline const QString UnseenNoticesDescription = QStringLiteral("Новых уведомлений: %1");
+
     void addEvent();
     void deleteEvent();
     void openProjectCard();
     void openProjectTasks();
     void openYourTasks();
+    // The tasks window with `task` current; the card of `event`, shown in the list first.
+    void openYourTasksOn(const QVariant &task);
+    void openProjectCardOf(const QVariant &event);
     void showSections();
     void showAbout();
     void filterBySection(const QVariant &sectionKey);
@@ -133,6 +147,7 @@ private:
     QString currentUrlText() const;
     // Refused when another copy deleted the current event; the list is re-read first.
     bool currentEventExists();
+    void showUnseenTasks(int count);
 
     DataModule &m_dm;
     const Session &m_session;
@@ -161,6 +176,7 @@ private:
     QAction *m_exportAction = nullptr;
     QAction *m_printAction = nullptr;
     QFileDialog *m_csvDialog = nullptr;
+    NoticeCenter *m_notices = nullptr;
 };
 
 } // namespace lantira
