@@ -9,6 +9,7 @@
 #include "data/documents.h"
 #include "data/events.h"
 #include "data/reports.h"
+#include "data/schema.h"
 #include "support/workspace.h"
 
 #include <QBuffer>
@@ -95,6 +96,8 @@ private slots:
     void tasksWithoutAnAcceptedReportAreCounted();
     void onlyTheEventsSupervisorChangesIt_data();
     void onlyTheEventsSupervisorChangesIt();
+    void editStoresChangedFieldsAndJournalsEach_data();
+    void editStoresChangedFieldsAndJournalsEach();
 };
 
 void EventsTest::addStoresTheEventItsOrderAndItsTasks()
@@ -466,6 +469,99 @@ void EventsTest::onlyTheEventsSupervisorChangesIt()
                               events::NotSupervisor.arg(QStringLiteral("Конференция"), QStringLiteral("Васильев В.В.")));
         QCOMPARE(everything(), stored);
     }
+}
+
+void EventsTest::editStoresChangedFieldsAndJournalsEach_data()
+{
+    // The edit, as "field=value" pairs over the fixture's event; what happens before it in another
+    // copy ("done", "edited", "handed"); the refusal expected, or empty; the journal rows
+    // ("field: old → new") it leaves.
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("journal");
+    QTest::newRow("name") << QStringList{QStringLiteral("name=Конференция 2027")} << QString() << QString()
+                          << QStringList{QStringLiteral("Наименование: Конференция → Конференция 2027")};
+    QTest::newRow("planned date and link")
+        << QStringList{QStringLiteral("plan=01.04.2026"), QStringLiteral("url=https://example.org/2027")} << QString() << QString()
+        << QStringList{QStringLiteral("Срок исполнения по плану: 15.03.2026 → 01.04.2026"),
+                       QStringLiteral("Ссылка на официальный сайт: https://example.org/conf → https://example.org/2027")};
+    QTest::newRow("section and supervisor")
+        << QStringList{QStringLiteral("section=other"), QStringLiteral("supervisor=other")} << QString() << QString()
+        << QStringList{QStringLiteral("Направление: Наука → Культура"),
+                       QStringLiteral("Курирующий проректор: Васильев В.В. → Петров П.П.")};
+    QTest::newRow("nothing changed") << QStringList{} << QString() << QString() << QStringList{};
+    QTest::newRow("a blank name") << QStringList{QStringLiteral("name=  ")} << QString()
+                                  << events::incompleteMessage({QStringLiteral("Наименование")}) << QStringList{};
+    QTest::newRow("a name too long") << QStringList{QStringLiteral("name=") + QString(51, QLatin1Char('x'))} << QString()
+                                     << schema::widthRefusal(QStringLiteral("proekti"), QStringLiteral("name"), QString(51, QLatin1Char('x')))
+                                     << QStringList{};
+    QTest::newRow("not a day") << QStringList{QStringLiteral("plan=31.02.2026")} << QString()
+                               << events::incompleteMessage({QStringLiteral("Срок исполнения по плану")}) << QStringList{};
+    QTest::newRow("a done event") << QStringList{QStringLiteral("name=Поздно")} << QStringLiteral("done")
+                                  << events::DoneRefusal << QStringList{};
+    QTest::newRow("edited by another copy meanwhile") << QStringList{QStringLiteral("name=Моё")} << QStringLiteral("edited")
+                                                      << events::ChangedMeanwhile << QStringList{};
+    QTest::newRow("handed to another supervisor meanwhile")
+        << QStringList{QStringLiteral("name=Моё")} << QStringLiteral("handed")
+        << events::NotSupervisor.arg(QStringLiteral("Конференция"), QStringLiteral("Петров П.П.")) << QStringList{};
+}
+
+void EventsTest::editStoresChangedFieldsAndJournalsEach()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, before);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, journal);
+    Fixture f;
+    const qint64 otherBoss = f.ws.addUser(QStringLiteral("Петров П.П."), 1);
+    const qint64 otherSection = f.ws.addSection(QStringLiteral("Культура"));
+    const qint64 event = events::add(f.copy, f.event(), {});
+    const events::EventFields shown = events::fields(f.copy, event);
+    events::EventFields wanted = shown;
+    for (const QString &edit : edits) {
+        const QString field = edit.section(QLatin1Char('='), 0, 0);
+        const QString value = edit.section(QLatin1Char('='), 1);
+        if (field == QLatin1String("name"))
+            wanted.name = value;
+        else if (field == QLatin1String("plan"))
+            wanted.plan = value;
+        else if (field == QLatin1String("url"))
+            wanted.url = value;
+        else if (field == QLatin1String("section"))
+            wanted.section = otherSection;
+        else
+            wanted.supervisor = otherBoss;
+    }
+    // Another copy's change before this one's write.
+    if (before == QLatin1String("done"))
+        QVERIFY(events::markDone(f.ws.db(), event, f.boss));
+    else if (before == QLatin1String("edited"))
+        events::edit(f.ws.db(), event, shown, {shown.section, QStringLiteral("Чужое"), shown.plan, shown.url, shown.supervisor}, f.boss);
+    else if (before == QLatin1String("handed"))
+        events::edit(f.ws.db(), event, shown, {shown.section, shown.name, shown.plan, shown.url, otherBoss}, f.boss);
+    const qint64 rowsBefore = f.count(QStringLiteral("lantira_journal"));
+    const events::EventFields storedBefore = events::fields(f.ws.db(), event);
+
+    bool changed = false;
+    QCOMPARE(outcomeOf([&] { changed = events::edit(f.copy, event, shown, wanted, f.boss); }),
+             refusal.isEmpty() ? QString() : QStringLiteral("refused: ") + refusal);
+    QVERIFY(!f.copy.inTransaction());
+    const events::EventFields stored = events::fields(f.ws.db(), event);
+    QVERIFY(events::sameFields(stored, refusal.isEmpty() ? wanted : storedBefore));
+    QCOMPARE(changed, refusal.isEmpty() && !journal.isEmpty());
+
+    QSqlQuery q = f.ws.db().exec(QStringLiteral("SELECT field, old_value, new_value, id_users, action FROM lantira_journal "
+                                                "WHERE id_proekti=:p1 AND id > :p2 ORDER BY id"),
+                                 {{QStringLiteral("p1"), event}, {QStringLiteral("p2"), rowsBefore}});
+    QStringList rows;
+    while (q.next()) {
+        QCOMPARE(q.value(3).toLongLong(), f.boss);
+        QCOMPARE(q.value(4).toInt(), int(schema::JournalAction::EventEdited));
+        rows << QStringLiteral("%1: %2 → %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    }
+    // The rows come in the order of the fields on the window, whatever the order of the edits.
+    QCOMPARE(rows, journal);
 }
 
 QTEST_GUILESS_MAIN(EventsTest)

@@ -221,13 +221,13 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         // Judged by the event's supervisor, so that the journal holds the verdict and its words
         // (some of the events are done already: their history is written as it would have been).
         if (isKnownReportStatus(r.good) && reportStatus(r.good) != ReportStatus::New) {
-            db.engine().beginJudgement(db.scalar(QStringLiteral("SELECT id_prorektor FROM proekti WHERE id = :p1"),
+            db.engine().beginRecordedChange(db.scalar(QStringLiteral("SELECT id_prorektor FROM proekti WHERE id = :p1"),
                                                  {{QStringLiteral("p1"), event.at(t.event)}})
                                            .toLongLong(),
                                        QString::fromUtf8(r.note));
             db.exec(QStringLiteral("UPDATE otcet SET good = :p1 WHERE id = :p2"),
                     {{QStringLiteral("p1"), r.good}, {QStringLiteral("p2"), id}});
-            db.engine().endJudgement();
+            db.engine().endRecordedChange();
         }
     }
     tx.commit();

@@ -133,14 +133,16 @@ public:
     virtual QStringList schemaStamp() const = 0;
     // The journal of judgements: its triggers as this engine writes them, with their helpers.
     virtual QStringList journalTriggers(const std::vector<schema::JournalTrigger> &triggers) const = 0;
-    // Who judges, what they wrote and when, as the triggers' expressions (see beginJudgement).
+    // Who judges, what they wrote and when, as the triggers' expressions (see beginRecordedChange).
     virtual QString judgementPerson() const = 0;
     virtual QString judgementNote() const = 0;
     virtual QString currentTimeText() const = 0;
+    // A stored date-time as the windows show it (dd.MM.yyyy), without a function of the program's own.
+    virtual QString dayText(const QString &expression) const = 0;
     // Marks the writes that follow in the open transaction as `person`'s judgement with `note`
-    // (empty: none), until endJudgement; the journal's triggers read it.
-    virtual void beginJudgement(qint64 person, const QString &note) = 0;
-    virtual void endJudgement() = 0;
+    // (empty: none), until endRecordedChange; the journal's triggers read it.
+    virtual void beginRecordedChange(qint64 person, const QString &note) = 0;
+    virtual void endRecordedChange() = 0;
 
     // Brings the open database, in its writing transaction `tx`, from the schema version `from`
     // up to the current one, and commits.

@@ -21,8 +21,9 @@ QString label(const char *column)
     return QString::fromUtf8(schema::column(QStringLiteral("proekti"), QString::fromLatin1(column)).label);
 }
 
-// The refusal for the inputs of a new event; empty when they may be stored.
-QString refusal(const NewEvent &e)
+// The refusal for an event's inputs; empty when they may be stored. An edit keeps its order:
+// `orderFile` null.
+QString refusal(const EventFields &e, const QString *orderFile)
 {
     // In the order the window shows them.
     const struct
@@ -33,8 +34,10 @@ QString refusal(const NewEvent &e)
         {"id_tip", e.section.isNull()},
         {"name", isBlank(e.name)},
         {"dat_isp_plan", !dates::isValidDateText(e.plan)},
-        {"prikaz", isBlank(e.orderFile)},
+        {"prikaz", orderFile && isBlank(*orderFile)},
         {"url", isBlank(e.url)},
+        // An edit cannot leave the event without its supervisor.
+        {"id_prorektor", !orderFile && e.supervisor.isNull()},
     };
     QStringList missing;
     for (const auto &r : required)
@@ -49,7 +52,7 @@ QString refusal(const NewEvent &e)
     } texts[] = {
         {"name", e.name},
         {"url", e.url},
-        {"prikaz_file", documents::bareName(e.orderFile)},
+        {"prikaz_file", orderFile ? documents::bareName(*orderFile) : QString()},
     };
     for (const auto &t : texts)
         if (QString r = schema::widthRefusal(QStringLiteral("proekti"), QString::fromLatin1(t.column), t.value);
@@ -125,7 +128,8 @@ void ensureOpen(Database &db, const QVariant &eventId)
 qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAssignment> &tasks,
            const Progress &progress)
 {
-    if (const QString r = refusal(event); !r.isEmpty())
+    if (const QString r = refusal({event.section, event.name, event.plan, event.url, event.supervisor}, &event.orderFile);
+        !r.isEmpty())
         throw Refused(r);
 
     Command insert(db, QStringLiteral("ProgIns"),
@@ -149,6 +153,70 @@ qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAs
     assignments::addToNewEvent(db, id, tasks);
     tx.commit();
     return id;
+}
+
+namespace {
+
+bool sameKey(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && (a.isNull() || a.toLongLong() == b.toLongLong());
+}
+
+} // namespace
+
+bool sameFields(const EventFields &a, const EventFields &b)
+{
+    return sameKey(a.section, b.section) && a.name == b.name && a.plan == b.plan && a.url == b.url
+        && sameKey(a.supervisor, b.supervisor);
+}
+
+EventFields fields(Database &db, const QVariant &eventId)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id_tip, name, FORMAT(dat_isp_plan,'dd.MM.yyyy'), url, id_prorektor "
+                                         "FROM proekti WHERE id=:p1"),
+                          {{QStringLiteral("p1"), eventId}});
+    if (!q.next())
+        throw Refused(Gone);
+    EventFields f{q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4)};
+    db.checkDone(q);
+    return f;
+}
+
+bool edit(Database &db, const QVariant &eventId, const EventFields &shown, const EventFields &wanted, qint64 person)
+{
+    if (const QString r = refusal(wanted, nullptr); !r.isEmpty())
+        throw Refused(r);
+    Transaction tx(db);
+    ensureSupervisedBy(db, eventId, person);
+    ensureOpen(db, eventId);
+    // What the window showed must still be what is stored: another copy's edit is never overwritten.
+    const EventFields stored = fields(db, eventId);
+    if (!sameFields(stored, shown))
+        throw Refused(ChangedMeanwhile);
+    // Only the columns that change are written: a date stored in another form stays as it is.
+    QStringList set;
+    QVariantMap values{{QStringLiteral("id"), eventId}};
+    const auto change = [&](const char *column, bool same, const QVariant &value) {
+        if (same)
+            return;
+        set << QStringLiteral("%1=:%1").arg(QLatin1String(column));
+        values.insert(QLatin1String(column), value);
+    };
+    change("id_tip", sameKey(stored.section, wanted.section), wanted.section);
+    change("name", stored.name == wanted.name, wanted.name);
+    change("dat_isp_plan", stored.plan == wanted.plan,
+           dates::toStorage(QDateTime(dates::parse(wanted.plan), QTime(0, 0))));
+    change("url", stored.url == wanted.url, wanted.url);
+    change("id_prorektor", sameKey(stored.supervisor, wanted.supervisor), wanted.supervisor);
+    if (set.isEmpty()) {
+        tx.commit();
+        return false;
+    }
+    db.engine().beginRecordedChange(person, QString());
+    db.exec(QStringLiteral("UPDATE proekti SET %1 WHERE id=:id").arg(set.join(QStringLiteral(", "))), values);
+    db.engine().endRecordedChange();
+    tx.commit();
+    return true;
 }
 
 Dependents dependents(Database &db, const QVariant &eventId)
@@ -203,13 +271,13 @@ bool markDone(Database &db, const QVariant &eventId, qint64 person)
 {
     Transaction tx(db);
     ensureSupervisedBy(db, eventId, person);
-    db.engine().beginJudgement(person, QString());
+    db.engine().beginRecordedChange(person, QString());
     QSqlQuery q = db.exec(QStringLiteral("UPDATE proekti SET dat_isp_fact=:p1 WHERE id=:p2 "
                                          "AND (dat_isp_fact IS NULL OR dat_isp_fact='')"),
                           {{QStringLiteral("p1"), dates::todayText()}, {QStringLiteral("p2"), eventId}});
     const bool stored = q.numRowsAffected() == 1;
     q.finish();
-    db.engine().endJudgement();
+    db.engine().endRecordedChange();
     tx.commit();
     return stored;
 }

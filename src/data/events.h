@@ -72,6 +72,32 @@ struct NewEvent
 qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAssignment> &tasks,
            const Progress &progress = {});
 
+// An event's own fields as its supervisor sees and edits them (the order apart).
+struct EventFields
+{
+    QVariant section;    // S_razdel.id
+    QString name;
+    QString plan;        // the planned end, dd.MM.yyyy
+    QString url;
+    QVariant supervisor; // users.id
+};
+// Whether two sets of fields hold the same values (keys compared as numbers).
+bool sameFields(const EventFields &a, const EventFields &b);
+
+// Why an edit was not stored: another copy changed the event since the window read it.
+inline const QString ChangedMeanwhile = QStringLiteral(
+    "Мероприятие изменено другим пользователем, пока вы его правили. Ничего не записано: посмотрите, что "
+    "изменилось, и внесите свои изменения ещё раз.");
+
+// The event's fields as stored now; Refused(Gone) when no event has this key.
+EventFields fields(Database &db, const QVariant &eventId);
+
+// Stores `wanted` as the event's fields for `person`, its supervisor, while it is open, with the
+// checks of adding (the order apart); refused with ChangedMeanwhile when the stored fields are no
+// longer `shown`, what the window read. One transaction; the journal gets a row per changed field.
+// Returns whether anything changed.
+bool edit(Database &db, const QVariant &eventId, const EventFields &shown, const EventFields &wanted, qint64 person);
+
 // What a deletion of the event takes with it: its tasks, their reports, and every document among
 // them (the order and the reports' files), as remove() deletes them.
 struct Dependents

@@ -479,14 +479,19 @@ QString PostgresEngine::currentTimeText() const
     return QStringLiteral("to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')");
 }
 
-void PostgresEngine::beginJudgement(qint64 person, const QString &note)
+QString PostgresEngine::dayText(const QString &expression) const
+{
+    return QStringLiteral("to_char(%1, 'DD.MM.YYYY')").arg(expression);
+}
+
+void PostgresEngine::beginRecordedChange(qint64 person, const QString &note)
 {
     db().exec(QStringLiteral("SELECT set_config('%1', :p1, true), set_config('%2', :p2, true)")
                   .arg(postgres::JudgingPersonSetting, postgres::JudgementNoteSetting),
               {{QStringLiteral("p1"), QString::number(person)}, {QStringLiteral("p2"), note}});
 }
 
-void PostgresEngine::endJudgement()
+void PostgresEngine::endRecordedChange()
 {
     db().exec(QStringLiteral("SELECT set_config('%1', '', true), set_config('%2', '', true)")
                   .arg(postgres::JudgingPersonSetting, postgres::JudgementNoteSetting));
@@ -695,13 +700,17 @@ schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int from,
     schema::Upgraded done{true, QString(), {}};
     if (from < 4)
         run(db(), schema::journalUpgradeStatements(*this));
+    else if (from < 5)
+        run(db(), schema::editJournalStatements(*this));
+    const QString schemaName = db().scalar(QStringLiteral("SELECT current_schema()")).toString();
     if (from < 3) {
         // The people get their roles, with login off until the administrator sets their passwords.
         access::install(db());
         done.waitingForPassword = access::giveRoles(db());
     } else {
-        run(db(), rights::journalStatements(prefixOf(db()), db().scalar(QStringLiteral("SELECT current_schema()")).toString(),
-                                             ruleTexts()));
+        if (from < 4)
+            run(db(), rights::journalStatements(prefixOf(db()), schemaName, ruleTexts()));
+        run(db(), rights::editStatements(prefixOf(db()), schemaName));
     }
     db().exec(QStringLiteral("UPDATE lantira_schema SET version = :p1"),
               {{QStringLiteral("p1"), schema::ServerVersion}});

@@ -68,8 +68,9 @@ public:
     QString judgementPerson() const override;
     QString judgementNote() const override;
     QString currentTimeText() const override;
-    void beginJudgement(qint64 person, const QString &note) override;
-    void endJudgement() override;
+    QString dayText(const QString &expression) const override;
+    void beginRecordedChange(qint64 person, const QString &note) override;
+    void endRecordedChange() override;
     schema::Upgraded upgrade(Transaction &tx, int from,
                              const std::function<bool(schema::Stage, qint64, qint64)> &progress) override;
     QStringList refusingTrigger(const QString &name, const QString &table, const QString &column, const QString &value,

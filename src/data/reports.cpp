@@ -116,10 +116,10 @@ void setStatus(Database &db, const QVariant &reportId, ReportStatus status, qint
     }
     newest.finish();
     // The database writes the journal's row of the change itself.
-    db.engine().beginJudgement(person, note);
+    db.engine().beginRecordedChange(person, note);
     db.exec(QStringLiteral("UPDATE otcet SET good=:p1 WHERE id=:p2"),
             {{QStringLiteral("p1"), int(status)}, {QStringLiteral("p2"), reportId}});
-    db.engine().endJudgement();
+    db.engine().endRecordedChange();
     tx.commit();
 }
 
@@ -145,9 +145,9 @@ void remove(Database &db, const QVariant &reportId, qint64 person)
     events::ensureSupervisedBy(db, event, person);
     if (const QString refusal = deleteRefusal(reportStatus(good)); !refusal.isEmpty())
         throw Refused(refusal);
-    db.engine().beginJudgement(person, QString());
+    db.engine().beginRecordedChange(person, QString());
     db.exec(QStringLiteral("DELETE FROM otcet WHERE id=:p1"), {{QStringLiteral("p1"), reportId}});
-    db.engine().endJudgement();
+    db.engine().endRecordedChange();
     tx.commit();
 }
 

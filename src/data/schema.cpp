@@ -29,7 +29,7 @@ const std::vector<Table> &tables()
           {"progr_opis", Kind::LongBinary},
           {"otcet", Kind::LongBinary},
           {"url", Kind::Text, 250, "Ссылка на официальный сайт"},
-          {"id_prorektor", Kind::Integer},
+          {"id_prorektor", Kind::Integer, 0, "Курирующий проректор"},
           {"dat_isp_fact", Kind::TextDate, 10},
           {"reg_list", Kind::LongBinary},
           {"dat", Kind::TextDate, 10}},
@@ -70,7 +70,10 @@ const std::vector<Table> &tables()
           {"ver", Kind::Integer},
           {"good_before", Kind::Integer},
           {"good_after", Kind::Integer},
-          {"note", Kind::Text, 1000, "Причина или комментарий"}},
+          {"note", Kind::Text, 1000, "Причина или комментарий"},
+          {"field", Kind::Text},
+          {"old_value", Kind::Text},
+          {"new_value", Kind::Text}},
          std::nullopt,
          false},
         // How far each person has been told of what others did (notices.h).
@@ -198,7 +201,70 @@ QStringList statements(const EngineFace &engine)
     return all + journalStatements(engine) + engine.schemaStamp();
 }
 
+namespace {
+
+// The fields of an event its supervisor edits, as the journal names them and shows their values.
+struct EditedField
+{
+    const char *column;
+    QString shown; // the value as an expression of `%1`, the row (old or new)
+};
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// One journal row per field whose value the update changed, each with its old and new value as shown.
+QString editedRows(const EngineFace &engine)
+{
+    const EditedField fields[] = {
+        {"id_tip", QStringLiteral("(SELECT tip_name FROM S_razdel WHERE id = %1.id_tip)")},
+        {"name", QStringLiteral("%1.name")},
+        {"dat_isp_plan", engine.dayText(QStringLiteral("%1.dat_isp_plan"))},
+        {"url", QStringLiteral("%1.url")},
+        {"id_prorektor", QStringLiteral("(SELECT fio FROM users WHERE id = %1.id_prorektor)")},
+    };
+    QStringList changed;
+    for (const EditedField &f : fields)
+        changed << QStringLiteral("SELECT %1 AS field, %2 AS old_value, %3 AS new_value WHERE old.%4 IS DISTINCT FROM new.%4")
+                       .arg(quoted(QString::fromUtf8(column(QStringLiteral("proekti"), QLatin1String(f.column)).label)),
+                            f.shown.arg(QStringLiteral("old")), f.shown.arg(QStringLiteral("new")), QLatin1String(f.column));
+    const QString person = engine.judgementPerson();
+    return QStringLiteral("INSERT INTO lantira_journal (dat, id_users, fio, action, id_proekti, event_name, field, old_value, "
+                          "new_value, note) SELECT %1, %2, (SELECT fio FROM users WHERE id = %2), %3, new.id, new.name, "
+                          "f.field, f.old_value, f.new_value, %4 FROM (%5) AS f")
+        .arg(engine.currentTimeText(), person)
+        .arg(int(JournalAction::EventEdited))
+        .arg(engine.judgementNote(), changed.join(QStringLiteral(" UNION ALL ")));
+}
+
+// The columns of proekti an edit changes, for the trigger's event.
+QString editedColumns()
+{
+    return QStringLiteral("id_tip, name, dat_isp_plan, url, id_prorektor");
+}
+
+} // namespace
+
 QStringList journalStatements(const EngineFace &engine)
+{
+    // Read by event (the history) and by report (the reason shown beside it).
+    return QStringList{QStringLiteral("CREATE INDEX lantira_journal_event ON lantira_journal (id_proekti)"),
+                       QStringLiteral("CREATE INDEX lantira_journal_report ON lantira_journal (id_otcet)"),
+                       QStringLiteral("CREATE UNIQUE INDEX lantira_seen_person ON lantira_seen (person)")}
+        + engine.journalTriggers(journalTriggers(engine));
+}
+
+QStringList editJournalStatements(const EngineFace &engine)
+{
+    QStringList all;
+    for (const char *c : {"field", "old_value", "new_value"})
+        all << QStringLiteral("ALTER TABLE lantira_journal ADD COLUMN %1 %2").arg(QLatin1String(c), engine.columnType(Kind::Text));
+    return all + engine.journalTriggers({journalTriggers(engine).back()});
+}
+
+std::vector<JournalTrigger> journalTriggers(const EngineFace &engine)
 {
     const QString person = engine.judgementPerson();
     // Each value as it is at the moment of the judgement; scalar reads, so that a row is written
@@ -229,18 +295,16 @@ QStringList journalStatements(const EngineFace &engine)
          QStringLiteral("(old.dat_isp_fact IS NULL OR old.dat_isp_fact = '') AND new.dat_isp_fact IS NOT NULL "
                         "AND new.dat_isp_fact <> ''"),
          row(int(JournalAction::EventDone), QStringLiteral("new.id"), QString(), null, null, null, null)},
+        {journalTriggerNames().at(3), QStringLiteral("proekti"), QStringLiteral("UPDATE OF ") + editedColumns(),
+         QStringLiteral("1 = 1"), editedRows(engine)},
     };
-    // Read by event (the history) and by report (the reason shown beside it).
-    return QStringList{QStringLiteral("CREATE INDEX lantira_journal_event ON lantira_journal (id_proekti)"),
-                       QStringLiteral("CREATE INDEX lantira_journal_report ON lantira_journal (id_otcet)"),
-                       QStringLiteral("CREATE UNIQUE INDEX lantira_seen_person ON lantira_seen (person)")}
-        + engine.journalTriggers(triggers);
+    return triggers;
 }
 
 const QStringList &journalTriggerNames()
 {
     static const QStringList names{QStringLiteral("lantira_journal_verdict"), QStringLiteral("lantira_journal_report_deleted"),
-                                   QStringLiteral("lantira_journal_event_done")};
+                                   QStringLiteral("lantira_journal_event_done"), QStringLiteral("lantira_journal_event_edited")};
     return names;
 }
 

@@ -20,14 +20,15 @@ namespace schema {
 constexpr int ApplicationId = 0x4C414E54;
 // The schema of a file, stored in PRAGMA user_version. A newer one is refused; an older one is
 // brought up to this by `upgrade` (version 1 kept each document as one value; version 3 added the
-// table that marks a file moved to a server; version 4 the journal of judgements).
-constexpr int Version = 4;
+// table that marks a file moved to a server; version 4 the journal of judgements; version 5 the
+// journal's rows of an event's edits).
+constexpr int Version = 5;
 constexpr int OldestUpgradable = 1;
 // The schema of a server database, stored in its lantira_schema table. A server database is never
 // moved anywhere, so it has no mark of a move; version 3 added the people's roles and the rights
-// the server enforces (access.h), version 4 the journal of judgements; `upgrade` brings version 2
-// and 3 up to it.
-constexpr int ServerVersion = 4;
+// the server enforces (access.h), version 4 the journal of judgements, version 5 the journal's
+// rows of an event's edits and the supervisors' right to edit; `upgrade` brings version 2 up.
+constexpr int ServerVersion = 5;
 constexpr int OldestUpgradableOnServer = 2;
 // The version this program works with for the database at `location` (a file or a server address).
 int currentVersionAt(const QString &location);
@@ -96,7 +97,7 @@ void create(Database &db);
 QStringList statements(const EngineFace &engine);
 
 // What a row of the journal of judgements records (lantira_journal.action).
-enum class JournalAction { Verdict = 1, ReportDeleted = 2, EventDone = 3 };
+enum class JournalAction { Verdict = 1, ReportDeleted = 2, EventDone = 3, EventEdited = 4 };
 
 // A declared table; unknown names are a programming error and throw.
 const Table &table(const QString &name);
@@ -121,6 +122,10 @@ struct JournalTrigger
     QString condition;
     QString insert;
 };
+std::vector<JournalTrigger> journalTriggers(const EngineFace &engine);
+// What a database of the version before edits were journalled gets: the journal's columns of a
+// change (field, old and new value) and the trigger that writes an event's edits.
+QStringList editJournalStatements(const EngineFace &engine);
 
 // The table of a document's parts and the trigger that removes them with their row.
 QStringList documentStoreStatements(const DocumentColumns &d, const EngineFace &engine);

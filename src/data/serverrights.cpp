@@ -255,6 +255,7 @@ QStringList installStatements(const QString &prefix, const QString &schema, cons
                        "EXECUTE FUNCTION lantira_task_rules()"),
     };
     s += journalStatements(prefix, schema, t);
+    s += editStatements(prefix, schema);
     s += QStringList{
         QStringLiteral("CREATE TRIGGER lantira_report_rules BEFORE INSERT OR UPDATE OR DELETE ON otcet FOR EACH ROW "
                        "EXECUTE FUNCTION lantira_report_rules()"),
@@ -287,6 +288,14 @@ QStringList journalStatements(const QString &prefix, const QString &schema, cons
     for (const QString &name : schema::journalTriggerNames())
         s << QStringLiteral("ALTER FUNCTION %1() SECURITY DEFINER SET search_path = %2, pg_temp").arg(name, identifier(schema));
     return s;
+}
+
+QStringList editStatements(const QString &prefix, const QString &schema)
+{
+    return {QStringLiteral("GRANT UPDATE (id_tip, name, dat_isp_plan, url, id_prorektor) ON proekti TO %1")
+                .arg(identifier(supervisorGroup(prefix))),
+            QStringLiteral("ALTER FUNCTION %1() SECURITY DEFINER SET search_path = %2, pg_temp")
+                .arg(schema::journalTriggerNames().at(3), identifier(schema))};
 }
 
 QStringList addPersonStatements(const QString &prefix, qint64 person, bool supervisor)

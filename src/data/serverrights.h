@@ -45,6 +45,10 @@ QStringList installStatements(const QString &prefix, const QString &schema, cons
 // version before the journal gets.
 QStringList journalStatements(const QString &prefix, const QString &schema, const RuleTexts &texts);
 
+// A supervisor's right to edit their open event's own fields, and the journal's trigger of edits
+// run as the owner: part of installStatements, and what a database of the version before gets.
+QStringList editStatements(const QString &prefix, const QString &schema);
+
 // The statements that give a person their role (login off) and record it; `supervisor` picks the group.
 QStringList addPersonStatements(const QString &prefix, qint64 person, bool supervisor);
 QStringList kindStatements(const QString &prefix, qint64 person, bool supervisor);

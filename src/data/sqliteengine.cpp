@@ -942,14 +942,19 @@ QString SqliteEngine::currentTimeText() const
     return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')");
 }
 
-void SqliteEngine::beginJudgement(qint64 person, const QString &note)
+QString SqliteEngine::dayText(const QString &expression) const
+{
+    return QStringLiteral("strftime('%d.%m.%Y', %1)").arg(expression);
+}
+
+void SqliteEngine::beginRecordedChange(qint64 person, const QString &note)
 {
     db().exec(QStringLiteral("DELETE FROM lantira_judging"));
     db().exec(QStringLiteral("INSERT INTO lantira_judging (person, note) VALUES (:p1, :p2)"),
               {{QStringLiteral("p1"), person}, {QStringLiteral("p2"), note.isEmpty() ? QVariant() : QVariant(note)}});
 }
 
-void SqliteEngine::endJudgement()
+void SqliteEngine::endRecordedChange()
 {
     db().exec(QStringLiteral("DELETE FROM lantira_judging"));
 }
@@ -1021,9 +1026,10 @@ schema::Upgraded SqliteEngine::upgrade(Transaction &tx, int from,
             splitDocuments(db(), d, done, total, converting);
         if (from < 3)
             db().exec(schema::movedTableStatement());
-        if (from < 4)
-            for (const QString &statement : schema::journalUpgradeStatements(*this))
-                db().exec(statement);
+        const QStringList journal = from < 4 ? schema::journalUpgradeStatements(*this)
+                                             : from < 5 ? schema::editJournalStatements(*this) : QStringList();
+        for (const QString &statement : journal)
+            db().exec(statement);
         db().exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::Version));
         tx.commit();
     } catch (...) {
