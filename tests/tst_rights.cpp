@@ -101,6 +101,8 @@ struct Scene
                     {"$waitingReport", waitingReport},
                     {"$rejectedReport", rejectedReport},
                     {"$otherEvent", otherEvent},
+                    {"$otherBoss", otherBoss},
+                    {"$doneEvent", doneEvent},
                     {"$event", event}};
         for (const auto &k : keys)
             sql.replace(QLatin1String(k.name), QString::number(k.key));
@@ -185,7 +187,13 @@ private slots:
                                                 << QStringLiteral("другой");
         QTest::newRow("mark an event done")
             << QStringLiteral("UPDATE proekti SET dat_isp_fact = '01.04.2026' WHERE id = $otherEvent") << QStringLiteral("другой");
-        QTest::newRow("rename an event") << QStringLiteral("UPDATE proekti SET name = 'x' WHERE id = $event") << QString();
+        QTest::newRow("rename one's own event") << QStringLiteral("UPDATE proekti SET name = 'x' WHERE id = $event")
+                                                << QStringLiteral("руководитель");
+        QTest::newRow("hand one's event to another supervisor")
+            << QStringLiteral("UPDATE proekti SET id_prorektor = $otherBoss WHERE id = $event") << QStringLiteral("руководитель");
+        QTest::newRow("rename a done event") << QStringLiteral("UPDATE proekti SET name = 'x' WHERE id = $doneEvent") << QString();
+        QTest::newRow("change an event's creation date") << QStringLiteral("UPDATE proekti SET dat = 'x' WHERE id = $event")
+                                                         << QString();
         QTest::newRow("change a document part")
             << QStringLiteral("UPDATE otcet_file1 SET bytes = 'x' WHERE owner = $waitingReport") << QString();
         QTest::newRow("delete a document part") << QStringLiteral("DELETE FROM otcet_file1 WHERE owner = $waitingReport")
@@ -412,6 +420,7 @@ private slots:
         QTest::addColumn<int>("fromVersion");
         QTest::newRow("before roles") << 2;
         QTest::newRow("before the journal") << 3;
+        QTest::newRow("before edits were journalled") << 4;
     }
 
     void upgradeInPlace()
@@ -432,17 +441,27 @@ private slots:
                 schema::create(old);
             }
             Transaction tx(old);
-            // What the journal brought is not there yet.
-            for (const QString &trigger : schema::journalTriggerNames())
-                old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(trigger));
-            old.exec(QStringLiteral("DROP TABLE lantira_journal, lantira_seen"));
+            // What the journal brought is not there yet, nor the journal of edits and the right to edit.
+            if (fromVersion < 4) {
+                for (const QString &trigger : schema::journalTriggerNames())
+                    old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(trigger));
+                old.exec(QStringLiteral("DROP TABLE lantira_journal, lantira_seen"));
+            } else {
+                old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(schema::journalTriggerNames().last()));
+                old.exec(QStringLiteral("ALTER TABLE lantira_journal DROP COLUMN field, DROP COLUMN old_value, DROP COLUMN new_value"));
+                old.exec(QStringLiteral("REVOKE UPDATE (id_tip, name, dat_isp_plan, url, id_prorektor) ON proekti FROM %1")
+                             .arg(old.scalar(QStringLiteral("SELECT roles FROM lantira_schema")).toString()
+                                  + QStringLiteral("_supervisor")));
+            }
             old.exec(QStringLiteral("UPDATE lantira_schema SET version = %1").arg(fromVersion));
             old.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES ('Руководитель', 1, 1, 'hash1'), "
                                     "('Исполнитель', 1, 0, 'hash2')"));
-            old.exec(QStringLiteral("INSERT INTO proekti (name, id_prorektor) VALUES ('Событие', 1)"));
+            old.exec(QStringLiteral("INSERT INTO S_razdel (tip_name) VALUES ('Наука')"));
+            old.exec(QStringLiteral("INSERT INTO proekti (id_tip, name, dat_isp_plan, url, id_prorektor) "
+                                    "VALUES (1, 'Событие', '2027-01-01 00:00:00', 'https://example.org/', 1)"));
             old.exec(QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis) VALUES (1, 2, 'Задача')"));
             old.exec(QStringLiteral("INSERT INTO otcet (id_ispoln, id_users, ver, good) VALUES (1, 2, 1, 0)"));
-            if (fromVersion == 3) {
+            if (fromVersion >= 3) {
                 access::giveRoles(old);
                 access::passwordChanged(old, 1, Password);
             }
@@ -472,6 +491,17 @@ private slots:
         }
         QCOMPARE(upgraded.scalar(QStringLiteral("SELECT note FROM lantira_journal WHERE id_otcet = 1")).toString(),
                  QStringLiteral("Нет подписи"));
+        // And edits the event under the same role, a journal row per field.
+        try {
+            events::EventFields wanted = events::fields(upgraded, 1);
+            wanted.name = QStringLiteral("Событие 2027");
+            QVERIFY(events::edit(upgraded, 1, events::fields(upgraded, 1), wanted, 1));
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.detail()));
+        }
+        QCOMPARE(upgraded.scalar(QStringLiteral("SELECT old_value || ' → ' || new_value FROM lantira_journal WHERE field IS NOT NULL"))
+                     .toString(),
+                 QStringLiteral("Событие → Событие 2027"));
         QSqlQuery change(upgraded.sql());
         QVERIFY(!change.exec(QStringLiteral("UPDATE lantira_journal SET note = 'x'")));
     }

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/documents.h"
 #include "data/error.h"
+#include "data/events.h"
 #include "data/reports.h"
 #include "data/schema.h"
 #include "support/admintool.h"
@@ -55,6 +56,7 @@ struct OldDatabase
     test::Workspace ws;
     int version;
     qint64 boss = 0;
+    qint64 withOrder = 0; // an event, open
     QList<StoredDocument> documents;
 
     explicit OldDatabase(int fromVersion = 1) : version(fromVersion)
@@ -62,7 +64,7 @@ struct OldDatabase
         const auto people = ws.addSectionPeople(QStringLiteral("Кузнецов"), {QStringLiteral("Волков")}, QStringLiteral("Наука"));
         boss = people.boss;
         ws.addDocType(QStringLiteral("Отчёт"));
-        const qint64 withOrder = ws.addEvent(people.section, QStringLiteral("С приказом"), boss, QStringLiteral("2026-03-01 00:00:00"),
+        withOrder = ws.addEvent(people.section, QStringLiteral("С приказом"), boss, QStringLiteral("2026-03-01 00:00:00"),
                                              {}, QStringLiteral("https://example.org/"), randomBytes(3 * documents::ChunkSize + 17),
                                              QStringLiteral("приказ.pdf"));
         const qint64 without = ws.addEvent(people.section, QStringLiteral("Без приказа"), boss);
@@ -82,11 +84,17 @@ struct OldDatabase
     {
         Database &db = ws.db();
         Transaction tx(db);
-        // Version 4 added the journal of judgements, version 3 the mark of a move.
-        for (const QString &trigger : schema::journalTriggerNames())
-            db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
-        for (const char *table : {"lantira_journal", "lantira_seen", "lantira_judging"})
-            db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+        // Version 5 journalled an event's edits, version 4 added the journal of judgements, version 3
+        // the mark of a move.
+        db.exec(QStringLiteral("DROP TRIGGER %1").arg(schema::journalTriggerNames().last()));
+        for (const char *column : {"field", "old_value", "new_value"})
+            db.exec(QStringLiteral("ALTER TABLE lantira_journal DROP COLUMN %1").arg(QLatin1String(column)));
+        if (version < 4) {
+            for (const QString &trigger : schema::journalTriggerNames().mid(0, 3))
+                db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+            for (const char *table : {"lantira_journal", "lantira_seen", "lantira_judging"})
+                db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+        }
         if (version < 3)
             db.exec(QStringLiteral("DROP TABLE %1").arg(schema::MovedTable));
         for (DocumentSlot slot : {DocumentSlot::EventOrder, DocumentSlot::ReportFile}) {
@@ -307,6 +315,7 @@ void UpgradeTest::adminToolUpgradesOnce_data()
     QTest::newRow("documents split, a copy kept") << 1 << true;
     QTest::newRow("a table added, no copy") << 2 << false;
     QTest::newRow("the journal added, no copy") << 3 << false;
+    QTest::newRow("edits journalled, no copy") << 4 << false;
 }
 
 void UpgradeTest::adminToolUpgradesOnce()
@@ -315,7 +324,7 @@ void UpgradeTest::adminToolUpgradesOnce()
     QFETCH(bool, copied);
     OldDatabase old(fromVersion);
     const test::AdminRun first = test::runAdmin(old.ws.path(), {QStringLiteral("upgrade")});
-    QCOMPARE(first.exitCode, 0);
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     QVERIFY2(first.out.contains(QStringLiteral("обновлена до версии схемы %1").arg(schema::Version)), qPrintable(first.out));
     QCOMPARE(first.out.contains(QStringLiteral("res.dat.v%1.bak").arg(fromVersion)), copied);
     QCOMPARE(QFile::exists(old.copyPath()), copied);
@@ -327,6 +336,19 @@ void UpgradeTest::adminToolUpgradesOnce()
                  .scalar(QStringLiteral("SELECT note FROM lantira_journal WHERE id_otcet=:p1"), {{QStringLiteral("p1"), report}})
                  .toString(),
              QStringLiteral("Нет подписи"));
+    // And an edit of its event, a row per field.
+    QVERIFY(events::edit(old.ws.db(), old.withOrder, events::fields(old.ws.db(), old.withOrder),
+                         [&] {
+                             events::EventFields f = events::fields(old.ws.db(), old.withOrder);
+                             f.name = QStringLiteral("Исправленное");
+                             return f;
+                         }(),
+                         old.boss));
+    QCOMPARE(old.ws.db()
+                 .scalar(QStringLiteral("SELECT new_value FROM lantira_journal WHERE field IS NOT NULL AND id_proekti=:p1"),
+                         {{QStringLiteral("p1"), old.withOrder}})
+                 .toString(),
+             QStringLiteral("Исправленное"));
     const test::AdminRun again = test::runAdmin(old.ws.path(), {QStringLiteral("upgrade")});
     QCOMPARE(again.exitCode, 0);
     QVERIFY2(again.out.contains(QStringLiteral("ничего не изменено")), qPrintable(again.out));

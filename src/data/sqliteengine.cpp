@@ -919,7 +919,7 @@ QStringList SqliteEngine::schemaStamp() const
 // of the connection. The row lives only inside the judging transaction.
 QStringList SqliteEngine::journalTriggers(const std::vector<schema::JournalTrigger> &triggers) const
 {
-    QStringList all{QStringLiteral("CREATE TABLE lantira_judging (person INTEGER, note TEXT)")};
+    QStringList all{QStringLiteral("CREATE TABLE IF NOT EXISTS lantira_judging (person INTEGER, note TEXT)")};
     for (const schema::JournalTrigger &t : triggers)
         all << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN EXISTS (SELECT 1 FROM lantira_judging) "
                               "AND (%4) BEGIN %5; END")
