@@ -8,6 +8,7 @@
 #include "data/dates.h"
 #include "data/documents.h"
 #include "data/events.h"
+#include "data/lists.h"
 #include "data/reports.h"
 #include "data/schema.h"
 #include "support/workspace.h"
@@ -562,6 +563,15 @@ void EventsTest::editStoresChangedFieldsAndJournalsEach()
     }
     // The rows come in the order of the fields on the window, whatever the order of the edits.
     QCOMPARE(rows, journal);
+    // The history lists each the same way.
+    JournalList history(f.ws.db(), nullptr);
+    history.setEvent(event);
+    history.open();
+    QStringList listed;
+    for (int row = 0; row < history.recordCount(); ++row)
+        if (history.value(row, JournalList::Action).toInt() == int(schema::JournalAction::EventEdited))
+            listed << history.value(row, JournalList::Change).toString();
+    QCOMPARE(listed.mid(listed.size() - journal.size()), journal);
 }
 
 QTEST_GUILESS_MAIN(EventsTest)

@@ -211,7 +211,8 @@ QString statusWords(const QString &column)
 JournalList::JournalList(Database &db, QObject *parent)
     : DataSet(db, QStringLiteral("DBJournal"),
               QStringLiteral("SELECT id, dat, fio, task_text, ver, CASE action WHEN %1 THEN %2 || ' → ' || %3 "
-                             "WHEN %4 THEN '%5' WHEN %6 THEN '%7' ELSE '' END as change, note, action, id_otcet\n"
+                             "WHEN %4 THEN '%5' WHEN %6 THEN '%7' WHEN %8 THEN field || ': ' || coalesce(old_value, '') || "
+                             "' → ' || coalesce(new_value, '') ELSE '' END as change, note, action, id_otcet\n"
                              "FROM lantira_journal\n"
                              "WHERE id_proekti=:p1\n"
                              "ORDER BY id")
@@ -220,7 +221,8 @@ JournalList::JournalList(Database &db, QObject *parent)
                   .arg(int(schema::JournalAction::ReportDeleted))
                   .arg(ReportDeletedWords)
                   .arg(int(schema::JournalAction::EventDone))
-                  .arg(EventDoneWords),
+                  .arg(EventDoneWords)
+                  .arg(int(schema::JournalAction::EventEdited)),
               columns({"id", "dat", "fio", "task_text", "ver", "change", "note", "action", "id_otcet"}), parent)
 {
     setEvent(QVariant());

@@ -150,7 +150,8 @@ public:
 };
 
 // What an event's journal holds, in the order it was written: the history window's list. A row
-// is a verdict (Change: the status before and after), a report deleted or the event marked done.
+// is a verdict (Change: the status before and after), a report deleted, the event marked done or
+// one of its fields edited (Change: the field, its old and new value).
 class JournalList final : public DataSet
 {
 public:
