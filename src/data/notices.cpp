@@ -17,12 +17,16 @@ QVariantMap range(qint64 person, qint64 from, qint64 to)
     return {{QStringLiteral("p1"), person}, {QStringLiteral("p2"), from}, {QStringLiteral("p3"), to}};
 }
 
-// Notices of one kind from the rows of `q`: key, task, event, event name, task text, who, note, version.
+// Notices from the rows of `q`: key, task, event, event name, task text, who, note, version, and
+// for a verdict its status after; each of `kind`, or for a verdict of the kind its status makes.
 void read(Database &db, QSqlQuery &q, Kind kind, QVector<Notice> &into)
 {
+    const bool verdicts = kind == Kind::Accepted || kind == Kind::Rejected;
     while (q.next()) {
         Notice n;
-        n.kind = kind;
+        n.kind = !verdicts ? kind
+                 : reportStatus(q.value(8)) == ReportStatus::Rejected ? Kind::Rejected
+                                                                       : Kind::Accepted;
         n.report = kind == Kind::NewTask ? 0 : q.value(0).toLongLong();
         n.task = q.value(1).toLongLong();
         n.event = q.value(2).toLongLong();
@@ -96,20 +100,7 @@ News newsFor(Database &db, qint64 person, const Mark &mark)
             .arg(int(ReportStatus::Accepted))
             .arg(int(ReportStatus::Rejected)),
         range(person, mark.journal, now.journal));
-    while (verdicts.next()) {
-        Notice n;
-        n.kind = reportStatus(verdicts.value(8)) == ReportStatus::Rejected ? Kind::Rejected : Kind::Accepted;
-        n.report = verdicts.value(0).toLongLong();
-        n.task = verdicts.value(1).toLongLong();
-        n.event = verdicts.value(2).toLongLong();
-        n.eventName = verdicts.value(3).toString();
-        n.taskText = verdicts.value(4).toString();
-        n.who = verdicts.value(5).toString();
-        n.note = verdicts.value(6).toString();
-        n.version = verdicts.value(7).isNull() ? 1 : verdicts.value(7).toInt();
-        news.notices.append(n);
-    }
-    db.checkDone(verdicts);
+    read(db, verdicts, Kind::Accepted, news.notices);
 
     // Reports by somebody else on events the person supervises.
     QSqlQuery reports = db.exec(
