@@ -448,15 +448,19 @@ QStringList PostgresEngine::schemaStamp() const
 }
 
 // The journal's rows are written at the depth of the judging statement only: a report that goes
-// with its deleted event (by the cascade's triggers, deeper) is no judgement. The functions run
-// as the owner (serverrights.cpp), so that nobody but the owner writes the journal.
+// with its deleted event (by the cascade's triggers, deeper) is no judgement. A person's change is
+// always written; the owner's only when marked (beginRecordedChange), as in a file: maintenance by
+// the administrator is no person's change. The functions run as the owner (serverrights.cpp), so
+// that nobody but the owner writes the journal.
 QStringList PostgresEngine::journalTriggers(const std::vector<schema::JournalTrigger> &triggers) const
 {
+    const QString recorded = QStringLiteral("(lantira_person() IS NOT NULL OR coalesce(current_setting('%1', true), '') <> '')")
+                                 .arg(postgres::JudgingPersonSetting);
     QStringList all;
     for (const schema::JournalTrigger &t : triggers)
         all << QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                              "IF pg_trigger_depth() = 1 AND (%2) THEN %3; END IF; RETURN NULL; END $$")
-                   .arg(t.name, t.condition, t.insert)
+                              "IF pg_trigger_depth() = 1 AND %2 AND (%3) THEN %4; END IF; RETURN NULL; END $$")
+                   .arg(t.name, recorded, t.condition, t.insert)
             << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
                    .arg(t.name, t.event, t.table);
     return all;
