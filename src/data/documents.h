@@ -15,6 +15,7 @@ class Database;
 enum class DocumentSlot {
     EventOrder, // proekti.prikaz, proekti.prikaz_file
     ReportFile, // otcet.file1, otcet.file_name
+    ReplacedOrder, // an event's previous order, kept by the journal's row of its replacement (old_value)
 };
 
 struct DocumentColumns

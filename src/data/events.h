@@ -80,6 +80,7 @@ struct EventFields
     QString plan;        // the planned end, dd.MM.yyyy
     QString url;
     QVariant supervisor; // users.id
+    QString orderFile;   // the order's stored file name: compared, never written by edit
 };
 // Whether two sets of fields hold the same values (keys compared as numbers).
 bool sameFields(const EventFields &a, const EventFields &b);
@@ -93,10 +94,13 @@ inline const QString ChangedMeanwhile = QStringLiteral(
 EventFields fields(Database &db, const QVariant &eventId);
 
 // Stores `wanted` as the event's fields for `person`, its supervisor, while it is open, with the
-// checks of adding (the order apart); refused with ChangedMeanwhile when the stored fields are no
-// longer `shown`, what the window read. One transaction; the journal gets a row per changed field.
-// Returns whether anything changed.
-bool edit(Database &db, const QVariant &eventId, const EventFields &shown, const EventFields &wanted, qint64 person);
+// checks of adding; refused with ChangedMeanwhile when the stored fields (the order's file name
+// included) are no longer `shown`, what the window read. With `newOrderFile` the order document is
+// replaced in the same transaction: the previous one moves into the journal's row of the
+// replacement, where the history still reads it. One transaction; the journal gets a row per
+// changed field. Returns whether anything changed.
+bool edit(Database &db, const QVariant &eventId, const EventFields &shown, const EventFields &wanted, qint64 person,
+          const QString &newOrderFile = {}, const Progress &progress = {});
 
 // What a deletion of the event takes with it: its tasks, their reports, and every document among
 // them (the order and the reports' files), as remove() deletes them.
@@ -107,13 +111,38 @@ struct Dependents
     qint64 reports = 0;
     qint64 documentBytes = 0;
 };
-// Read in one view of the database; throws Refused(Gone) when no event has this key now.
+// Read in one view of the database, of an event in the bin too; throws Refused(Gone) when no event
+// has this key now.
 Dependents dependents(Database &db, const QVariant &eventId);
 
-// Deletes the event with its assignments and their reports, in one transaction, for `person`,
-// who must supervise it (ensureSupervisedBy). A done event goes too; one that is already gone is
-// no error.
+// Moves the event with everything under it to the bin, for `person`, who must supervise it
+// (ensureSupervisedBy): it drops out of every list and nothing of it changes, its documents stay.
+// A done event goes too; one that is already gone or in the bin is no error.
 void remove(Database &db, const QVariant &eventId, qint64 person);
+
+// The bin: events moved there by remove(), restored whole or erased for good by their supervisor.
+// The refusal when the event is no longer in the bin (restored or erased by another copy).
+inline const QString NotInBin = QStringLiteral("Мероприятия уже нет в корзине (возможно, его восстановил или удалил "
+                                               "другой пользователь). Список обновлен.");
+// Asked before an event is erased from the bin for good; under it, Dependents as for a deletion.
+inline const QString EraseQuestion = QStringLiteral("Удалить мероприятие навсегда? Восстановить его будет нельзя.");
+// Whether the event is in the bin now.
+bool isInBin(Database &db, const QVariant &eventId);
+// Puts the event back in every list as it was, with its tasks, reports and documents. Refused with
+// NotInBin, and unless `person` supervises it.
+void restore(Database &db, const QVariant &eventId, qint64 person);
+// Erases a binned event for good with its tasks, reports and documents (the orders its journal
+// kept included); the journal's rows stay. Refused with NotInBin, and unless `person` supervises it.
+void erase(Database &db, const QVariant &eventId, qint64 person);
+// How long an event stays in the bin before `purge` erases it, kept in the database.
+constexpr int DefaultBinDays = 30;
+int binDays(Database &db);
+void setBinDays(Database &db, int days);
+// Erases every event that has been in the bin for more than `days` days, each for good as
+// erase() does, in one transaction; the journal names nobody as who erased them. Returns their names.
+QStringList purge(Database &db, int days);
+// The documents of every event in `person`'s bin, in bytes.
+qint64 binDocumentBytes(Database &db, qint64 person);
 
 // Stores today as the event's completion date unless a date is stored already (another copy
 // may have stored it first): a stored date is never replaced. Returns whether this call stored it.

@@ -150,22 +150,48 @@ public:
 };
 
 // What an event's journal holds, in the order it was written: the history window's list. A row
-// is a verdict (Change: the status before and after), a report deleted, the event marked done or
-// one of its fields edited (Change: the field, its old and new value).
+// is a verdict (Change: the status before and after), a report deleted, the event marked done,
+// one of its or its tasks' fields edited or its order replaced (Change: the field, its old and new
+// value), a task removed, the event moved to the bin, restored or erased.
 class JournalList final : public DataSet
 {
 public:
-    enum Column { Key, When, Person, TaskText, Version, Change, Note, Action, Report };
+    enum Column { Key, When, Person, TaskText, Version, Change, Note, Action, Report, OldValue, HasDocument };
 
-    // The words of a deletion and of a completion in the Change column.
+    // The words of the changes without a field in the Change column.
     static inline const QString ReportDeletedWords = QStringLiteral("Отчет удален");
     static inline const QString EventDoneWords = QStringLiteral("Мероприятие выполнено");
+    static inline const QString TaskRemovedWords = QStringLiteral("Задача удалена");
+    static inline const QString EventBinnedWords = QStringLiteral("Мероприятие удалено в корзину");
+    static inline const QString EventRestoredWords = QStringLiteral("Мероприятие восстановлено из корзины");
+    static inline const QString EventErasedWords = QStringLiteral("Мероприятие удалено навсегда");
 
     JournalList(Database &db, QObject *parent);
 
     void setEvent(const QVariant &event);
     QVariant event() const { return param(QStringLiteral("p1")); }
+    QVariant key() const { return field(Key); }
     QString note(int row) const { return value(row, Note).toString(); }
+    // The current row keeps a document: the order it replaced (DocumentSlot::ReplacedOrder, its
+    // name in OldValue).
+    bool hasDocument() const { return currentRow() >= 0 && field(HasDocument).toBool(); }
+};
+
+// The events of one supervisor in the bin, latest deleted first: the bin window's list.
+class BinList final : public DataSet
+{
+public:
+    enum Column { Key, Name, Section, PlannedDate, DeletedAt, DeletedBy, Tasks, Reports, DocumentBytes };
+
+    BinList(Database &db, QObject *parent);
+
+    // Whose deleted events are listed from the next opening on.
+    void setPerson(const QVariant &person);
+    QVariant key(int row) const { return value(row, Key); }
+    QVariant key() const { return field(Key); }
+    QString name() const { return field(Name).toString(); }
+    qint64 documentBytes(int row) const { return value(row, DocumentBytes).toLongLong(); }
+    int rowOf(const QVariant &event) const { return findRow(Key, event); }
 };
 
 } // namespace lantira

@@ -97,7 +97,18 @@ void create(Database &db);
 QStringList statements(const EngineFace &engine);
 
 // What a row of the journal of judgements records (lantira_journal.action).
-enum class JournalAction { Verdict = 1, ReportDeleted = 2, EventDone = 3, EventEdited = 4 };
+enum class JournalAction {
+    Verdict = 1,
+    ReportDeleted = 2,
+    EventDone = 3,
+    EventEdited = 4,
+    OrderReplaced = 5,
+    TaskEdited = 6,
+    TaskRemoved = 7,
+    EventBinned = 8,
+    EventRestored = 9,
+    EventErased = 10,
+};
 
 // A declared table; unknown names are a programming error and throw.
 const Table &table(const QString &name);
