@@ -977,11 +977,13 @@ void AdminTest::checkCountsDanglingReferences()
     ws.addTask(777, supervisor, QStringLiteral("Задача без мероприятия"));
     ws.addReport(task, supervisor, int(ReportStatus::New), 1, {}, QStringLiteral("a.pdf"), type);
     const qint64 judged = ws.addReport(task, supervisor, int(ReportStatus::New), 1, {}, QStringLiteral("b.pdf"), 55);
-    // Two judgements, one of them about an event deleted since: the journal keeps it on purpose.
+    // A judgement, and three rows about an event erased since (done, to the bin, erased): the
+    // journal keeps them on purpose.
     reports::setStatus(ws.db(), judged, ReportStatus::Rejected, supervisor, QStringLiteral("Нет подписи"));
     const qint64 gone = ws.addEvent(section, QStringLiteral("Удалённое"), supervisor);
     QVERIFY(events::markDone(ws.db(), gone, supervisor));
     events::remove(ws.db(), gone, supervisor);
+    events::erase(ws.db(), gone, supervisor);
 
     const AdminRun r = runAdmin(ws.path(), {QStringLiteral("check")});
     QCOMPARE(r.exitCode, 0);
@@ -1000,8 +1002,8 @@ void AdminTest::checkCountsDanglingReferences()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(r.out.contains(QStringLiteral("  %1: %2\n").arg(it.key()).arg(it.value())),
                  qPrintable(it.key() + r.out));
-    QVERIFY2(r.out.contains(QStringLiteral("Журнал решений: записей 2, из них о мероприятиях, которых уже нет (хранятся "
-                                           "намеренно): 1\n")),
+    QVERIFY2(r.out.contains(QStringLiteral("Журнал решений: записей 4, из них о мероприятиях, которых уже нет (хранятся "
+                                           "намеренно): 3\n")),
              qPrintable(r.out));
     // A server database is no file: the verdict says what was checked.
     const bool server = !ws.db().engine().wholeInOneFile();

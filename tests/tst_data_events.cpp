@@ -14,7 +14,10 @@
 #include "support/workspace.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -90,6 +93,7 @@ private slots:
     void tasksJoinTheirOwnEvent();
     void removeTakesTheEventsTasksAndReportsOnly_data();
     void removeTakesTheEventsTasksAndReportsOnly();
+    void purgeErasesWhatOutstayedTheBin();
     void markDoneNeverReplacesADate_data();
     void markDoneNeverReplacesADate();
     void markDoneOnADeletedEventSaysSo();
@@ -254,17 +258,20 @@ void EventsTest::tasksJoinTheirOwnEvent()
 void EventsTest::removeTakesTheEventsTasksAndReportsOnly_data()
 {
     QTest::addColumn<QVariant>("done");
-    QTest::addColumn<bool>("goneBefore");
+    QTest::addColumn<bool>("binnedBefore");
     QTest::newRow("open event") << QVariant() << false;
     QTest::newRow("done event") << QVariant(QStringLiteral("12.04.2026")) << false;
     QTest::newRow("deleted by another copy meanwhile") << QVariant() << true;
 }
 
+// Deleting moves the event to the bin whole: out of every list, nothing of it changes, restored
+// byte for byte; erasing it from there takes its rows and documents only, the journal stays.
 void EventsTest::removeTakesTheEventsTasksAndReportsOnly()
 {
     QFETCH(QVariant, done);
-    QFETCH(bool, goneBefore);
+    QFETCH(bool, binnedBefore);
     Fixture f;
+    f.ws.addDocType(QStringLiteral("Акт"));
     const qint64 doomed = f.ws.addEvent(f.section, QStringLiteral("Субботник"), f.boss,
                                         QStringLiteral("2026-04-10 00:00:00"), done, QStringLiteral("https://a.org/"),
                                         QByteArrayLiteral("order"), QStringLiteral("order.pdf"));
@@ -272,39 +279,126 @@ void EventsTest::removeTakesTheEventsTasksAndReportsOnly()
     const qint64 task2 = f.ws.addTask(doomed, f.boss, QStringLiteral("Купить инвентарь"));
     f.ws.addReport(task1, f.worker, int(ReportStatus::Accepted), 1, QByteArrayLiteral("r1"));
     f.ws.addReport(task1, f.worker, int(ReportStatus::Rejected), 2, QByteArrayLiteral("r2"));
-    f.ws.addReport(task2, f.boss, int(ReportStatus::New), 1, QByteArrayLiteral("r3"));
+    const qint64 fresh = f.ws.addReport(task2, f.boss, int(ReportStatus::New), 1, QByteArrayLiteral("r3"));
     const qint64 kept = f.ws.addEvent(f.section, QStringLiteral("Олимпиада"), f.boss,
                                       QStringLiteral("2026-03-01 00:00:00"), QVariant(),
                                       QStringLiteral("https://b.org/"), QByteArrayLiteral("kept"),
                                       QStringLiteral("kept.pdf"));
     const qint64 keptTask = f.ws.addTask(kept, f.worker, QStringLiteral("Составить задания"));
     const qint64 keptReport = f.ws.addReport(keptTask, f.worker, int(ReportStatus::New), 1, QByteArrayLiteral("kept report"));
-    if (goneBefore)
+    const auto everything = [&f] {
+        return QStringList{f.ws.joined(QStringLiteral("SELECT id || name || coalesce(dat_isp_fact, '') FROM proekti ORDER BY id")),
+                           f.ws.joined(QStringLiteral("SELECT id || opis || id_users FROM ispolniteli ORDER BY id")),
+                           f.ws.joined(QStringLiteral("SELECT id || ':' || good FROM otcet ORDER BY id")),
+                           f.ws.joined(QStringLiteral("SELECT owner || ':' || part || ':' || length(bytes) FROM proekti_prikaz ORDER BY owner, part")),
+                           f.ws.joined(QStringLiteral("SELECT owner || ':' || part || ':' || length(bytes) FROM otcet_file1 ORDER BY owner, part"))};
+    };
+    const QStringList whole = everything();
+    if (binnedBefore)
         events::remove(f.ws.db(), doomed, f.boss);
 
     // What the question before a deletion names: this event's rows and documents only.
-    events::Dependents d;
-    QCOMPARE(outcomeOf([&] { d = events::dependents(f.copy, doomed); }),
-             goneBefore ? QStringLiteral("refused: ") + events::Gone : QString());
-    if (!goneBefore) {
-        QCOMPARE(d.name, QStringLiteral("Субботник"));
-        QCOMPARE(d.tasks, 2);
-        QCOMPARE(d.reports, 3);
-        QCOMPARE(d.documentBytes, qint64(sizeof "order" - 1 + 3 * (sizeof "r1" - 1)));
-    }
+    const events::Dependents d = events::dependents(f.copy, doomed);
+    QCOMPARE(d.name, QStringLiteral("Субботник"));
+    QCOMPARE(d.tasks, 2);
+    QCOMPARE(d.reports, 3);
+    QCOMPARE(d.documentBytes, qint64(sizeof "order" - 1 + 3 * (sizeof "r1" - 1)));
 
     QCOMPARE(outcomeOf([&] { events::remove(f.copy, doomed, f.boss); }), QString());
-    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM proekti ORDER BY id")),
-             QString::number(kept));
-    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM ispolniteli ORDER BY id")),
-             QString::number(keptTask));
-    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM otcet ORDER BY id")),
-             QString::number(keptReport));
-    // The documents go with their rows.
-    QCOMPARE(f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM proekti_prikaz ORDER BY owner")),
-             QString::number(kept));
-    QCOMPARE(f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM otcet_file1 ORDER BY owner")),
-             QString::number(keptReport));
+    QVERIFY(events::isInBin(f.copy, doomed));
+    // Nothing is erased, but the event is in no list and nothing of it changes.
+    QCOMPARE(everything(), whole);
+    DataModule dm(f.ws.databasePath());
+    QCOMPARE(dm.events->recordCount(), 1);
+    QCOMPARE(dm.events->key(0).toLongLong(), kept);
+    dm.myTasks->setPerson(f.worker);
+    dm.myTasks->refresh();
+    QCOMPARE(dm.myTasks->recordCount(), 1);
+    QCOMPARE(dm.myTasks->key(0).toLongLong(), keptTask);
+    const QString gone = QStringLiteral("refused: ") + events::Gone;
+    QCOMPARE(outcomeOf([&] { events::markDone(f.copy, doomed, f.boss); }), gone);
+    QCOMPARE(outcomeOf([&] { assignments::add(f.copy, doomed, f.tasks(), f.boss); }), gone);
+    QCOMPARE(outcomeOf([&] { events::edit(f.copy, doomed, {}, {}, f.boss); }),
+             QStringLiteral("refused: ") + events::incompleteMessage({QStringLiteral("Направление"), QStringLiteral("Наименование"),
+                                                                     QStringLiteral("Срок исполнения по плану"),
+                                                                     QStringLiteral("Ссылка на официальный сайт"),
+                                                                     QStringLiteral("Курирующий проректор")}));
+    QCOMPARE(outcomeOf([&] { events::fields(f.copy, doomed); }), gone);
+    QCOMPARE(outcomeOf([&] { reports::setStatus(f.copy, fresh, ReportStatus::Accepted, f.boss); }), gone);
+    QCOMPARE(outcomeOf([&] { assignments::remove(f.copy, task2, f.boss); }), gone);
+    QCOMPARE(outcomeOf([&] { reports::attach(f.copy, {task2, f.boss, 1, QStringLiteral("Ещё"), f.order}); }), gone);
+    QCOMPARE(everything(), whole);
+
+    // Its supervisor alone gets it back, whole.
+    const qint64 colleague = f.ws.addUser(QStringLiteral("Григорьев Г.Г."), 1);
+    const QString notHis = QStringLiteral("refused: ") + events::NotSupervisor.arg(QStringLiteral("Субботник"), QStringLiteral("Васильев В.В."));
+    QCOMPARE(outcomeOf([&] { events::restore(f.copy, doomed, colleague); }), notHis);
+    QCOMPARE(outcomeOf([&] { events::erase(f.copy, doomed, colleague); }), notHis);
+    QCOMPARE(outcomeOf([&] { events::restore(f.copy, doomed, f.boss); }), QString());
+    QVERIFY(!events::isInBin(f.copy, doomed));
+    QCOMPARE(everything(), whole);
+    QCOMPARE(f.ws.readDocument(DocumentSlot::EventOrder, doomed), QByteArrayLiteral("order"));
+    QCOMPARE(f.ws.readDocument(DocumentSlot::ReportFile, fresh), QByteArrayLiteral("r3"));
+    dm.events->refresh();
+    QCOMPARE(dm.events->recordCount(), 2);
+    QCOMPARE(outcomeOf([&] { events::restore(f.copy, doomed, f.boss); }), QStringLiteral("refused: ") + events::NotInBin);
+    QCOMPARE(outcomeOf([&] { events::erase(f.copy, doomed, f.boss); }), QStringLiteral("refused: ") + events::NotInBin);
+
+    // Erased from the bin: its rows and documents go, the other event's stay, the journal keeps all.
+    events::remove(f.copy, doomed, f.boss);
+    QCOMPARE(outcomeOf([&] { events::erase(f.copy, doomed, f.boss); }), QString());
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM proekti ORDER BY id")), QString::number(kept));
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM ispolniteli ORDER BY id")), QString::number(keptTask));
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM otcet ORDER BY id")), QString::number(keptReport));
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM proekti_prikaz ORDER BY owner")), QString::number(kept));
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM otcet_file1 ORDER BY owner")), QString::number(keptReport));
+    QCOMPARE(f.count(QStringLiteral("lantira_bin")), 0);
+    const QString binned = QString::number(int(schema::JournalAction::EventBinned));
+    const QString restored = QString::number(int(schema::JournalAction::EventRestored));
+    const QString erased = QString::number(int(schema::JournalAction::EventErased));
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT action || ' ' || id_users || ' ' || event_name FROM lantira_journal WHERE id_proekti=:p1 "
+                                        "ORDER BY id"),
+                         {{QStringLiteral("p1"), doomed}}),
+             QStringList({binned, restored, binned, erased}).join(QStringLiteral(" %1 Субботник,").arg(f.boss))
+                 + QStringLiteral(" %1 Субботник").arg(f.boss));
+    QVERIFY(!f.copy.inTransaction());
+}
+
+// Events stay in the bin for a period kept in the database; purge erases only those past it.
+void EventsTest::purgeErasesWhatOutstayedTheBin()
+{
+    Fixture f;
+    QCOMPARE(events::binDays(f.copy), events::DefaultBinDays);
+    events::setBinDays(f.copy, 10);
+    QCOMPARE(events::binDays(f.ws.db()), 10);
+    QCOMPARE(outcomeOf([&] { events::setBinDays(f.copy, -1); }).startsWith(QStringLiteral("refused: ")), true);
+    const auto binnedDaysAgo = [&](const QString &name, int days) {
+        const qint64 e = f.ws.addEvent(f.section, name, f.boss, QStringLiteral("2026-04-10 00:00:00"), {}, QStringLiteral("https://a.org/"),
+                                       QByteArrayLiteral("order"), QStringLiteral("order.pdf"));
+        f.ws.addReport(f.ws.addTask(e, f.worker, QStringLiteral("Задача")), f.worker, {}, 1, QByteArrayLiteral("report"));
+        events::remove(f.copy, e, f.boss);
+        f.ws.db().exec(QStringLiteral("UPDATE lantira_bin SET dat=:p1 WHERE id_proekti=:p2"),
+                       {{QStringLiteral("p1"), QDateTime::currentDateTime().addDays(-days).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                        {QStringLiteral("p2"), e}});
+        return e;
+    };
+    binnedDaysAgo(QStringLiteral("Давнее"), 40);
+    const qint64 recent = binnedDaysAgo(QStringLiteral("Недавнее"), 3);
+    binnedDaysAgo(QStringLiteral("Позавчерашнее"), 11);
+    const qint64 open = f.ws.addEvent(f.section, QStringLiteral("Живое"), f.boss);
+
+    QCOMPARE(events::purge(f.copy, events::binDays(f.copy)), (QStringList{QStringLiteral("Давнее"), QStringLiteral("Позавчерашнее")}));
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM proekti ORDER BY id")), QStringLiteral("%1,%2").arg(recent).arg(open));
+    QCOMPARE(f.count(QStringLiteral("ispolniteli")), 1);
+    QCOMPARE(f.count(QStringLiteral("otcet_file1")), 1);
+    QCOMPARE(f.count(QStringLiteral("proekti_prikaz")), 1);
+    QVERIFY(events::isInBin(f.copy, recent));
+    // Each erasing is journalled with its reason and no person.
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT event_name || ': ' || note FROM lantira_journal WHERE action=:p1 ORDER BY id"),
+                         {{QStringLiteral("p1"), int(schema::JournalAction::EventErased)}}),
+             QStringLiteral("Давнее: %1,Позавчерашнее: %1").arg(events::PurgedNote.arg(10)));
+    QCOMPARE(events::purge(f.copy, 0), QStringList{QStringLiteral("Недавнее")});
+    QCOMPARE(f.count(QStringLiteral("lantira_bin")), 0);
     QVERIFY(!f.copy.inTransaction());
 }
 
@@ -349,7 +443,7 @@ void EventsTest::markDoneOnADeletedEventSaysSo()
     const qint64 event = f.ws.addEvent(f.section, QStringLiteral("Конференция"), f.boss);
     events::remove(f.ws.db(), event, f.boss);
     QCOMPARE(outcomeOf([&] { events::markDone(f.copy, event, f.boss); }), QStringLiteral("refused: ") + events::Gone);
-    QCOMPARE(f.count(QStringLiteral("proekti")), 0);
+    QVERIFY(f.doneDate(event).isNull());
     QVERIFY(!f.copy.inTransaction());
 }
 
@@ -401,7 +495,10 @@ void EventsTest::onlyTheEventsSupervisorChangesIt_data()
         QString before;
         QString after;
     } operations[] = {
-        {"delete the event", "SELECT count(*) FROM proekti WHERE id=:e", "1", "0"},
+        {"delete the event", "SELECT count(*) FROM lantira_bin WHERE id_proekti=:e", "0", "1"},
+        {"replace its order", "SELECT prikaz_file FROM proekti WHERE id=:e", "order.pdf", "new.pdf"},
+        {"change a task", "SELECT opis || ' ' || dat FROM ispolniteli WHERE id=:t", "Программа 15.02.2026", "Программа 2 01.05.2026"},
+        {"remove a task", "SELECT count(*) FROM ispolniteli WHERE id=:t", "1", "0"},
         {"mark it done", "SELECT COALESCE(dat_isp_fact, '') FROM proekti WHERE id=:e", "", dates::todayText()},
         {"add a task", "SELECT count(*) FROM ispolniteli WHERE id_proekti=:e", "1", "2"},
         {"accept a report", "SELECT good FROM otcet WHERE id=:r", "0", "1"},
@@ -431,10 +528,12 @@ void EventsTest::onlyTheEventsSupervisorChangesIt()
     const qint64 report = f.ws.addReport(task, f.worker, int(ReportStatus::New), 2, QByteArrayLiteral("r2"));
     // The colleague's own event stays as it is whatever happens to this one.
     f.ws.addTask(f.ws.addEvent(f.section, QStringLiteral("Выставка"), colleague), f.worker, QStringLiteral("Стенд"));
-    const QVariantMap keys{{QStringLiteral("e"), event}, {QStringLiteral("r"), report}, {QStringLiteral("rejected"), rejected}};
+    const QVariantMap keys{{QStringLiteral("e"), event}, {QStringLiteral("r"), report}, {QStringLiteral("rejected"), rejected},
+                           {QStringLiteral("t"), task}};
     const auto everything = [&f] {
-        return QStringList{f.ws.joined(QStringLiteral("SELECT id || ':' || COALESCE(dat_isp_fact, '') FROM proekti ORDER BY id")),
-                           f.ws.joined(QStringLiteral("SELECT id FROM ispolniteli ORDER BY id")),
+        return QStringList{f.ws.joined(QStringLiteral("SELECT id || ':' || COALESCE(dat_isp_fact, '') || prikaz_file FROM proekti ORDER BY id")),
+                           f.ws.joined(QStringLiteral("SELECT id || opis || dat || id_users FROM ispolniteli ORDER BY id")),
+                           f.ws.joined(QStringLiteral("SELECT id_proekti FROM lantira_bin ORDER BY id")),
                            f.ws.joined(QStringLiteral("SELECT id || ':' || good FROM otcet ORDER BY id")),
                            f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM proekti_prikaz ORDER BY owner")),
                            f.ws.joined(QStringLiteral("SELECT DISTINCT owner FROM otcet_file1 ORDER BY owner"))};
@@ -458,6 +557,14 @@ void EventsTest::onlyTheEventsSupervisorChangesIt()
             assignments::add(f.copy, event, {{f.worker, QStringLiteral("Зал"), QStringLiteral("01.04.2026")}}, person);
         else if (operation == QLatin1String("accept a report"))
             reports::setStatus(f.copy, report, ReportStatus::Accepted, person);
+        else if (operation == QLatin1String("replace its order"))
+            events::edit(f.copy, event, events::fields(f.copy, event), events::fields(f.copy, event), person,
+                         f.ws.writeFile(QStringLiteral("new.pdf"), QByteArrayLiteral("new")));
+        else if (operation == QLatin1String("change a task"))
+            assignments::edit(f.copy, task, assignments::fields(f.copy, task),
+                              {f.worker, QStringLiteral("Программа 2"), QStringLiteral("01.05.2026")}, person);
+        else if (operation == QLatin1String("remove a task"))
+            assignments::remove(f.copy, task, person);
         else
             reports::remove(f.copy, rejected, person);
     });
@@ -491,6 +598,14 @@ void EventsTest::editStoresChangedFieldsAndJournalsEach_data()
         << QStringList{QStringLiteral("section=other"), QStringLiteral("supervisor=other")} << QString() << QString()
         << QStringList{QStringLiteral("Направление: Наука → Культура"),
                        QStringLiteral("Курирующий проректор: Васильев В.В. → Петров П.П.")};
+    QTest::newRow("the order replaced") << QStringList{QStringLiteral("order=новый приказ.pdf")} << QString() << QString()
+                                        << QStringList{QStringLiteral("Скан приказа/распоряжения: order.pdf → новый приказ.pdf")};
+    QTest::newRow("the order replaced with the name") << QStringList{QStringLiteral("order=order.pdf"), QStringLiteral("name=Новое")}
+                                                      << QString() << QString()
+                                                      << QStringList{QStringLiteral("Наименование: Конференция → Новое"),
+                                                                     QStringLiteral("Скан приказа/распоряжения: order.pdf → order.pdf")};
+    QTest::newRow("the order replaced by another copy meanwhile")
+        << QStringList{QStringLiteral("order=моё.pdf")} << QStringLiteral("replaced") << events::ChangedMeanwhile << QStringList{};
     QTest::newRow("nothing changed") << QStringList{} << QString() << QString() << QStringList{};
     QTest::newRow("a blank name") << QStringList{QStringLiteral("name=  ")} << QString()
                                   << events::incompleteMessage({QStringLiteral("Наименование")}) << QStringList{};
@@ -520,10 +635,15 @@ void EventsTest::editStoresChangedFieldsAndJournalsEach()
     const qint64 event = events::add(f.copy, f.event(), {});
     const events::EventFields shown = events::fields(f.copy, event);
     events::EventFields wanted = shown;
+    QString newOrder;
+    const QByteArray newOrderBytes = QByteArrayLiteral("%PDF новый приказ");
     for (const QString &edit : edits) {
         const QString field = edit.section(QLatin1Char('='), 0, 0);
         const QString value = edit.section(QLatin1Char('='), 1);
-        if (field == QLatin1String("name"))
+        if (field == QLatin1String("order")) {
+            QDir(f.ws.path()).mkdir(QStringLiteral("new"));
+            newOrder = f.ws.writeFile(QStringLiteral("new/") + value, newOrderBytes);
+        } else if (field == QLatin1String("name"))
             wanted.name = value;
         else if (field == QLatin1String("plan"))
             wanted.plan = value;
@@ -538,19 +658,35 @@ void EventsTest::editStoresChangedFieldsAndJournalsEach()
     if (before == QLatin1String("done"))
         QVERIFY(events::markDone(f.ws.db(), event, f.boss));
     else if (before == QLatin1String("edited"))
-        events::edit(f.ws.db(), event, shown, {shown.section, QStringLiteral("Чужое"), shown.plan, shown.url, shown.supervisor}, f.boss);
+        events::edit(f.ws.db(), event, shown,
+                     {shown.section, QStringLiteral("Чужое"), shown.plan, shown.url, shown.supervisor, shown.orderFile}, f.boss);
     else if (before == QLatin1String("handed"))
-        events::edit(f.ws.db(), event, shown, {shown.section, shown.name, shown.plan, shown.url, otherBoss}, f.boss);
+        events::edit(f.ws.db(), event, shown, {shown.section, shown.name, shown.plan, shown.url, otherBoss, shown.orderFile}, f.boss);
+    else if (before == QLatin1String("replaced"))
+        events::edit(f.ws.db(), event, shown, shown, f.boss, f.ws.writeFile(QStringLiteral("чужой.pdf"), QByteArrayLiteral("чужой")));
     const qint64 rowsBefore = f.count(QStringLiteral("lantira_journal"));
     const events::EventFields storedBefore = events::fields(f.ws.db(), event);
 
+    const QByteArray orderBefore = f.ws.readDocument(DocumentSlot::EventOrder, event);
+
     bool changed = false;
-    QCOMPARE(outcomeOf([&] { changed = events::edit(f.copy, event, shown, wanted, f.boss); }),
+    QCOMPARE(outcomeOf([&] { changed = events::edit(f.copy, event, shown, wanted, f.boss, newOrder); }),
              refusal.isEmpty() ? QString() : QStringLiteral("refused: ") + refusal);
     QVERIFY(!f.copy.inTransaction());
     const events::EventFields stored = events::fields(f.ws.db(), event);
+    if (refusal.isEmpty() && !newOrder.isEmpty())
+        wanted.orderFile = QFileInfo(newOrder).fileName();
     QVERIFY(events::sameFields(stored, refusal.isEmpty() ? wanted : storedBefore));
     QCOMPARE(changed, refusal.isEmpty() && !journal.isEmpty());
+    // A replaced order is kept, byte for byte, by the journal's row of the replacement.
+    const bool replaced = refusal.isEmpty() && !newOrder.isEmpty();
+    QCOMPARE(f.ws.readDocument(DocumentSlot::EventOrder, event), replaced ? newOrderBytes : orderBefore);
+    const QVariant keptBy = f.ws.db().scalar(QStringLiteral("SELECT max(id) FROM lantira_journal WHERE id_proekti=:p1 AND action=:p2"),
+                                             {{QStringLiteral("p1"), event},
+                                              {QStringLiteral("p2"), int(schema::JournalAction::OrderReplaced)}});
+    QCOMPARE(!keptBy.isNull() && keptBy.toLongLong() > rowsBefore, replaced);
+    if (replaced)
+        QCOMPARE(f.ws.readDocument(DocumentSlot::ReplacedOrder, keptBy.toLongLong()), orderBefore);
 
     QSqlQuery q = f.ws.db().exec(QStringLiteral("SELECT field, old_value, new_value, id_users, action FROM lantira_journal "
                                                 "WHERE id_proekti=:p1 AND id > :p2 ORDER BY id"),
@@ -558,7 +694,8 @@ void EventsTest::editStoresChangedFieldsAndJournalsEach()
     QStringList rows;
     while (q.next()) {
         QCOMPARE(q.value(3).toLongLong(), f.boss);
-        QCOMPARE(q.value(4).toInt(), int(schema::JournalAction::EventEdited));
+        QVERIFY(q.value(4).toInt() == int(schema::JournalAction::EventEdited)
+                || q.value(4).toInt() == int(schema::JournalAction::OrderReplaced));
         rows << QStringLiteral("%1: %2 → %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
     }
     // The rows come in the order of the fields on the window, whatever the order of the edits.
@@ -569,9 +706,9 @@ void EventsTest::editStoresChangedFieldsAndJournalsEach()
     history.open();
     QStringList listed;
     for (int row = 0; row < history.recordCount(); ++row)
-        if (history.value(row, JournalList::Action).toInt() == int(schema::JournalAction::EventEdited))
+        if (history.value(row, JournalList::Key).toLongLong() > rowsBefore)
             listed << history.value(row, JournalList::Change).toString();
-    QCOMPARE(listed.mid(listed.size() - journal.size()), journal);
+    QCOMPARE(listed, journal);
 }
 
 QTEST_GUILESS_MAIN(EventsTest)

@@ -84,11 +84,19 @@ struct OldDatabase
     {
         Database &db = ws.db();
         Transaction tx(db);
-        // Version 5 journalled an event's edits, version 4 added the journal of judgements, version 3
-        // the mark of a move.
-        db.exec(QStringLiteral("DROP TRIGGER %1").arg(schema::journalTriggerNames().last()));
-        for (const char *column : {"field", "old_value", "new_value"})
-            db.exec(QStringLiteral("ALTER TABLE lantira_journal DROP COLUMN %1").arg(QLatin1String(column)));
+        // Version 6 added the bin, the kept orders and the journal of task changes, version 5
+        // journalled an event's edits, version 4 added the journal of judgements, version 3 the mark
+        // of a move.
+        for (const QString &trigger : schema::journalTriggerNames().mid(4))
+            db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+        db.exec(QStringLiteral("DROP TRIGGER lantira_journal_prikaz_delete"));
+        for (const char *table : {"lantira_bin", "lantira_settings", "lantira_journal_prikaz"})
+            db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+        if (version < 5) {
+            db.exec(QStringLiteral("DROP TRIGGER %1").arg(schema::journalTriggerNames().at(3)));
+            for (const char *column : {"field", "old_value", "new_value"})
+                db.exec(QStringLiteral("ALTER TABLE lantira_journal DROP COLUMN %1").arg(QLatin1String(column)));
+        }
         if (version < 4) {
             for (const QString &trigger : schema::journalTriggerNames().mid(0, 3))
                 db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
@@ -316,6 +324,7 @@ void UpgradeTest::adminToolUpgradesOnce_data()
     QTest::newRow("a table added, no copy") << 2 << false;
     QTest::newRow("the journal added, no copy") << 3 << false;
     QTest::newRow("edits journalled, no copy") << 4 << false;
+    QTest::newRow("the bin added, no copy") << 5 << false;
 }
 
 void UpgradeTest::adminToolUpgradesOnce()
@@ -349,6 +358,19 @@ void UpgradeTest::adminToolUpgradesOnce()
                          {{QStringLiteral("p1"), old.withOrder}})
                  .toString(),
              QStringLiteral("Исправленное"));
+    // The bin takes the event and gives it back whole; its order, replaced, stays in the journal.
+    events::remove(old.ws.db(), old.withOrder, old.boss);
+    QVERIFY(events::isInBin(old.ws.db(), old.withOrder));
+    events::restore(old.ws.db(), old.withOrder, old.boss);
+    const QString newOrder = old.ws.writeFile(QStringLiteral("новый.pdf"), QByteArray("new order"));
+    QVERIFY(events::edit(old.ws.db(), old.withOrder, events::fields(old.ws.db(), old.withOrder),
+                         events::fields(old.ws.db(), old.withOrder), old.boss, newOrder));
+    const qint64 replaced = old.ws.db()
+                                .scalar(QStringLiteral("SELECT id FROM lantira_journal WHERE action=:p1"),
+                                        {{QStringLiteral("p1"), int(schema::JournalAction::OrderReplaced)}})
+                                .toLongLong();
+    QCOMPARE(old.ws.readDocument(DocumentSlot::ReplacedOrder, replaced), old.documents.first().bytes);
+    QCOMPARE(old.ws.readDocument(DocumentSlot::EventOrder, old.withOrder), QByteArray("new order"));
     const test::AdminRun again = test::runAdmin(old.ws.path(), {QStringLiteral("upgrade")});
     QCOMPARE(again.exitCode, 0);
     QVERIFY2(again.out.contains(QStringLiteral("ничего не изменено")), qPrintable(again.out));

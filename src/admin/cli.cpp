@@ -11,6 +11,7 @@
 
 #include "data/database.h"
 #include "data/engineface.h"
+#include "data/events.h"
 #include "data/error.h"
 #include "data/files.h"
 #include "data/location.h"
@@ -278,6 +279,49 @@ int eventCommand(const QString &path, const QStringList &words, Console &console
                        .arg(QString::number(from), QString::number(to), visible(handed.supervisor),
                             QString::number(handed.events));
     return Success;
+}
+
+int binCommand(const QString &path, const QStringList &words, Console &console)
+{
+    const QString forms = QStringLiteral("bin purge [--older-than ДНЕЙ] или lantira-admin bin days [ДНЕЙ]");
+    const auto days = [](const QString &text) {
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (!ok || n < 0)
+            throw UsageError(QStringLiteral("Число дней должно быть целым и не меньше нуля, а не «%1».").arg(text));
+        return n;
+    };
+    const QString verb = words.value(0);
+    if (verb == QLatin1String("purge")) {
+        const Arguments a = parse(words.mid(1), {QStringLiteral("--older-than")});
+        expectPositional(a, 0, forms);
+        const std::unique_ptr<Database> db = openForWriting(path);
+        const int older = a.values.contains(QStringLiteral("--older-than"))
+                              ? days(a.values.value(QStringLiteral("--older-than")))
+                              : events::binDays(*db);
+        const QStringList erased = events::purge(*db, older);
+        for (const QString &name : erased)
+            console.out << QStringLiteral("Удалено навсегда: «%1»\n").arg(visible(name));
+        console.out << QStringLiteral("Удалено из корзины мероприятий, пролежавших там дольше %1 дн.: %2.\n")
+                           .arg(older)
+                           .arg(erased.size());
+        return Success;
+    }
+    if (verb == QLatin1String("days")) {
+        const Arguments a = parse(words.mid(1));
+        if (a.positional.isEmpty()) {
+            const std::unique_ptr<Database> db = openForWriting(path);
+            console.out << QStringLiteral("Мероприятия хранятся в корзине %1 дн.\n").arg(events::binDays(*db));
+            return Success;
+        }
+        expectPositional(a, 1, forms);
+        const int n = days(a.positional.at(0));
+        const std::unique_ptr<Database> db = openForWriting(path);
+        events::setBinDays(*db, n);
+        console.out << QStringLiteral("Теперь мероприятия хранятся в корзине %1 дн.\n").arg(n);
+        return Success;
+    }
+    throw UsageError(QStringLiteral("Ожидается: lantira-admin %1").arg(forms));
 }
 
 int catalogCommand(const QString &path, const QString &command, const QStringList &words, Console &console)
@@ -655,6 +699,9 @@ QString usage()
         "  event supervisor --from ЧЕЛОВЕК --to ЧЕЛОВЕК\n"
         "                                передать другому проректору все мероприятия человека\n"
         "                                (например, когда он уходит)\n"
+        "  bin purge [--older-than ДНЕЙ] удалить навсегда мероприятия, которые лежат в корзине дольше\n"
+        "                                срока хранения (или ДНЕЙ), с их задачами, отчётами и документами\n"
+        "  bin days [ДНЕЙ]               показать или задать срок хранения в корзине (по умолчанию 30)\n"
         "  section add НАЗВАНИЕ          добавить раздел\n"
         "  section rename НОМЕР НАЗВАНИЕ\n"
         "                                переименовать раздел\n"
@@ -736,6 +783,8 @@ int run(const QStringList &arguments, Console &console)
             return userCommand(path, words, console);
         if (command == QLatin1String("event"))
             return eventCommand(path, words, console);
+        if (command == QLatin1String("bin"))
+            return binCommand(path, words, console);
         if (command == QLatin1String("section") || command == QLatin1String("doctype"))
             return catalogCommand(path, command, words, console);
         if (command == QLatin1String("check"))

@@ -71,6 +71,24 @@ std::unique_ptr<QIODevice> readWhole(const QString &path, std::unique_ptr<QIODev
 
 } // namespace
 
+std::unique_ptr<QIODevice> openDocumentFile(const QString &path, qint64 &size)
+{
+    // Checked again: the file may have changed since it was picked.
+    checkDocumentFile(path);
+    std::unique_ptr<QIODevice> file;
+    try {
+        file = files::openRegularForReading(path);
+    } catch (const Error &e) {
+        throw Error(e.message() + QStringLiteral(" Ничего не записано."), e.detail());
+    }
+    size = file->size();
+    if (size == 0)
+        file = readWhole(path, std::move(file), size);
+    if (size > documents::MaxSize)
+        throw tooLarge(path, size);
+    return file;
+}
+
 Command::Command(Database &db, const QString &name, const QStringList &statements, QObject *parent)
     : QObject(parent), m_db(db), m_name(name), m_statements(statements)
 {
@@ -112,19 +130,8 @@ qint64 Command::execute()
             params.insert(it.key(), QVariant(QMetaType::fromType<QByteArray>()));
             continue;
         }
-        // Checked again: the file may have changed since it was picked.
-        checkDocumentFile(path);
-        std::unique_ptr<QIODevice> file;
-        try {
-            file = files::openRegularForReading(path);
-        } catch (const Error &e) {
-            throw Error(e.message() + QStringLiteral(" Ничего не записано."), e.detail());
-        }
-        qint64 size = file->size();
-        if (size == 0)
-            file = readWhole(path, std::move(file), size);
-        if (size > documents::MaxSize)
-            throw tooLarge(path, size);
+        qint64 size = 0;
+        std::unique_ptr<QIODevice> file = openDocumentFile(path, size);
         // The bytes go beside the row (see documents), so the row's own column stays empty.
         params.insert(it.key(), QVariant(QMetaType::fromType<QByteArray>()));
         pending.push_back({it.value(), std::move(file), size});

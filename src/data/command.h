@@ -6,9 +6,17 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
+class QIODevice;
+
 namespace lantira {
 
 class Database;
+
+// A picked file opened to be stored as a document, with its size: refused (Error, "nothing
+// written") when it is no regular readable file, is the database itself or is too large.
+std::unique_ptr<QIODevice> openDocumentFile(const QString &path, qint64 &size);
 
 // An INSERT, UPDATE or DELETE (or several, run together) with named parameters p1, p2, ...
 // Everything one execute() writes is stored in one transaction, or nothing is.

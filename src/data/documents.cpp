@@ -23,6 +23,10 @@ DocumentColumns documentColumns(DocumentSlot slot)
     case DocumentSlot::ReportFile:
         return {QStringLiteral("otcet"), QStringLiteral("file1"), QStringLiteral("file_name"),
                 QStringLiteral("otcet_file1")};
+    case DocumentSlot::ReplacedOrder:
+        // Written only by the journal's trigger of a replacement; the row has no column of its own.
+        return {QStringLiteral("lantira_journal"), QString(), QStringLiteral("old_value"),
+                QStringLiteral("lantira_journal_prikaz")};
     }
     throw Error(QStringLiteral("Неизвестный вид документа."));
 }

@@ -10,6 +10,8 @@
 #include "schema.h"
 #include "text.h"
 
+#include <QDateTime>
+#include <QIODevice>
 #include <QSqlQuery>
 
 namespace lantira::events {
@@ -73,10 +75,19 @@ QString supervisorName(const QVariant &fio)
     return fio.isNull() ? QStringLiteral("другой руководитель") : fio.toString();
 }
 
+// An event in the bin is gone for every change but its restoring and erasing.
+const QString NotInBinCondition =
+    QStringLiteral("NOT EXISTS (SELECT 1 FROM lantira_bin WHERE lantira_bin.id_proekti = proekti.id)");
+
 bool exists(Database &db, const QVariant &eventId)
 {
-    return db.scalar(QStringLiteral("SELECT id FROM proekti WHERE id=:p1"), {{QStringLiteral("p1"), eventId}}).isValid();
+    return db.scalar(QStringLiteral("SELECT id FROM proekti WHERE id=:p1 AND ") + NotInBinCondition,
+                     {{QStringLiteral("p1"), eventId}})
+        .isValid();
 }
+
+// The setting of how long the bin keeps an event.
+const QString BinDaysSetting = QStringLiteral("bin_days");
 
 } // namespace
 
@@ -104,7 +115,8 @@ void ensureExists(Database &db, const QVariant &eventId)
 void ensureSupervisedBy(Database &db, const QVariant &eventId, qint64 person)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT proekti.name, proekti.id_prorektor, users.fio FROM proekti "
-                                         "LEFT JOIN users ON users.id = proekti.id_prorektor WHERE proekti.id=:p1"),
+                                         "LEFT JOIN users ON users.id = proekti.id_prorektor WHERE proekti.id=:p1 AND ")
+                              + NotInBinCondition,
                           {{QStringLiteral("p1"), eventId}});
     if (!q.next())
         throw Refused(Gone);
@@ -121,14 +133,22 @@ QString changeRefusal(const EventList &events, qint64 person)
 
 void ensureOpen(Database &db, const QVariant &eventId)
 {
+    if (isInBin(db, eventId))
+        throw Refused(Gone);
     if (isDone(db, eventId))
         throw Refused(DoneRefusal);
+}
+
+bool isInBin(Database &db, const QVariant &eventId)
+{
+    return db.scalar(QStringLiteral("SELECT id FROM lantira_bin WHERE id_proekti=:p1"), {{QStringLiteral("p1"), eventId}})
+        .isValid();
 }
 
 qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAssignment> &tasks,
            const Progress &progress)
 {
-    if (const QString r = refusal({event.section, event.name, event.plan, event.url, event.supervisor}, &event.orderFile);
+    if (const QString r = refusal({event.section, event.name, event.plan, event.url, event.supervisor, QString()}, &event.orderFile);
         !r.isEmpty())
         throw Refused(r);
 
@@ -167,25 +187,32 @@ bool sameKey(const QVariant &a, const QVariant &b)
 bool sameFields(const EventFields &a, const EventFields &b)
 {
     return sameKey(a.section, b.section) && a.name == b.name && a.plan == b.plan && a.url == b.url
-        && sameKey(a.supervisor, b.supervisor);
+        && sameKey(a.supervisor, b.supervisor) && a.orderFile == b.orderFile;
 }
 
 EventFields fields(Database &db, const QVariant &eventId)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id_tip, name, FORMAT(dat_isp_plan,'dd.MM.yyyy'), url, id_prorektor "
-                                         "FROM proekti WHERE id=:p1"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id_tip, name, FORMAT(dat_isp_plan,'dd.MM.yyyy'), url, id_prorektor, prikaz_file "
+                                         "FROM proekti WHERE id=:p1 AND ")
+                              + NotInBinCondition,
                           {{QStringLiteral("p1"), eventId}});
     if (!q.next())
         throw Refused(Gone);
-    EventFields f{q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4)};
+    EventFields f{q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4),
+                  q.value(5).toString()};
     db.checkDone(q);
     return f;
 }
 
-bool edit(Database &db, const QVariant &eventId, const EventFields &shown, const EventFields &wanted, qint64 person)
+bool edit(Database &db, const QVariant &eventId, const EventFields &shown, const EventFields &wanted, qint64 person,
+          const QString &newOrderFile, const Progress &progress)
 {
-    if (const QString r = refusal(wanted, nullptr); !r.isEmpty())
+    const bool replacing = !newOrderFile.isEmpty();
+    if (const QString r = refusal(wanted, replacing ? &newOrderFile : nullptr); !r.isEmpty())
         throw Refused(r);
+    // The file is opened before the write begins, so a missing one holds no lock.
+    qint64 orderSize = 0;
+    std::unique_ptr<QIODevice> order = replacing ? openDocumentFile(newOrderFile, orderSize) : nullptr;
     Transaction tx(db);
     ensureSupervisedBy(db, eventId, person);
     ensureOpen(db, eventId);
@@ -208,12 +235,20 @@ bool edit(Database &db, const QVariant &eventId, const EventFields &shown, const
            dates::toStorage(QDateTime(dates::parse(wanted.plan), QTime(0, 0))));
     change("url", stored.url == wanted.url, wanted.url);
     change("id_prorektor", sameKey(stored.supervisor, wanted.supervisor), wanted.supervisor);
-    if (set.isEmpty()) {
+    if (set.isEmpty() && !replacing) {
         tx.commit();
         return false;
     }
     db.engine().beginRecordedChange(person, QString());
-    db.exec(QStringLiteral("UPDATE proekti SET %1 WHERE id=:id").arg(set.join(QStringLiteral(", "))), values);
+    if (!set.isEmpty())
+        db.exec(QStringLiteral("UPDATE proekti SET %1 WHERE id=:id").arg(set.join(QStringLiteral(", "))), values);
+    if (replacing) {
+        // The journal's trigger moves the order stored now into the replacement's row, which the
+        // history reads; the new one is then written in its place.
+        db.exec(QStringLiteral("UPDATE proekti SET prikaz_file=:p1 WHERE id=:p2"),
+                {{QStringLiteral("p1"), documents::bareName(newOrderFile)}, {QStringLiteral("p2"), eventId}});
+        documents::write(db, DocumentSlot::EventOrder, eventId.toLongLong(), *order, orderSize, progress);
+    }
     db.engine().endRecordedChange();
     tx.commit();
     return true;
@@ -248,23 +283,140 @@ Dependents dependents(Database &db, const QVariant &eventId)
 
 void remove(Database &db, const QVariant &eventId, qint64 person)
 {
-    // The event row first: a server removes what hangs on it with it, and the reports are still
-    // found through the tasks, which go last.
-    Command remove(db, QStringLiteral("DBProektiDel"),
-                   {QStringLiteral("delete from proekti where id=:p1"),
-                    QStringLiteral("delete from otcet where id_ispoln in (select id from ispolniteli where "
-                                   "id_proekti=:p1)"),
-                    QStringLiteral("delete from ispolniteli where id_proekti=:p1")});
-    remove.setParam(QStringLiteral("p1"), eventId);
     Transaction tx(db);
-    // One already gone is no error: nothing of it is left to delete.
+    // One already gone, or in the bin, is no error: nothing of it is left to delete.
     if (!exists(db, eventId)) {
         tx.commit();
         return;
     }
     ensureSupervisedBy(db, eventId, person);
-    remove.execute();
+    // Everything under the event stays where it is: the bin's row takes it out of every list.
+    db.engine().beginRecordedChange(person, QString());
+    db.exec(QStringLiteral("INSERT INTO lantira_bin (id_proekti, dat, id_users) VALUES (:p1, %1, :p2)")
+                .arg(db.engine().currentTimeText()),
+            {{QStringLiteral("p1"), eventId}, {QStringLiteral("p2"), person}});
+    db.engine().endRecordedChange();
     tx.commit();
+}
+
+namespace {
+
+// The bin's event as its supervisor finds it there: refused unless it is in the bin and theirs.
+void ensureBinnedFor(Database &db, const QVariant &eventId, qint64 person)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT proekti.name, proekti.id_prorektor, users.fio FROM lantira_bin "
+                                         "INNER JOIN proekti ON proekti.id = lantira_bin.id_proekti "
+                                         "LEFT JOIN users ON users.id = proekti.id_prorektor WHERE lantira_bin.id_proekti=:p1"),
+                          {{QStringLiteral("p1"), eventId}});
+    if (!q.next())
+        throw Refused(NotInBin);
+    if (!supervises(q.value(1), person))
+        throw Refused(NotSupervisor.arg(q.value(0).toString(), supervisorName(q.value(2))));
+    q.finish();
+}
+
+// Erases one event and what hangs on it. The journal's row of the erasing is written for the
+// event's statement alone, not for each task and report that go with it.
+void eraseRows(Database &db, const QVariant &eventId, qint64 person, const QString &note)
+{
+    const QVariantMap p{{QStringLiteral("p1"), eventId}};
+    db.engine().beginRecordedChange(person, note);
+    db.exec(QStringLiteral("DELETE FROM proekti WHERE id=:p1"), p);
+    db.engine().endRecordedChange();
+    // A server removes these with the event already; on a file they go here.
+    db.exec(QStringLiteral("DELETE FROM otcet WHERE id_ispoln IN (SELECT id FROM ispolniteli WHERE id_proekti=:p1)"), p);
+    db.exec(QStringLiteral("DELETE FROM ispolniteli WHERE id_proekti=:p1"), p);
+    db.exec(QStringLiteral("DELETE FROM lantira_bin WHERE id_proekti=:p1"), p);
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE owner IN (SELECT id FROM lantira_journal WHERE id_proekti=:p1)")
+                .arg(documentColumns(DocumentSlot::ReplacedOrder).store),
+            p);
+}
+
+} // namespace
+
+void restore(Database &db, const QVariant &eventId, qint64 person)
+{
+    Transaction tx(db);
+    ensureBinnedFor(db, eventId, person);
+    db.engine().beginRecordedChange(person, QString());
+    db.exec(QStringLiteral("DELETE FROM lantira_bin WHERE id_proekti=:p1"), {{QStringLiteral("p1"), eventId}});
+    db.engine().endRecordedChange();
+    tx.commit();
+}
+
+void erase(Database &db, const QVariant &eventId, qint64 person)
+{
+    Transaction tx(db);
+    ensureBinnedFor(db, eventId, person);
+    eraseRows(db, eventId, person, QString());
+    tx.commit();
+}
+
+int binDays(Database &db)
+{
+    const QVariant v = db.scalar(QStringLiteral("SELECT value FROM lantira_settings WHERE name=:p1"),
+                                 {{QStringLiteral("p1"), BinDaysSetting}});
+    bool ok = false;
+    const int days = v.toString().toInt(&ok);
+    return ok && days >= 0 ? days : DefaultBinDays;
+}
+
+void setBinDays(Database &db, int days)
+{
+    if (days < 0)
+        throw Refused(QStringLiteral("Срок хранения в корзине не может быть отрицательным."));
+    Transaction tx(db);
+    const QVariantMap p{{QStringLiteral("p1"), BinDaysSetting}, {QStringLiteral("p2"), QString::number(days)}};
+    if (db.exec(QStringLiteral("UPDATE lantira_settings SET value=:p2 WHERE name=:p1"), p).numRowsAffected() == 0)
+        db.exec(QStringLiteral("INSERT INTO lantira_settings (name, value) VALUES (:p1, :p2)"), p);
+    tx.commit();
+}
+
+QStringList purge(Database &db, int days)
+{
+    if (days < 0)
+        throw Refused(QStringLiteral("Срок хранения в корзине не может быть отрицательным."));
+    // The bin's moments are the database's clock as text; a cut-off of the same form compares alike.
+    const QString cutoff = QDateTime::currentDateTime().addDays(-days).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    Transaction tx(db);
+    QVector<QVariant> keys;
+    QStringList names;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT lantira_bin.id_proekti, proekti.name FROM lantira_bin INNER JOIN proekti "
+                                             "ON proekti.id = lantira_bin.id_proekti WHERE lantira_bin.dat < :p1 "
+                                             "ORDER BY lantira_bin.id"),
+                              {{QStringLiteral("p1"), cutoff}});
+        while (q.next()) {
+            keys << q.value(0);
+            names << q.value(1).toString();
+        }
+        db.checkDone(q);
+    }
+    for (const QVariant &key : std::as_const(keys))
+        eraseRows(db, key, 0, PurgedNote.arg(days));
+    tx.commit();
+    return names;
+}
+
+qint64 binDocumentBytes(Database &db, qint64 person)
+{
+    const QString binned = QStringLiteral("SELECT lantira_bin.id_proekti FROM lantira_bin INNER JOIN proekti ON proekti.id = "
+                                          "lantira_bin.id_proekti WHERE proekti.id_prorektor=:p1");
+    const QVariantMap p{{QStringLiteral("p1"), person}};
+    Transaction tx(db, Transaction::Reading);
+    const qint64 orders =
+        db.scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1 WHERE owner IN (%2)")
+                      .arg(documentColumns(DocumentSlot::EventOrder).store, binned),
+                  p)
+            .toLongLong();
+    const qint64 reports =
+        db.scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1 WHERE owner IN (SELECT otcet.id FROM otcet "
+                                 "INNER JOIN ispolniteli ON ispolniteli.id = otcet.id_ispoln WHERE ispolniteli.id_proekti IN (%2))")
+                      .arg(documentColumns(DocumentSlot::ReportFile).store, binned),
+                  p)
+            .toLongLong();
+    tx.commit();
+    return orders + reports;
 }
 
 bool markDone(Database &db, const QVariant &eventId, qint64 person)

@@ -141,6 +141,8 @@ void setBinDays(Database &db, int days);
 // Erases every event that has been in the bin for more than `days` days, each for good as
 // erase() does, in one transaction; the journal names nobody as who erased them. Returns their names.
 QStringList purge(Database &db, int days);
+// The note of the journal's row of such an erasing (%1: the days).
+inline const QString PurgedNote = QStringLiteral("Удалено из корзины по сроку хранения (%1 дн.)");
 // The documents of every event in `person`'s bin, in bytes.
 qint64 binDocumentBytes(Database &db, qint64 person);
 

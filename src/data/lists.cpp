@@ -1,6 +1,7 @@
 #include "lists.h"
 
 #include "assignments.h"
+#include "documents.h"
 #include "people.h"
 #include "schema.h"
 
@@ -11,6 +12,9 @@ namespace {
 // The reason or comment of a report's latest judgement (the journal keeps every one).
 const QString LatestNote = QStringLiteral(
     "(SELECT judged.note FROM lantira_journal AS judged WHERE judged.id_otcet = otcet.id ORDER BY judged.id DESC LIMIT 1)");
+
+// An event in the bin is in no list but the bin's.
+const QString OutOfBin = QStringLiteral("NOT EXISTS (SELECT 1 FROM lantira_bin WHERE lantira_bin.id_proekti = proekti.id)");
 
 QStringList columns(std::initializer_list<const char *> names)
 {
@@ -70,6 +74,7 @@ EventList::EventList(Database &db, QObject *parent)
                   "proekti.prikaz_file as prikaz_file, proekti.url as url, proekti.id_prorektor as id_prorektor, "
                   "FORMAT(proekti.dat_isp_plan,'dd.MM.yyyy') as datt, FORMAT(proekti.dat_isp_fact,'dd.MM.yyyy') as datt1\n"
                   "from users INNER JOIN proekti ON users.id = proekti.id_prorektor\n"
+                  "where ") + OutOfBin + QStringLiteral("\n"
                   "order by proekti.dat_isp_plan desc, proekti.id desc"),
               columns({"id", "fio", "id_tip", "name", "prikaz_file", "url", "id_prorektor", "datt", "datt1"}), parent)
 {
@@ -98,7 +103,7 @@ MyTaskList::MyTaskList(Database &db, QObject *parent)
                   "FORMAT(ispolniteli.dat,'dd.MM.yyyy') as dat\n"
                   "FROM users INNER JOIN (proekti INNER JOIN ispolniteli ON proekti.id = ispolniteli.id_proekti) "
                   "ON users.id = ispolniteli.id_users\n"
-                  "where users.id=:p1\n"
+                  "where users.id=:p1 and ") + OutOfBin + QStringLiteral("\n"
                   "order by ispolniteli.id"),
               columns({"name", "dat_isp_plan", "prikaz_file", "dat_isp_fact", "id", "opis", "idd", "dat"}), parent)
 {
@@ -210,9 +215,12 @@ QString statusWords(const QString &column)
 
 JournalList::JournalList(Database &db, QObject *parent)
     : DataSet(db, QStringLiteral("DBJournal"),
-              QStringLiteral("SELECT id, dat, fio, task_text, ver, CASE action WHEN %1 THEN %2 || ' → ' || %3 "
-                             "WHEN %4 THEN '%5' WHEN %6 THEN '%7' WHEN %8 THEN field || ': ' || coalesce(old_value, '') || "
-                             "' → ' || coalesce(new_value, '') ELSE '' END as change, note, action, id_otcet\n"
+              QStringLiteral("SELECT id, dat, fio, task_text, ver, CASE WHEN action = %1 THEN %2 || ' → ' || %3 "
+                             "WHEN action = %4 THEN '%5' WHEN action = %6 THEN '%7' WHEN action IN (%8) THEN field || ': ' || "
+                             "coalesce(old_value, '') || ' → ' || coalesce(new_value, '') WHEN action = %9 THEN '%10' || "
+                             "coalesce(' (' || old_value || ')', '') WHEN action = %11 THEN '%12' WHEN action = %13 THEN '%14' "
+                             "WHEN action = %15 THEN '%16' ELSE '' END as change, note, action, "
+                             "id_otcet, old_value, EXISTS (SELECT 1 FROM %17 WHERE %17.owner = lantira_journal.id) as kept\n"
                              "FROM lantira_journal\n"
                              "WHERE id_proekti=:p1\n"
                              "ORDER BY id")
@@ -222,12 +230,49 @@ JournalList::JournalList(Database &db, QObject *parent)
                   .arg(ReportDeletedWords)
                   .arg(int(schema::JournalAction::EventDone))
                   .arg(EventDoneWords)
-                  .arg(int(schema::JournalAction::EventEdited)),
-              columns({"id", "dat", "fio", "task_text", "ver", "change", "note", "action", "id_otcet"}), parent)
+                  // An edit of the event or a task, and a replaced order: the field, the old and new value.
+                  .arg(QStringLiteral("%1, %2, %3")
+                           .arg(int(schema::JournalAction::EventEdited))
+                           .arg(int(schema::JournalAction::OrderReplaced))
+                           .arg(int(schema::JournalAction::TaskEdited)))
+                  .arg(int(schema::JournalAction::TaskRemoved))
+                  .arg(TaskRemovedWords)
+                  .arg(int(schema::JournalAction::EventBinned))
+                  .arg(EventBinnedWords)
+                  .arg(int(schema::JournalAction::EventRestored))
+                  .arg(EventRestoredWords)
+                  .arg(int(schema::JournalAction::EventErased))
+                  .arg(EventErasedWords, documentColumns(DocumentSlot::ReplacedOrder).store),
+              columns({"id", "dat", "fio", "task_text", "ver", "change", "note", "action", "id_otcet", "old_value", "kept"}),
+              parent)
 {
     setEvent(QVariant());
 }
 
 void JournalList::setEvent(const QVariant &event) { setParam(QStringLiteral("p1"), event); }
+
+BinList::BinList(Database &db, QObject *parent)
+    : DataSet(db, QStringLiteral("DBBin"),
+              QStringLiteral(
+                  "SELECT proekti.id as id, proekti.name as name, S_razdel.tip_name as tip_name, "
+                  "FORMAT(proekti.dat_isp_plan,'dd.MM.yyyy') as datt, lantira_bin.dat as deleted_at, users.fio as fio, "
+                  "(SELECT count(*) FROM ispolniteli WHERE ispolniteli.id_proekti = proekti.id) as tasks, "
+                  "(SELECT count(*) FROM otcet INNER JOIN ispolniteli ON ispolniteli.id = otcet.id_ispoln "
+                  "WHERE ispolniteli.id_proekti = proekti.id) as reports, "
+                  "(SELECT coalesce(sum(length(bytes)), 0) FROM %1 WHERE %1.owner = proekti.id) + "
+                  "(SELECT coalesce(sum(length(bytes)), 0) FROM %2 WHERE %2.owner IN (SELECT otcet.id FROM otcet INNER JOIN "
+                  "ispolniteli ON ispolniteli.id = otcet.id_ispoln WHERE ispolniteli.id_proekti = proekti.id)) as bytes\n"
+                  "FROM lantira_bin INNER JOIN proekti ON proekti.id = lantira_bin.id_proekti "
+                  "LEFT JOIN S_razdel ON S_razdel.id = proekti.id_tip LEFT JOIN users ON users.id = lantira_bin.id_users\n"
+                  "WHERE proekti.id_prorektor=:p1\n"
+                  "ORDER BY lantira_bin.id DESC")
+                  .arg(documentColumns(DocumentSlot::EventOrder).store, documentColumns(DocumentSlot::ReportFile).store),
+              columns({"id", "name", "tip_name", "datt", "deleted_at", "fio", "tasks", "reports", "bytes"}), parent)
+{
+    setDateTextFields({QStringLiteral("datt")});
+    setPerson(QVariant());
+}
+
+void BinList::setPerson(const QVariant &person) { setParam(QStringLiteral("p1"), person); }
 
 } // namespace lantira

@@ -545,7 +545,8 @@ rights::RuleTexts ruleTexts()
 {
     return {events::DoneRefusal,       reports::NewestAwaitsReview, reports::NewestAccepted, reports::DeleteRefusal,
             reports::NotNewestVersion, reports::WrongVersion,       reports::BadStatus,      reports::NotNew,
-            reports::ReasonRequired};
+            reports::ReasonRequired,   events::Gone,                assignments::ReassignHasReports,
+            assignments::AcceptedBlocksRemoval};
 }
 
 // A server database keeps each person's rights itself: a login role per person in the group of
@@ -704,8 +705,10 @@ schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int from,
     schema::Upgraded done{true, QString(), {}};
     if (from < 4)
         run(db(), schema::journalUpgradeStatements(*this));
-    else if (from < 5)
+    if (from < 5)
         run(db(), schema::editJournalStatements(*this));
+    if (from < 6)
+        run(db(), schema::correctionStatements(*this));
     const QString schemaName = db().scalar(QStringLiteral("SELECT current_schema()")).toString();
     if (from < 3) {
         // The people get their roles, with login off until the administrator sets their passwords.
@@ -714,7 +717,9 @@ schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int from,
     } else {
         if (from < 4)
             run(db(), rights::journalStatements(prefixOf(db()), schemaName, ruleTexts()));
-        run(db(), rights::editStatements(prefixOf(db()), schemaName));
+        if (from < 5)
+            run(db(), rights::editStatements(prefixOf(db()), schemaName));
+        run(db(), rights::correctionStatements(prefixOf(db()), schemaName, ruleTexts()));
     }
     db().exec(QStringLiteral("UPDATE lantira_schema SET version = :p1"),
               {{QStringLiteral("p1"), schema::ServerVersion}});

@@ -37,9 +37,9 @@ const std::vector<Table> &tables()
         {"ispolniteli",
          {{"id", Kind::Key},
           {"id_proekti", Kind::Integer},
-          {"id_users", Kind::Integer},
+          {"id_users", Kind::Integer, 0, "Исполнитель"},
           {"opis", Kind::Text, 150, "Задание"},
-          {"dat", Kind::TextDate, 10}},
+          {"dat", Kind::TextDate, 10, "Срок исполнения"}},
          std::nullopt},
         {"otcet",
          {{"id", Kind::Key},
@@ -74,8 +74,15 @@ const std::vector<Table> &tables()
           {"field", Kind::Text},
           {"old_value", Kind::Text},
           {"new_value", Kind::Text}},
+         // The order a replacement took off its event, kept by the replacement's row.
+         DocumentSlot::ReplacedOrder,
+         false},
+        // The events in the bin: out of every list and unchangeable until restored or erased.
+        {"lantira_bin", {{"id", Kind::Key}, {"id_proekti", Kind::Integer}, {"dat", Kind::Text}, {"id_users", Kind::Integer}},
          std::nullopt,
          false},
+        // Settings of the whole database (name, value), such as how long the bin keeps an event.
+        {"lantira_settings", {{"id", Kind::Key}, {"name", Kind::Text}, {"value", Kind::Text}}, std::nullopt, false},
         // How far each person has been told of what others did (notices.h).
         {"lantira_seen",
          {{"id", Kind::Key},
@@ -164,11 +171,28 @@ const Table &table(const QString &name)
     throw Error(QStringLiteral("Таблица %1 не описана в схеме.").arg(name));
 }
 
+namespace {
+
+// An event is in the bin once; the settings are found by name.
+QStringList binIndexes()
+{
+    return {QStringLiteral("CREATE UNIQUE INDEX lantira_bin_event ON lantira_bin (id_proekti)"),
+            QStringLiteral("CREATE UNIQUE INDEX lantira_settings_name ON lantira_settings (name)")};
+}
+
+} // namespace
+
 QStringList journalUpgradeStatements(const EngineFace &engine)
 {
-    return QStringList{tableStatement(table(QStringLiteral("lantira_journal")), engine),
-                       tableStatement(table(QStringLiteral("lantira_seen")), engine)}
-        + journalStatements(engine);
+    // The journal as version 4 had it: its later columns, tables and triggers come with their own steps.
+    Table journal = table(QStringLiteral("lantira_journal"));
+    journal.columns.resize(journal.columns.size() - 3);
+    const std::vector<JournalTrigger> all = journalTriggers(engine);
+    return QStringList{tableStatement(journal, engine), tableStatement(table(QStringLiteral("lantira_seen")), engine),
+                       QStringLiteral("CREATE INDEX lantira_journal_event ON lantira_journal (id_proekti)"),
+                       QStringLiteral("CREATE INDEX lantira_journal_report ON lantira_journal (id_otcet)"),
+                       QStringLiteral("CREATE UNIQUE INDEX lantira_seen_person ON lantira_seen (person)")}
+        + engine.journalTriggers(std::vector<JournalTrigger>(all.begin(), all.begin() + 3));
 }
 
 QStringList documentStoreStatements(const DocumentColumns &d, const EngineFace &engine)
@@ -203,7 +227,7 @@ QStringList statements(const EngineFace &engine)
 
 namespace {
 
-// The fields of an event its supervisor edits, as the journal names them and shows their values.
+// A field whose change the journal records: its column and its value as the windows show it.
 struct EditedField
 {
     const char *column;
@@ -215,34 +239,86 @@ QString quoted(const QString &text)
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
-// One journal row per field whose value the update changed, each with its old and new value as shown.
-QString editedRows(const EngineFace &engine)
+// One journal row per field of `table` whose value the update changed, each with its old and new
+// value as shown; `keys` names the rest of the row (columns, then their values of `new`).
+QString changedFieldRows(const EngineFace &engine, const QString &table, const std::vector<EditedField> &fields,
+                         JournalAction action, const QString &keyColumns, const QString &keyValues)
 {
-    const EditedField fields[] = {
-        {"id_tip", QStringLiteral("(SELECT tip_name FROM S_razdel WHERE id = %1.id_tip)")},
-        {"name", QStringLiteral("%1.name")},
-        {"dat_isp_plan", engine.dayText(QStringLiteral("%1.dat_isp_plan"))},
-        {"url", QStringLiteral("%1.url")},
-        {"id_prorektor", QStringLiteral("(SELECT fio FROM users WHERE id = %1.id_prorektor)")},
-    };
     QStringList changed;
     for (const EditedField &f : fields)
         changed << QStringLiteral("SELECT %1 AS field, %2 AS old_value, %3 AS new_value WHERE old.%4 IS DISTINCT FROM new.%4")
-                       .arg(quoted(QString::fromUtf8(column(QStringLiteral("proekti"), QLatin1String(f.column)).label)),
+                       .arg(quoted(QString::fromUtf8(column(table, QLatin1String(f.column)).label)),
                             f.shown.arg(QStringLiteral("old")), f.shown.arg(QStringLiteral("new")), QLatin1String(f.column));
     const QString person = engine.judgementPerson();
-    return QStringLiteral("INSERT INTO lantira_journal (dat, id_users, fio, action, id_proekti, event_name, field, old_value, "
-                          "new_value, note) SELECT %1, %2, (SELECT fio FROM users WHERE id = %2), %3, new.id, new.name, "
-                          "f.field, f.old_value, f.new_value, %4 FROM (%5) AS f")
-        .arg(engine.currentTimeText(), person)
-        .arg(int(JournalAction::EventEdited))
-        .arg(engine.judgementNote(), changed.join(QStringLiteral(" UNION ALL ")));
+    return QStringLiteral("INSERT INTO lantira_journal (dat, id_users, fio, action, %1, field, old_value, new_value, note) "
+                          "SELECT %2, %3, (SELECT fio FROM users WHERE id = %3), %4, %5, f.field, f.old_value, f.new_value, %6 "
+                          "FROM (%7) AS f")
+        .arg(keyColumns, engine.currentTimeText(), person)
+        .arg(int(action))
+        .arg(keyValues, engine.judgementNote(), changed.join(QStringLiteral(" UNION ALL ")));
+}
+
+// The fields of an event its supervisor edits.
+QString editedRows(const EngineFace &engine)
+{
+    return changedFieldRows(engine, QStringLiteral("proekti"),
+                            {{"id_tip", QStringLiteral("(SELECT tip_name FROM S_razdel WHERE id = %1.id_tip)")},
+                             {"name", QStringLiteral("%1.name")},
+                             {"dat_isp_plan", engine.dayText(QStringLiteral("%1.dat_isp_plan"))},
+                             {"url", QStringLiteral("%1.url")},
+                             {"id_prorektor", QStringLiteral("(SELECT fio FROM users WHERE id = %1.id_prorektor)")}},
+                            JournalAction::EventEdited, QStringLiteral("id_proekti, event_name"),
+                            QStringLiteral("new.id, new.name"));
+}
+
+// The fields of a task its event's supervisor changes.
+QString taskEditedRows(const EngineFace &engine)
+{
+    return changedFieldRows(engine, QStringLiteral("ispolniteli"),
+                            {{"id_users", QStringLiteral("(SELECT fio FROM users WHERE id = %1.id_users)")},
+                             {"opis", QStringLiteral("%1.opis")},
+                             {"dat", QStringLiteral("%1.dat")}},
+                            JournalAction::TaskEdited, QStringLiteral("id_proekti, event_name, id_ispoln, task_text"),
+                            QStringLiteral("new.id_proekti, (SELECT name FROM proekti WHERE id = new.id_proekti), new.id, new.opis"));
 }
 
 // The columns of proekti an edit changes, for the trigger's event.
 QString editedColumns()
 {
     return QStringLiteral("id_tip, name, dat_isp_plan, url, id_prorektor");
+}
+
+// A row of the journal about an event as a whole (`event`: the key's expression, `name`: its name's)
+// or a task of it (`task`, `taskText`), with an old value.
+QString eventRow(const EngineFace &engine, JournalAction action, const QString &event, const QString &name,
+                 const QString &task = QStringLiteral("NULL"), const QString &taskText = QStringLiteral("NULL"),
+                 const QString &field = QStringLiteral("NULL"), const QString &oldValue = QStringLiteral("NULL"),
+                 const QString &newValue = QStringLiteral("NULL"))
+{
+    const QString person = engine.judgementPerson();
+    return QStringLiteral("INSERT INTO lantira_journal (dat, id_users, fio, action, id_proekti, event_name, id_ispoln, task_text, "
+                          "field, old_value, new_value, note) SELECT %1, %2, (SELECT fio FROM users WHERE id = %2), %3, %4, %5, "
+                          "%6, %7, %8, %9, %10, %11")
+        .arg(engine.currentTimeText(), person)
+        .arg(int(action))
+        .arg(event, name, task, taskText, field, oldValue, newValue, engine.judgementNote());
+}
+
+// The replaced order's row, and its parts moved from the event to that row: the newest row of the
+// event's journal is the one just written, as writers take turns.
+QString orderReplacedRows(const EngineFace &engine)
+{
+    const DocumentColumns order = documentColumns(DocumentSlot::EventOrder);
+    const DocumentColumns kept = documentColumns(DocumentSlot::ReplacedOrder);
+    return eventRow(engine, JournalAction::OrderReplaced, QStringLiteral("new.id"), QStringLiteral("new.name"),
+                    QStringLiteral("NULL"), QStringLiteral("NULL"),
+                    quoted(QString::fromUtf8(column(QStringLiteral("proekti"), QStringLiteral("prikaz")).label)),
+                    QStringLiteral("old.prikaz_file"), QStringLiteral("new.prikaz_file"))
+        + QStringLiteral("; INSERT INTO %1 (owner, part, bytes) SELECT (SELECT max(id) FROM lantira_journal WHERE id_proekti = "
+                         "new.id AND action = %2), part, bytes FROM %3 WHERE owner = new.id; DELETE FROM %3 WHERE owner = new.id")
+              .arg(kept.store)
+              .arg(int(JournalAction::OrderReplaced))
+              .arg(order.store);
 }
 
 } // namespace
@@ -253,7 +329,7 @@ QStringList journalStatements(const EngineFace &engine)
     return QStringList{QStringLiteral("CREATE INDEX lantira_journal_event ON lantira_journal (id_proekti)"),
                        QStringLiteral("CREATE INDEX lantira_journal_report ON lantira_journal (id_otcet)"),
                        QStringLiteral("CREATE UNIQUE INDEX lantira_seen_person ON lantira_seen (person)")}
-        + engine.journalTriggers(journalTriggers(engine));
+        + binIndexes() + engine.journalTriggers(journalTriggers(engine));
 }
 
 QStringList editJournalStatements(const EngineFace &engine)
@@ -261,7 +337,16 @@ QStringList editJournalStatements(const EngineFace &engine)
     QStringList all;
     for (const char *c : {"field", "old_value", "new_value"})
         all << QStringLiteral("ALTER TABLE lantira_journal ADD COLUMN %1 %2").arg(QLatin1String(c), engine.columnType(Kind::Text));
-    return all + engine.journalTriggers({journalTriggers(engine).back()});
+    return all + engine.journalTriggers({journalTriggers(engine).at(3)});
+}
+
+QStringList correctionStatements(const EngineFace &engine)
+{
+    const std::vector<JournalTrigger> all = journalTriggers(engine);
+    return QStringList{tableStatement(table(QStringLiteral("lantira_bin")), engine),
+                       tableStatement(table(QStringLiteral("lantira_settings")), engine)}
+        + documentStoreStatements(documentColumns(DocumentSlot::ReplacedOrder), engine) + binIndexes()
+        + engine.journalTriggers(std::vector<JournalTrigger>(all.begin() + 4, all.end()));
 }
 
 std::vector<JournalTrigger> journalTriggers(const EngineFace &engine)
@@ -297,14 +382,33 @@ std::vector<JournalTrigger> journalTriggers(const EngineFace &engine)
          row(int(JournalAction::EventDone), QStringLiteral("new.id"), QString(), null, null, null, null)},
         {journalTriggerNames().at(3), QStringLiteral("proekti"), QStringLiteral("UPDATE OF ") + editedColumns(),
          QStringLiteral("1 = 1"), editedRows(engine)},
+        {journalTriggerNames().at(4), QStringLiteral("proekti"), QStringLiteral("UPDATE OF prikaz_file"), QStringLiteral("1 = 1"),
+         orderReplacedRows(engine)},
+        {journalTriggerNames().at(5), QStringLiteral("ispolniteli"), QStringLiteral("UPDATE OF id_users, opis, dat"),
+         QStringLiteral("1 = 1"), taskEditedRows(engine)},
+        {journalTriggerNames().at(6), QStringLiteral("ispolniteli"), QStringLiteral("DELETE"), QStringLiteral("1 = 1"),
+         eventRow(engine, JournalAction::TaskRemoved, QStringLiteral("old.id_proekti"),
+                  QStringLiteral("(SELECT name FROM proekti WHERE id = old.id_proekti)"), QStringLiteral("old.id"),
+                  QStringLiteral("old.opis"), QStringLiteral("NULL"), QStringLiteral("(SELECT fio FROM users WHERE id = old.id_users)"))},
+        {journalTriggerNames().at(7), QStringLiteral("lantira_bin"), QStringLiteral("INSERT"), QStringLiteral("1 = 1"),
+         eventRow(engine, JournalAction::EventBinned, QStringLiteral("new.id_proekti"),
+                  QStringLiteral("(SELECT name FROM proekti WHERE id = new.id_proekti)"))},
+        {journalTriggerNames().at(8), QStringLiteral("lantira_bin"), QStringLiteral("DELETE"), QStringLiteral("1 = 1"),
+         eventRow(engine, JournalAction::EventRestored, QStringLiteral("old.id_proekti"),
+                  QStringLiteral("(SELECT name FROM proekti WHERE id = old.id_proekti)"))},
+        {journalTriggerNames().at(9), QStringLiteral("proekti"), QStringLiteral("DELETE"), QStringLiteral("1 = 1"),
+         eventRow(engine, JournalAction::EventErased, QStringLiteral("old.id"), QStringLiteral("old.name"))},
     };
     return triggers;
 }
 
 const QStringList &journalTriggerNames()
 {
-    static const QStringList names{QStringLiteral("lantira_journal_verdict"), QStringLiteral("lantira_journal_report_deleted"),
-                                   QStringLiteral("lantira_journal_event_done"), QStringLiteral("lantira_journal_event_edited")};
+    static const QStringList names{QStringLiteral("lantira_journal_verdict"),       QStringLiteral("lantira_journal_report_deleted"),
+                                   QStringLiteral("lantira_journal_event_done"),    QStringLiteral("lantira_journal_event_edited"),
+                                   QStringLiteral("lantira_journal_order_replaced"), QStringLiteral("lantira_journal_task_edited"),
+                                   QStringLiteral("lantira_journal_task_removed"),  QStringLiteral("lantira_journal_event_binned"),
+                                   QStringLiteral("lantira_journal_event_restored"), QStringLiteral("lantira_journal_event_erased")};
     return names;
 }
 

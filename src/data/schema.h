@@ -21,14 +21,16 @@ constexpr int ApplicationId = 0x4C414E54;
 // The schema of a file, stored in PRAGMA user_version. A newer one is refused; an older one is
 // brought up to this by `upgrade` (version 1 kept each document as one value; version 3 added the
 // table that marks a file moved to a server; version 4 the journal of judgements; version 5 the
-// journal's rows of an event's edits).
-constexpr int Version = 5;
+// journal's rows of an event's edits; version 6 the bin, replaced orders kept and the journal of
+// task changes).
+constexpr int Version = 6;
 constexpr int OldestUpgradable = 1;
 // The schema of a server database, stored in its lantira_schema table. A server database is never
 // moved anywhere, so it has no mark of a move; version 3 added the people's roles and the rights
 // the server enforces (access.h), version 4 the journal of judgements, version 5 the journal's
-// rows of an event's edits and the supervisors' right to edit; `upgrade` brings version 2 up.
-constexpr int ServerVersion = 5;
+// rows of an event's edits and the supervisors' right to edit, version 6 the bin, replaced orders
+// and task changes; `upgrade` brings version 2 up.
+constexpr int ServerVersion = 6;
 constexpr int OldestUpgradableOnServer = 2;
 // The version this program works with for the database at `location` (a file or a server address).
 int currentVersionAt(const QString &location);
@@ -114,7 +116,8 @@ enum class JournalAction {
 const Table &table(const QString &name);
 // The statement that makes the table `t` on `engine`.
 QString tableStatement(const Table &t, const EngineFace &engine);
-// What a database of the version before the journal gets: its tables and journalStatements.
+// What a database of the version before the journal gets: its tables, indexes and triggers as
+// that version had them (the later steps follow).
 QStringList journalUpgradeStatements(const EngineFace &engine);
 
 // The journal of judgements (journal.h): the indexes it is read by, and the triggers by which the
@@ -137,6 +140,10 @@ std::vector<JournalTrigger> journalTriggers(const EngineFace &engine);
 // What a database of the version before edits were journalled gets: the journal's columns of a
 // change (field, old and new value) and the trigger that writes an event's edits.
 QStringList editJournalStatements(const EngineFace &engine);
+// What a database of the version before the bin gets: the bin, the database's settings, the
+// replaced orders' parts and the triggers that journal an order replaced, a task changed or
+// removed, and an event moved to the bin, restored or erased.
+QStringList correctionStatements(const EngineFace &engine);
 
 // The table of a document's parts and the trigger that removes them with their row.
 QStringList documentStoreStatements(const DocumentColumns &d, const EngineFace &engine);

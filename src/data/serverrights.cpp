@@ -256,6 +256,7 @@ QStringList installStatements(const QString &prefix, const QString &schema, cons
     };
     s += journalStatements(prefix, schema, t);
     s += editStatements(prefix, schema);
+    s += correctionStatements(prefix, schema, t);
     s += QStringList{
         QStringLiteral("CREATE TRIGGER lantira_report_rules BEFORE INSERT OR UPDATE OR DELETE ON otcet FOR EACH ROW "
                        "EXECUTE FUNCTION lantira_report_rules()"),
@@ -296,6 +297,107 @@ QStringList editStatements(const QString &prefix, const QString &schema)
                 .arg(identifier(supervisorGroup(prefix))),
             QStringLiteral("ALTER FUNCTION %1() SECURITY DEFINER SET search_path = %2, pg_temp")
                 .arg(schema::journalTriggerNames().at(3), identifier(schema))};
+}
+
+QStringList correctionStatements(const QString &prefix, const QString &schemaName, const RuleTexts &t)
+{
+    const QString ex = identifier(executorGroup(prefix));
+    const QString sup = identifier(supervisorGroup(prefix));
+    const QString people = ex + QStringLiteral(", ") + sup;
+    const QString schema = identifier(schemaName);
+    const QString definer = QStringLiteral(" STABLE SECURITY DEFINER SET search_path = %1, pg_temp ").arg(schema);
+    const QString personSession = rights::personSession();
+    const QString accepted = QString::number(int(ReportStatus::Accepted));
+    const QString replaced = QString::number(int(schema::JournalAction::OrderReplaced));
+    const QString numbered = QStringLiteral("RAISE EXCEPTION USING ERRCODE = '") + RuleState + QStringLiteral("', MESSAGE = replace(");
+    QStringList s{
+        QStringLiteral("CREATE FUNCTION lantira_binned(event BIGINT) RETURNS BOOLEAN LANGUAGE sql%1"
+                       "AS $$ SELECT EXISTS (SELECT 1 FROM lantira_bin WHERE id_proekti = event) $$")
+            .arg(definer),
+        // An event in the bin is as closed as a done one: nothing of it is added or changed.
+        QStringLiteral("CREATE OR REPLACE FUNCTION lantira_open(event BIGINT) RETURNS BOOLEAN LANGUAGE sql%1"
+                       "AS $$ SELECT EXISTS (SELECT 1 FROM proekti WHERE id = event AND (dat_isp_fact IS NULL OR dat_isp_fact = '')) "
+                       "AND NOT lantira_binned(event) $$")
+            .arg(definer),
+        // The order replaced in this transaction: the new one's parts may be written.
+        QStringLiteral("CREATE FUNCTION lantira_order_replaced(event BIGINT) RETURNS BOOLEAN LANGUAGE sql%1"
+                       "AS $$ SELECT lantira_supervises(event) AND EXISTS (SELECT 1 FROM lantira_journal WHERE id_proekti = event "
+                       "AND action = %2 AND lantira_fresh(xmin)) $$")
+            .arg(definer, replaced),
+        QStringLiteral("REVOKE ALL ON FUNCTION lantira_binned(BIGINT), lantira_order_replaced(BIGINT) FROM PUBLIC"),
+        QStringLiteral("GRANT EXECUTE ON FUNCTION lantira_binned(BIGINT), lantira_order_replaced(BIGINT) TO %1").arg(people),
+
+        // The bin: read by everyone (lists leave its events out), written by the event's supervisor.
+        QStringLiteral("GRANT SELECT ON lantira_bin, lantira_settings, lantira_journal_prikaz TO %1").arg(people),
+        QStringLiteral("GRANT INSERT, DELETE ON lantira_bin TO %1").arg(sup),
+        QStringLiteral("ALTER TABLE lantira_bin ENABLE ROW LEVEL SECURITY"),
+        QStringLiteral("CREATE POLICY people_read ON lantira_bin FOR SELECT TO %1 USING (true)").arg(people),
+        QStringLiteral("CREATE POLICY supervisor_bins ON lantira_bin FOR INSERT TO %1 WITH CHECK (lantira_supervises(id_proekti))").arg(sup),
+        QStringLiteral("CREATE POLICY supervisor_restores ON lantira_bin FOR DELETE TO %1 USING (lantira_supervises(id_proekti))").arg(sup),
+        // When and by whom: the server's clock and the session's person, whatever was sent.
+        QStringLiteral("CREATE FUNCTION lantira_bin_rules() RETURNS trigger LANGUAGE plpgsql SET search_path = %1, pg_temp AS $$ "
+                       "BEGIN IF %2 THEN new.dat := to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS'); "
+                       "new.id_users := lantira_person(); END IF; RETURN new; END $$")
+            .arg(schema, personSession),
+        QStringLiteral("CREATE TRIGGER lantira_bin_rules BEFORE INSERT ON lantira_bin FOR EACH ROW EXECUTE FUNCTION lantira_bin_rules()"),
+        // Settings are the administrator's.
+        QStringLiteral("ALTER TABLE lantira_settings ENABLE ROW LEVEL SECURITY"),
+        QStringLiteral("CREATE POLICY people_read ON lantira_settings FOR SELECT TO %1 USING (true)").arg(people),
+        // A replaced order is read with its journal row.
+        QStringLiteral("ALTER TABLE lantira_journal_prikaz ENABLE ROW LEVEL SECURITY"),
+        QStringLiteral("CREATE POLICY readers ON lantira_journal_prikaz FOR SELECT TO %1 USING (owner IN (SELECT id FROM lantira_journal))")
+            .arg(people),
+        // Erasing an event removes its kept orders through the owner's cascade; the program's own
+        // statement after it finds nothing left to delete.
+        QStringLiteral("GRANT DELETE ON lantira_journal_prikaz TO %1").arg(sup),
+        QStringLiteral("CREATE POLICY cascade_only ON lantira_journal_prikaz FOR DELETE TO %1 USING (false)").arg(sup),
+        QStringLiteral("ALTER FUNCTION lantira_journal_prikaz_delete() SECURITY DEFINER SET search_path = %1, pg_temp").arg(schema),
+
+        // Only an event in the bin is erased, and with it what the journal kept of its orders.
+        QStringLiteral("DROP POLICY supervisor_deletes ON proekti"),
+        QStringLiteral("CREATE POLICY supervisor_deletes ON proekti FOR DELETE TO %1 USING (lantira_supervises(id) AND lantira_binned(id))")
+            .arg(sup),
+        QStringLiteral("CREATE OR REPLACE FUNCTION lantira_event_deleted() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                       "SET search_path = %1, pg_temp AS $$ BEGIN DELETE FROM ispolniteli WHERE id_proekti = old.id; "
+                       "DELETE FROM lantira_bin WHERE id_proekti = old.id; DELETE FROM lantira_journal_prikaz WHERE owner IN "
+                       "(SELECT id FROM lantira_journal WHERE id_proekti = old.id); RETURN old; END $$")
+            .arg(schema),
+        QStringLiteral("DROP POLICY supervisor_deletes ON otcet"),
+        QStringLiteral("CREATE POLICY supervisor_deletes ON otcet FOR DELETE TO %1 "
+                       "USING (lantira_supervises(lantira_task_event(id_ispoln)) AND NOT lantira_binned(lantira_task_event(id_ispoln)))")
+            .arg(sup),
+
+        // The order of an open event of one's own is replaced; the old one moves to the journal.
+        QStringLiteral("GRANT UPDATE (prikaz_file) ON proekti TO %1").arg(sup),
+        QStringLiteral("DROP POLICY supervisor_adds ON proekti_prikaz"),
+        QStringLiteral("CREATE POLICY supervisor_adds ON proekti_prikaz FOR INSERT TO %1 "
+                       "WITH CHECK (lantira_new_event(owner) OR lantira_order_replaced(owner))")
+            .arg(sup),
+
+        // Tasks of an open event of one's own are changed and removed.
+        QStringLiteral("GRANT UPDATE (id_users, opis, dat) ON ispolniteli TO %1").arg(sup),
+        QStringLiteral("CREATE POLICY supervisor_changes ON ispolniteli FOR UPDATE TO %1 "
+                       "USING (lantira_supervises(id_proekti) AND lantira_open(id_proekti)) WITH CHECK (lantira_supervises(id_proekti))")
+            .arg(sup),
+        QStringLiteral("CREATE FUNCTION lantira_task_changes() RETURNS trigger LANGUAGE plpgsql SET search_path = %1, pg_temp AS $$ "
+                       "DECLARE reports BIGINT; BEGIN "
+                       "IF NOT (%2) THEN IF tg_op = 'DELETE' THEN RETURN old; END IF; RETURN new; END IF; "
+                       "IF lantira_binned(old.id_proekti) THEN %3 END IF; "
+                       "IF NOT lantira_open(old.id_proekti) THEN %4 END IF; "
+                       "IF tg_op = 'DELETE' THEN IF EXISTS (SELECT 1 FROM otcet WHERE id_ispoln = old.id AND good = %5) THEN %6 END IF; "
+                       "RETURN old; END IF; "
+                       "IF new.id_users IS DISTINCT FROM old.id_users THEN SELECT count(*) INTO reports FROM otcet WHERE id_ispoln = old.id; "
+                       "IF reports > 0 THEN ")
+                .arg(schema, personSession, raise(t.eventGone), raise(t.eventDone), accepted, raise(t.acceptedBlocksRemoval))
+            + numbered + literal(t.reassignHasReports) + QStringLiteral(", '%1', reports::text); END IF; END IF; RETURN new; END $$"),
+        QStringLiteral("CREATE TRIGGER lantira_task_changes BEFORE UPDATE OR DELETE ON ispolniteli FOR EACH ROW "
+                       "EXECUTE FUNCTION lantira_task_changes()"),
+        QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, people),
+    };
+    const QStringList &names = schema::journalTriggerNames();
+    for (qsizetype i = 4; i < names.size(); ++i)
+        s << QStringLiteral("ALTER FUNCTION %1() SECURITY DEFINER SET search_path = %2, pg_temp").arg(names.at(i), schema);
+    return s;
 }
 
 QStringList addPersonStatements(const QString &prefix, qint64 person, bool supervisor)

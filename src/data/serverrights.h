@@ -22,6 +22,9 @@ struct RuleTexts
     QString badStatus;
     QString notNew;
     QString reasonRequired;
+    QString eventGone;           // an event in the bin, as one deleted
+    QString reassignHasReports;  // %1: the task's reports
+    QString acceptedBlocksRemoval;
 };
 
 // The SQLSTATE of a refusal by one of those rules.
@@ -48,6 +51,12 @@ QStringList journalStatements(const QString &prefix, const QString &schema, cons
 // A supervisor's right to edit their open event's own fields, and the journal's trigger of edits
 // run as the owner: part of installStatements, and what a database of the version before gets.
 QStringList editStatements(const QString &prefix, const QString &schema);
+
+// The bin (a supervisor moves their own event there and back, and erases only what is there;
+// nothing of a binned event changes), replacing an open event's order (the old one kept by the
+// journal), changing and removing tasks with their rules, and the journal's triggers of these run
+// as the owner: part of installStatements, and what a database of the version before gets.
+QStringList correctionStatements(const QString &prefix, const QString &schema, const RuleTexts &texts);
 
 // The statements that give a person their role (login off) and record it; `supervisor` picks the group.
 QStringList addPersonStatements(const QString &prefix, qint64 person, bool supervisor);

@@ -1009,9 +1009,9 @@ schema::Upgraded SqliteEngine::upgrade(Transaction &tx, int from,
         qint64 total = 0;
         std::vector<DocumentColumns> stores;
         if (rewrites) {
-            for (const schema::Table &t : schema::tables())
-                if (t.documents)
-                    stores.push_back(documentColumns(*t.documents));
+            // The document stores version 1 had.
+            for (const DocumentSlot slot : {DocumentSlot::EventOrder, DocumentSlot::ReportFile})
+                stores.push_back(documentColumns(slot));
             for (const DocumentColumns &d : stores)
                 total += db().scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1").arg(d.store))
                              .toLongLong();
@@ -1026,9 +1026,14 @@ schema::Upgraded SqliteEngine::upgrade(Transaction &tx, int from,
             splitDocuments(db(), d, done, total, converting);
         if (from < 3)
             db().exec(schema::movedTableStatement());
-        const QStringList journal = from < 4 ? schema::journalUpgradeStatements(*this)
-                                             : from < 5 ? schema::editJournalStatements(*this) : QStringList();
-        for (const QString &statement : journal)
+        QStringList steps;
+        if (from < 4)
+            steps << schema::journalUpgradeStatements(*this);
+        if (from < 5)
+            steps << schema::editJournalStatements(*this);
+        if (from < 6)
+            steps << schema::correctionStatements(*this);
+        for (const QString &statement : steps)
             db().exec(statement);
         db().exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::Version));
         tx.commit();
