@@ -4,6 +4,8 @@
 #include "admin/copy.h"
 #include "data/access.h"
 #include "data/database.h"
+#include "data/assignments.h"
+#include "data/documents.h"
 #include "data/events.h"
 #include "data/reports.h"
 #include "data/reportstatus.h"
@@ -13,6 +15,7 @@
 #include "data/engineface.h"
 #include "data/schema.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -35,6 +38,8 @@ struct Scene
     qint64 event = 0, otherEvent = 0, doneEvent = 0;
     qint64 myTask = 0, colleagueTask = 0, otherEventTask = 0, doneTask = 0;
     qint64 waitingReport = 0, rejectedReport = 0;
+    // A task without reports, one with an accepted report, and an event in the bin with a task.
+    qint64 freeTask = 0, acceptedTask = 0, binnedEvent = 0, binnedTask = 0;
 
     Scene()
     {
@@ -57,6 +62,12 @@ struct Scene
         waitingReport = ws.addReport(myTask, me, int(ReportStatus::New), 1, QByteArray("pdf"));
         rejectedReport = ws.addReport(colleagueTask, colleague, int(ReportStatus::Rejected), 1, QByteArray("pdf"));
         ws.addReport(otherEventTask, me, int(ReportStatus::Accepted));
+        freeTask = ws.addTask(event, colleague, QStringLiteral("Свободная задача"));
+        acceptedTask = ws.addTask(event, colleague, QStringLiteral("Принятая задача"));
+        ws.addReport(acceptedTask, colleague, int(ReportStatus::Accepted));
+        binnedEvent = ws.addEvent(section, QStringLiteral("В корзине"), boss);
+        binnedTask = ws.addTask(binnedEvent, me, QStringLiteral("Задача в корзине"));
+        events::remove(ws.db(), binnedEvent, boss);
         // A row of the journal, as the supervisor's judgement leaves it.
         reports::setStatus(ws.db(), rejectedReport, ReportStatus::Rejected, boss, QStringLiteral("Нет подписи"));
         access::setDirectoryPassword(ws.db(), Password);
@@ -84,6 +95,8 @@ struct Scene
             "SELECT proekti::text FROM proekti UNION ALL SELECT ispolniteli::text FROM ispolniteli UNION ALL "
             "SELECT otcet::text FROM otcet UNION ALL SELECT otcet_file1::text FROM otcet_file1 UNION ALL "
             "SELECT lantira_journal::text FROM lantira_journal UNION ALL SELECT lantira_seen::text FROM lantira_seen UNION ALL "
+            "SELECT lantira_bin::text FROM lantira_bin UNION ALL SELECT lantira_settings::text FROM lantira_settings UNION ALL "
+            "SELECT proekti_prikaz::text FROM proekti_prikaz UNION ALL SELECT lantira_journal_prikaz::text FROM lantira_journal_prikaz UNION ALL "
             "SELECT count(*)::text FROM pg_tables WHERE schemaname = current_schema()) AS rows"));
     }
 
@@ -103,6 +116,10 @@ struct Scene
                     {"$otherEvent", otherEvent},
                     {"$otherBoss", otherBoss},
                     {"$doneEvent", doneEvent},
+                    {"$freeTask", freeTask},
+                    {"$acceptedTask", acceptedTask},
+                    {"$binnedEvent", binnedEvent},
+                    {"$binnedTask", binnedTask},
                     {"$event", event}};
         for (const auto &k : keys)
             sql.replace(QLatin1String(k.name), QString::number(k.key));
@@ -177,8 +194,45 @@ private slots:
         QTest::newRow("change a report's text") << QStringLiteral("UPDATE otcet SET opis = 'x' WHERE id = $waitingReport")
                                                 << QString();
         QTest::newRow("become a supervisor") << QStringLiteral("UPDATE users SET pror = 1 WHERE id = $me") << QString();
-        QTest::newRow("delete an event") << QStringLiteral("DELETE FROM proekti WHERE id = $event")
-                                         << QStringLiteral("руководитель");
+        QTest::newRow("delete an event outside the bin") << QStringLiteral("DELETE FROM proekti WHERE id = $event") << QString();
+        QTest::newRow("erase an event in the bin") << QStringLiteral("DELETE FROM proekti WHERE id = $binnedEvent")
+                                                   << QStringLiteral("руководитель");
+        QTest::newRow("move an event to the bin")
+            << QStringLiteral("INSERT INTO lantira_bin (id_proekti, dat, id_users) VALUES ($otherEvent, 'x', $me)")
+            << QStringLiteral("другой");
+        QTest::newRow("restore an event from the bin") << QStringLiteral("DELETE FROM lantira_bin WHERE id_proekti = $binnedEvent")
+                                                       << QStringLiteral("руководитель");
+        QTest::newRow("read the bin") << QStringLiteral("SELECT id FROM lantira_bin")
+                                      << QStringLiteral("исполнитель,коллега,руководитель,другой");
+        QTest::newRow("rename an event in the bin") << QStringLiteral("UPDATE proekti SET name = 'x' WHERE id = $binnedEvent")
+                                                    << QString();
+        QTest::newRow("add a task to an event in the bin")
+            << QStringLiteral("INSERT INTO ispolniteli (id_proekti, id_users, opis, dat) VALUES ($binnedEvent, $me, 'x', '01.05.2026')")
+            << QString();
+        QTest::newRow("change a task of an event in the bin") << QStringLiteral("UPDATE ispolniteli SET opis = 'x' WHERE id = $binnedTask")
+                                                              << QString();
+        QTest::newRow("change the bin's period") << QStringLiteral("INSERT INTO lantira_settings (name, value) VALUES ('bin_days', '1')")
+                                                 << QString();
+        QTest::newRow("replace one's order") << QStringLiteral("UPDATE proekti SET prikaz_file = 'x.pdf' WHERE id = $event")
+                                             << QStringLiteral("руководитель");
+        QTest::newRow("add to an order without replacing it")
+            << QStringLiteral("INSERT INTO proekti_prikaz (owner, part, bytes) VALUES ($event, 9, 'x')") << QString();
+        QTest::newRow("write a kept order") << QStringLiteral("INSERT INTO lantira_journal_prikaz (owner, part, bytes) VALUES (1, 0, 'x')")
+                                            << QString();
+        QTest::newRow("change a task's text and deadline")
+            << QStringLiteral("UPDATE ispolniteli SET opis = 'x', dat = '01.09.2026' WHERE id = $myTask") << QStringLiteral("руководитель");
+        QTest::newRow("give a task without reports to another")
+            << QStringLiteral("UPDATE ispolniteli SET id_users = $me WHERE id = $freeTask") << QStringLiteral("руководитель");
+        QTest::newRow("give a task with reports to another")
+            << QStringLiteral("UPDATE ispolniteli SET id_users = $colleague WHERE id = $myTask") << QString();
+        QTest::newRow("change a task of a done event") << QStringLiteral("UPDATE ispolniteli SET opis = 'x' WHERE id = $doneTask")
+                                                       << QString();
+        QTest::newRow("move a task to another event")
+            << QStringLiteral("UPDATE ispolniteli SET id_proekti = $otherEvent WHERE id = $freeTask") << QString();
+        QTest::newRow("remove a task without an accepted report") << QStringLiteral("DELETE FROM ispolniteli WHERE id = $myTask")
+                                                                  << QStringLiteral("руководитель");
+        QTest::newRow("remove a task with an accepted report") << QStringLiteral("DELETE FROM ispolniteli WHERE id = $acceptedTask")
+                                                               << QString();
         QTest::newRow("delete a waiting report") << QStringLiteral("DELETE FROM otcet WHERE id = $waitingReport") << QString();
         QTest::newRow("delete a rejected report") << QStringLiteral("DELETE FROM otcet WHERE id = $rejectedReport")
                                                   << QStringLiteral("руководитель");
@@ -270,6 +324,17 @@ private slots:
             << reports::ReasonRequired;
         QTest::newRow("unknown status") << QStringLiteral("руководитель")
                                         << QStringLiteral("UPDATE otcet SET good = 7 WHERE id = $waitingReport") << reports::BadStatus;
+        QTest::newRow("a task with reports given to another")
+            << QStringLiteral("руководитель") << QStringLiteral("UPDATE ispolniteli SET id_users = $colleague WHERE id = $myTask")
+            << assignments::ReassignHasReports.arg(1);
+        QTest::newRow("a task with an accepted report removed")
+            << QStringLiteral("руководитель") << QStringLiteral("DELETE FROM ispolniteli WHERE id = $acceptedTask")
+            << assignments::AcceptedBlocksRemoval;
+        QTest::newRow("a task of a done event removed") << QStringLiteral("руководитель")
+                                                        << QStringLiteral("DELETE FROM ispolniteli WHERE id = $doneTask")
+                                                        << events::DoneRefusal;
+        QTest::newRow("a task of an event in the bin removed")
+            << QStringLiteral("руководитель") << QStringLiteral("DELETE FROM ispolniteli WHERE id = $binnedTask") << events::Gone;
     }
 
     void serverRefusesInTheProgramsWords()
@@ -348,16 +413,66 @@ private slots:
             QCOMPARE(me->scalar(journal).toString(), expected);
         }
         {
-            // Deleting the event takes its tasks, reports and documents along, though the supervisor
-            // may not delete an accepted report by itself.
+            // Deleting the event moves it to the bin whole; erasing it from there takes its tasks,
+            // reports and documents along, though the supervisor may not delete an accepted report
+            // by itself.
             const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
             events::remove(*boss, scene.event, scene.boss);
+            QCOMPARE(scene.ws.readDocument(DocumentSlot::ReportFile, second).size(), 3 * 1024 * 1024);
+            events::restore(*boss, scene.event, scene.boss);
+            events::remove(*boss, scene.event, scene.boss);
+            events::erase(*boss, scene.event, scene.boss);
         }
         QCOMPARE(scene.ws.joined(QStringLiteral("SELECT count(*) FROM otcet_file1 WHERE owner = %1").arg(second)), QStringLiteral("0"));
         QCOMPARE(scene.ws.joined(QStringLiteral("SELECT count(*) FROM ispolniteli WHERE id_proekti = %1").arg(scene.event)),
                  QStringLiteral("0"));
-        // The journal outlives the event, and its reports deleted with it are no judgements.
-        QCOMPARE(scene.ws.joined(journal), expected);
+        // The journal outlives the event, and its tasks and reports erased with it are no judgements.
+        QCOMPARE(scene.ws.joined(journal), expected + QStringLiteral(" %1/8 %1/9 %1/8 %1/10").arg(scene.boss));
+    }
+
+    // Corrections under the supervisor's own role: the event edited and its order replaced (the old
+    // one readable from the journal by whom the event concerns), a task changed, given to another
+    // and removed; each writes its journal row under that role.
+    void correctionsUnderTheSupervisorsOwnRole()
+    {
+        Scene scene;
+        scene.ws.db().exec(QStringLiteral("INSERT INTO proekti_prikaz (owner, part, bytes) VALUES (:p1, 0, :p2)"),
+                           {{QStringLiteral("p1"), scene.event}, {QStringLiteral("p2"), QByteArray("old order")}});
+        try {
+            const std::unique_ptr<Database> boss = signedIn(scene, QStringLiteral("руководитель"));
+            const events::EventFields shown = events::fields(*boss, scene.event);
+            events::EventFields wanted = shown;
+            wanted.name = QStringLiteral("Своё, исправленное");
+            QVERIFY(events::edit(*boss, scene.event, shown, wanted, scene.boss,
+                                 scene.ws.writeFile(QStringLiteral("новый.pdf"), QByteArray(1536 * 1024, 'n'))));
+            QVERIFY(assignments::edit(*boss, scene.freeTask, assignments::fields(*boss, scene.freeTask),
+                                      {scene.me, QStringLiteral("Свободная задача, уточнённая"), QStringLiteral("01.09.2026")},
+                                      scene.boss));
+            assignments::remove(*boss, scene.myTask, scene.boss);
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.detail()));
+        }
+        QCOMPARE(scene.ws.readDocument(DocumentSlot::EventOrder, scene.event).size(), 1536 * 1024);
+        const qint64 kept = scene.ws.db()
+                                .scalar(QStringLiteral("SELECT id FROM lantira_journal WHERE action = :p1"),
+                                        {{QStringLiteral("p1"), int(schema::JournalAction::OrderReplaced)}})
+                                .toLongLong();
+        for (const QString &who : {QStringLiteral("руководитель"), QStringLiteral("коллега")}) {
+            const std::unique_ptr<Database> db = signedIn(scene, who);
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            documents::read(*db, DocumentSlot::ReplacedOrder, kept, out);
+            QCOMPARE(out.data(), QByteArray("old order"));
+        }
+        // The waiting report went with its task; the journal names the supervisor for each change.
+        QCOMPARE(scene.ws.joined(QStringLiteral("SELECT count(*) FROM otcet WHERE id = %1").arg(scene.waitingReport)), QStringLiteral("0"));
+        QCOMPARE(scene.ws.joined(QStringLiteral("SELECT concat_ws('/', id_users, action, field, old_value, new_value) FROM lantira_journal "
+                                                "WHERE id_proekti = %1 AND action >= 4 ORDER BY id")
+                                     .arg(scene.event)),
+                 QStringLiteral("%1/4/Наименование/Своё/Своё, исправленное,%1/5/Скан приказа/распоряжения/новый.pdf,"
+                                "%1/6/Исполнитель/Коллега/Исполнитель,%1/6/Задание/Свободная задача/Свободная задача, уточнённая,"
+                                "%1/6/Срок исполнения/15.02.2026/01.09.2026,%1/7/Исполнитель")
+                     .arg(scene.boss));
     }
 
     void signingIn_data()
@@ -421,6 +536,7 @@ private slots:
         QTest::newRow("before roles") << 2;
         QTest::newRow("before the journal") << 3;
         QTest::newRow("before edits were journalled") << 4;
+        QTest::newRow("before the bin") << 5;
     }
 
     void upgradeInPlace()
@@ -441,17 +557,46 @@ private slots:
                 schema::create(old);
             }
             Transaction tx(old);
+            const QString supervisors = fromVersion < 3 ? QString()
+                                                        : old.scalar(QStringLiteral("SELECT roles FROM lantira_schema")).toString()
+                                                              + QStringLiteral("_supervisor");
+            // What the bin brought is not there yet: its tables, functions, policies and grants.
+            for (const QString &trigger : schema::journalTriggerNames().mid(4))
+                old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(trigger));
+            old.exec(QStringLiteral("DROP TABLE lantira_bin, lantira_settings, lantira_journal_prikaz CASCADE"));
+            old.exec(QStringLiteral("DROP FUNCTION lantira_journal_prikaz_delete() CASCADE"));
+            if (fromVersion >= 3) {
+                for (const char *function : {"lantira_bin_rules()", "lantira_task_changes()", "lantira_binned(BIGINT)",
+                                             "lantira_order_replaced(BIGINT)"})
+                    old.exec(QStringLiteral("DROP FUNCTION %1 CASCADE").arg(QLatin1String(function)));
+                old.exec(QStringLiteral("CREATE OR REPLACE FUNCTION lantira_open(event BIGINT) RETURNS BOOLEAN LANGUAGE sql STABLE "
+                                        "SECURITY DEFINER AS $$ SELECT EXISTS (SELECT 1 FROM proekti WHERE id = event AND "
+                                        "(dat_isp_fact IS NULL OR dat_isp_fact = '')) $$"));
+                old.exec(QStringLiteral("CREATE POLICY supervisor_deletes ON proekti FOR DELETE TO %1 USING (lantira_supervises(id))")
+                             .arg(supervisors));
+                old.exec(QStringLiteral("CREATE POLICY supervisor_deletes ON otcet FOR DELETE TO %1 "
+                                        "USING (lantira_supervises(lantira_task_event(id_ispoln)))")
+                             .arg(supervisors));
+                old.exec(QStringLiteral("CREATE POLICY supervisor_adds ON proekti_prikaz FOR INSERT TO %1 "
+                                        "WITH CHECK (lantira_new_event(owner))")
+                             .arg(supervisors));
+                old.exec(QStringLiteral("DROP POLICY supervisor_changes ON ispolniteli"));
+                old.exec(QStringLiteral("DROP POLICY supervisor_completes ON proekti"));
+                old.exec(QStringLiteral("CREATE POLICY supervisor_completes ON proekti FOR UPDATE TO %1 USING (lantira_supervises(id) "
+                                        "AND (dat_isp_fact IS NULL OR dat_isp_fact = '')) WITH CHECK (lantira_supervises(id))")
+                             .arg(supervisors));
+                old.exec(QStringLiteral("REVOKE UPDATE (prikaz_file) ON proekti FROM %1").arg(supervisors));
+                old.exec(QStringLiteral("REVOKE UPDATE (id_users, opis, dat) ON ispolniteli FROM %1").arg(supervisors));
+            }
             // What the journal brought is not there yet, nor the journal of edits and the right to edit.
             if (fromVersion < 4) {
-                for (const QString &trigger : schema::journalTriggerNames())
+                for (const QString &trigger : schema::journalTriggerNames().mid(0, 4))
                     old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(trigger));
                 old.exec(QStringLiteral("DROP TABLE lantira_journal, lantira_seen"));
-            } else {
-                old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(schema::journalTriggerNames().last()));
+            } else if (fromVersion < 5) {
+                old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(schema::journalTriggerNames().at(3)));
                 old.exec(QStringLiteral("ALTER TABLE lantira_journal DROP COLUMN field, DROP COLUMN old_value, DROP COLUMN new_value"));
-                old.exec(QStringLiteral("REVOKE UPDATE (id_tip, name, dat_isp_plan, url, id_prorektor) ON proekti FROM %1")
-                             .arg(old.scalar(QStringLiteral("SELECT roles FROM lantira_schema")).toString()
-                                  + QStringLiteral("_supervisor")));
+                old.exec(QStringLiteral("REVOKE UPDATE (id_tip, name, dat_isp_plan, url, id_prorektor) ON proekti FROM %1").arg(supervisors));
             }
             old.exec(QStringLiteral("UPDATE lantira_schema SET version = %1").arg(fromVersion));
             old.exec(QStringLiteral("INSERT INTO users (fio, mon, pror, pass) VALUES ('Руководитель', 1, 1, 'hash1'), "
@@ -502,6 +647,14 @@ private slots:
         QCOMPARE(upgraded.scalar(QStringLiteral("SELECT old_value || ' → ' || new_value FROM lantira_journal WHERE field IS NOT NULL"))
                      .toString(),
                  QStringLiteral("Событие → Событие 2027"));
+        // And moves it to the bin and back.
+        try {
+            events::remove(upgraded, 1, 1);
+            QVERIFY(events::isInBin(upgraded, 1));
+            events::restore(upgraded, 1, 1);
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.detail()));
+        }
         QSqlQuery change(upgraded.sql());
         QVERIFY(!change.exec(QStringLiteral("UPDATE lantira_journal SET note = 'x'")));
     }

@@ -353,6 +353,11 @@ QStringList correctionStatements(const QString &prefix, const QString &schemaNam
         QStringLiteral("CREATE POLICY cascade_only ON lantira_journal_prikaz FOR DELETE TO %1 USING (false)").arg(sup),
         QStringLiteral("ALTER FUNCTION lantira_journal_prikaz_delete() SECURITY DEFINER SET search_path = %1, pg_temp").arg(schema),
 
+        // An event in the bin changes no more than a done one.
+        QStringLiteral("DROP POLICY supervisor_completes ON proekti"),
+        QStringLiteral("CREATE POLICY supervisor_completes ON proekti FOR UPDATE TO %1 "
+                       "USING (lantira_supervises(id) AND lantira_open(id)) WITH CHECK (lantira_supervises(id))")
+            .arg(sup),
         // Only an event in the bin is erased, and with it what the journal kept of its orders.
         QStringLiteral("DROP POLICY supervisor_deletes ON proekti"),
         QStringLiteral("CREATE POLICY supervisor_deletes ON proekti FOR DELETE TO %1 USING (lantira_supervises(id) AND lantira_binned(id))")
