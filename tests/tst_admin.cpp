@@ -202,6 +202,7 @@ private slots:
     void listsShowHiddenCharactersEscaped_data();
     void listsShowHiddenCharactersEscaped();
     void checkCountsDanglingReferences();
+    void binPurgeErasesWhatOutstayedItsPeriod();
     void checkRefusesWhatIsNotADatabase();
     void checkReportsADamagedFileToTheEnd();
     void writesToADamagedFileAreRefused_data();
@@ -961,6 +962,50 @@ void AdminTest::listsShowHiddenCharactersEscaped()
     QCOMPARE(fields.size(), lines.at(0).split(QLatin1Char('\t')).size());
     QCOMPARE(fields.at(0), QString::number(id));
     QCOMPARE(fields.at(1), shown);
+}
+
+// The bin's period is a setting of the database; purge erases what lay there longer, check counts it.
+void AdminTest::binPurgeErasesWhatOutstayedItsPeriod()
+{
+    test::Workspace ws;
+    const qint64 section = ws.addSection(QStringLiteral("Наука"));
+    const qint64 boss = ws.addUser(QStringLiteral("Проректор"), 1);
+    const auto binned = [&](const QString &name, int daysAgo) {
+        const qint64 e = ws.addEvent(section, name, boss);
+        events::remove(ws.db(), e, boss);
+        ws.db().exec(QStringLiteral("UPDATE lantira_bin SET dat = :p1 WHERE id_proekti = :p2"),
+                     {{QStringLiteral("p1"), events::binCutoff(daysAgo)}, {QStringLiteral("p2"), e}});
+        return e;
+    };
+    binned(QStringLiteral("Давнее"), 31);
+    const qint64 week = binned(QStringLiteral("Недельное"), 7);
+
+    AdminRun r = runAdmin(ws.path(), {QStringLiteral("check")});
+    QVERIFY2(r.out.contains(QStringLiteral("Корзина: мероприятий 2, из них дольше срока хранения (30 дн.; их удаляет "
+                                           "lantira-admin bin purge): 1\n")),
+             qPrintable(r.out));
+    r = runAdmin(ws.path(), {QStringLiteral("bin"), QStringLiteral("days")});
+    QCOMPARE(r.out, QStringLiteral("Мероприятия хранятся в корзине 30 дн.\n"));
+    r = runAdmin(ws.path(), {QStringLiteral("bin"), QStringLiteral("purge")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QStringLiteral("Удалено навсегда: «Давнее»\nУдалено из корзины мероприятий, пролежавших там дольше 30 дн.: 1.\n"));
+    QCOMPARE(ws.joined(QStringLiteral("SELECT name FROM proekti")), QStringLiteral("Недельное"));
+    r = runAdmin(ws.path(), {QStringLiteral("bin"), QStringLiteral("days"), QStringLiteral("5")});
+    QCOMPARE(r.exitCode, 0);
+    r = runAdmin(ws.path(), {QStringLiteral("bin"), QStringLiteral("purge")});
+    QVERIFY2(r.out.endsWith(QStringLiteral("дольше 5 дн.: 1.\n")), qPrintable(r.out));
+    QVERIFY(!events::isInBin(ws.db(), week));
+    // --older-than wins over the setting; wrong numbers are wrong usage and erase nothing.
+    binned(QStringLiteral("Вчерашнее"), 1);
+    for (const QString &wrong : {QStringLiteral("-1"), QStringLiteral("неделя")}) {
+        r = runAdmin(ws.path(), {QStringLiteral("bin"), QStringLiteral("purge"), QStringLiteral("--older-than"), wrong});
+        QCOMPARE(r.exitCode, 2);
+    }
+    QCOMPARE(runAdmin(ws.path(), {QStringLiteral("bin"), QStringLiteral("purge"), QStringLiteral("--older-than"), QStringLiteral("2")})
+                 .out.endsWith(QStringLiteral(": 0.\n")),
+             true);
+    QCOMPARE(runAdmin(ws.path(), {QStringLiteral("bin"), QStringLiteral("purge"), QStringLiteral("--older-than=0")}).exitCode, 0);
+    QCOMPARE(ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti")).toInt(), 0);
 }
 
 void AdminTest::checkCountsDanglingReferences()

@@ -426,6 +426,18 @@ int checkCommand(const QString &path, const QStringList &words, Console &console
         console.out << QStringLiteral("Журнал решений: не подсчитан (%1)\n").arg(e.message());
         counted = false;
     }
+    try {
+        const int days = events::binDays(db);
+        const events::BinCounts bin = events::countBin(db, days);
+        console.out << QStringLiteral("Корзина: мероприятий %1, из них дольше срока хранения (%2 дн.; их удаляет "
+                                      "lantira-admin bin purge): %3\n")
+                           .arg(bin.events)
+                           .arg(days)
+                           .arg(bin.outstayed);
+    } catch (const Error &e) {
+        console.out << QStringLiteral("Корзина: не подсчитана (%1)\n").arg(e.message());
+        counted = false;
+    }
     console.out << std::flush;
 
     if (!integrity.sound()) {

@@ -376,8 +376,7 @@ QStringList purge(Database &db, int days)
 {
     if (days < 0)
         throw Refused(QStringLiteral("Срок хранения в корзине не может быть отрицательным."));
-    // The bin's moments are the database's clock as text; a cut-off of the same form compares alike.
-    const QString cutoff = QDateTime::currentDateTime().addDays(-days).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString cutoff = binCutoff(days);
     Transaction tx(db);
     QVector<QVariant> keys;
     QStringList names;
@@ -396,6 +395,23 @@ QStringList purge(Database &db, int days)
         eraseRows(db, key, 0, PurgedNote.arg(days));
     tx.commit();
     return names;
+}
+
+QString binCutoff(int days)
+{
+    // The bin's moments are the database's clock as text; a cut-off of the same form compares alike.
+    return QDateTime::currentDateTime().addDays(-days).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+BinCounts countBin(Database &db, int days)
+{
+    Transaction tx(db, Transaction::Reading);
+    BinCounts c;
+    c.events = db.scalar(QStringLiteral("SELECT count(*) FROM lantira_bin")).toLongLong();
+    c.outstayed = db.scalar(QStringLiteral("SELECT count(*) FROM lantira_bin WHERE dat < :p1"), {{QStringLiteral("p1"), binCutoff(days)}})
+                      .toLongLong();
+    tx.commit();
+    return c;
 }
 
 qint64 binDocumentBytes(Database &db, qint64 person)

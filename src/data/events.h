@@ -141,6 +141,15 @@ void setBinDays(Database &db, int days);
 // Erases every event that has been in the bin for more than `days` days, each for good as
 // erase() does, in one transaction; the journal names nobody as who erased them. Returns their names.
 QStringList purge(Database &db, int days);
+// The moment before which an event entered the bin `days` days ago or earlier, as the bin stores it.
+QString binCutoff(int days);
+// How many events are in the bin, and how many of them longer than `days` days.
+struct BinCounts
+{
+    qint64 events = 0;
+    qint64 outstayed = 0;
+};
+BinCounts countBin(Database &db, int days);
 // The note of the journal's row of such an erasing (%1: the days).
 inline const QString PurgedNote = QStringLiteral("Удалено из корзины по сроку хранения (%1 дн.)");
 // The documents of every event in `person`'s bin, in bytes.
