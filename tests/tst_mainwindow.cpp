@@ -139,7 +139,7 @@ private slots:
     void longNamesWrapAndRowsFitTheirColumn();
     void rowsScrolledIntoViewWrapToo();
     void deleteAsksAndNoKeepsEverything();
-    void deleteYesRemovesEventTasksAndReportsOnly();
+    void deleteYesMovesTheEventToTheBin();
     void deleteFollowsTheCurrentRowAndTheLayout();
     void anotherSupervisorsEventCannotBeDeleted();
     void writesKeepSortFilterCurrentRowAndScroll_data();
@@ -437,7 +437,7 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     QCOMPARE(dm.events->key().toLongLong(), f.open);
 }
 
-void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
+void MainWindowTest::deleteYesMovesTheEventToTheBin()
 {
     Fixture f;
     const qint64 task1 = f.ws.addTask(f.done, f.worker, QStringLiteral("Собрать людей"));
@@ -459,11 +459,13 @@ void MainWindowTest::deleteYesRemovesEventTasksAndReportsOnly()
     QCOMPARE(log.shown.size(), 1);
     QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
 
-    QCOMPARE(f.ws.db().scalar(QStringLiteral("SELECT count(*) FROM proekti WHERE id=:id"), {{"id", f.done}}).toInt(),
-             0);
-    QCOMPARE(count(f.ws, QStringLiteral("proekti")), 2);
-    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM ispolniteli")), QString::number(kept));
-    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM otcet")), QString::number(keptReport));
+    // The event goes to the bin whole: nothing under it is erased.
+    QVERIFY(events::isInBin(f.ws.db(), f.done));
+    QCOMPARE(count(f.ws, QStringLiteral("proekti")), 3);
+    QCOMPARE(f.ws.joined(QStringLiteral("SELECT id FROM ispolniteli ORDER BY id")),
+             QStringLiteral("%1,%2,%3").arg(task1).arg(task2).arg(kept));
+    QCOMPARE(count(f.ws, QStringLiteral("otcet")), 4);
+    QVERIFY(keptReport > 0);
     // Only that row leaves the list: the sort stays and its neighbour below becomes current, in
     // the list and in the grid.
     QCOMPARE(dm.events->sortColumn(), int(EventList::Name));
@@ -561,9 +563,11 @@ void MainWindowTest::executorLayoutShowsOnlyTheToolbar()
     QVERIFY(toolbar->isVisible());
     QVERIFY(toolbar->y() <= 5);
     QVERIFY(!w.findChild<QPushButton *>(objectNames::mainWindow::AddEventButton)->isEnabled());
+    // Shown as "Добавить мероприятие" is, and off: an executor changes no event.
     auto *edit = w.findChild<QPushButton *>(objectNames::mainWindow::EditEventButton);
-    QVERIFY(!edit->isVisible());
+    QVERIFY(edit->isVisible());
     QVERIFY(!edit->isEnabled());
+    QVERIFY(!w.findChild<QAction *>(objectNames::mainWindow::EditEventItem)->isEnabled());
     QVERIFY(w.findChild<QPushButton *>(objectNames::mainWindow::YourTasksButton)->isEnabled());
     for (QLatin1String item : {objectNames::mainWindow::AboutItem, objectNames::mainWindow::SectionsItem,
                                objectNames::mainWindow::ExitItem}) {

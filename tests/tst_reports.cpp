@@ -427,7 +427,7 @@ void ReportsTest::journalFollowsEachJudgement_data()
                        QStringLiteral("done"), QStringLiteral("remove event")}
         << QStringList{rejected, rejected, rejected + QStringLiteral(" | ") + accepted,
                        rejected + QStringLiteral(" | ") + accepted + QStringLiteral(" | 3////"),
-                       rejected + QStringLiteral(" | ") + accepted + QStringLiteral(" | 3////")};
+                       rejected + QStringLiteral(" | ") + accepted + QStringLiteral(" | 3//// | 8//// | 10////")};
     QTest::newRow("blank reasons refused")
         << QStringList{QStringLiteral("reject "), QStringLiteral("reject  \n\t ")} << QStringList{QString(), QString()};
     QTest::newRow("an over-long reason refused, one of the full width taken")
@@ -463,8 +463,10 @@ void ReportsTest::journalFollowsEachJudgement()
                 reports::remove(f.copy, report, f.boss);
             else if (verb == QLatin1String("done"))
                 QVERIFY(events::markDone(f.copy, f.event, f.boss));
-            else
+            else {
                 events::remove(f.copy, f.event, f.boss);
+                events::erase(f.copy, f.event, f.boss);
+            }
         } catch (const Refused &e) {
             refusal = e.message();
         }

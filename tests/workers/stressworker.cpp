@@ -150,8 +150,10 @@ public:
         const QVariant event = pick(QStringLiteral("SELECT id FROM proekti"));
         if (event.isNull())
             return;
+        // To the bin, then out of it for good; another copy may have erased it in between.
         events::remove(db(), event, supervisor());
         log({QStringLiteral("D"), event.toString()});
+        events::erase(db(), event, supervisor());
     }
 
     void readLists()
