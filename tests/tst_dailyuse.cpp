@@ -746,14 +746,14 @@ void DailyUseTest::toolbarButtonsShowFocus()
     MainWindow w(dm, f.session);
     QVERIFY(test::showAfterLogin(w, true));
     auto *add = w.findChild<QPushButton *>(objectNames::mainWindow::AddEventButton);
-    auto *remove = w.findChild<QPushButton *>(objectNames::mainWindow::DeleteEventButton);
+    auto *edit = w.findChild<QPushButton *>(objectNames::mainWindow::EditEventButton);
     add->setFocus();
     QTRY_VERIFY(add->hasFocus());
-    const QImage without = remove->grab().toImage();
+    const QImage without = edit->grab().toImage();
     // Tab moves on from one toolbar button to the next, which shows it.
     QTest::keyClick(add, Qt::Key_Tab);
-    QTRY_VERIFY(remove->hasFocus());
-    QVERIFY(remove->grab().toImage() != without);
+    QTRY_VERIFY(edit->hasFocus());
+    QVERIFY(edit->grab().toImage() != without);
 }
 
 void DailyUseTest::doubleClickOnAPersonOpensTheTaskPanel()

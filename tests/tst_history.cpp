@@ -1,11 +1,13 @@
 // The history window: an event's verdicts, deletions and completion in the order they happened,
-// shown, sorted, exported and printed like the other lists, following what other copies write.
+// shown, sorted, exported and printed like the other lists, following what other copies write; the
+// orders replaced, kept by their rows, saved and opened from there.
 #include "data/csv.h"
 #include "data/datamodule.h"
 #include "data/events.h"
 #include "data/lists.h"
 #include "data/reports.h"
 #include "data/reportstatus.h"
+#include "support/input.h"
 #include "support/messagelog.h"
 #include "support/people.h"
 #include "support/verdicts.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -24,8 +27,12 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+
+#include <map>
 
 using namespace lantira;
 using test::MessageLog;
@@ -86,6 +93,18 @@ QList<QStringList> rowsAt(const QList<int> &order)
     return rows;
 }
 
+// Stands for the desktop's viewer: records what it is asked to open.
+class Viewer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    Viewer() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~Viewer() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    Q_INVOKABLE void open(const QUrl &url) { opened << url; }
+    QList<QUrl> opened;
+};
+
 void clickTitle(DataGrid *grid, int column)
 {
     QHeaderView *header = grid->horizontalHeader();
@@ -104,6 +123,7 @@ private slots:
     void exportsAndPrintsAsShown();
     void followsOtherCopiesAndF5AndClosesOnEscape();
     void opensFromTheCardsMenu();
+    void replacedOrdersAreSavedAndOpened();
 };
 
 void HistoryTest::listsTheEventsJournalAndSortsByTime()
@@ -219,6 +239,97 @@ void HistoryTest::opensFromTheCardsMenu()
     item->trigger();
     QCOMPARE(heading, QStringLiteral("Конференция"));
     QCOMPARE(rows, rowsAt({0, 1, 2}));
+}
+
+// Each replacement's row keeps the order it replaced, byte for byte, to save or open; no other row
+// offers one.
+void HistoryTest::replacedOrdersAreSavedAndOpened()
+{
+    test::SupervisorAndExecutor s;
+    const QByteArray first = QByteArray("%PDF-1.4 первый") + QByteArray("\0\x01\xff", 3);
+    const QByteArray second("%PDF-1.4 второй");
+    const qint64 event = s.ws.addEvent(s.section, QStringLiteral("Конференция"), s.boss, QStringLiteral("2026-03-01 00:00:00"),
+                                       QVariant(), QStringLiteral("https://example.org/"), first,
+                                       QStringLiteral("приказ №1.pdf"));
+    // The new orders come from elsewhere: the save dialog, in the working folder, offers names not there.
+    QVERIFY(QDir(s.ws.path()).mkdir(QStringLiteral("новые")));
+    // The first replacement renames the event too: a row of its own, without a document.
+    events::EventFields shown = events::fields(s.ws.db(), event);
+    events::EventFields renamed = shown;
+    renamed.name = QStringLiteral("Конференция 2026");
+    QVERIFY(events::edit(s.ws.db(), event, shown, renamed, s.boss, s.ws.writeFile(QStringLiteral("новые/приказ №2.pdf"), second)));
+    shown = events::fields(s.ws.db(), event);
+    QVERIFY(events::edit(s.ws.db(), event, shown, shown, s.boss,
+                         s.ws.writeFile(QStringLiteral("новые/приказ №3.odt"), QByteArrayLiteral("третий"))));
+
+    DataModule dm;
+    HistoryWindow window(dm.db());
+    window.openForEvent(event, QStringLiteral("Конференция 2026"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *save = window.findChild<QPushButton *>(objectNames::history::SaveOrderButton);
+    auto *open = window.findChild<QPushButton *>(objectNames::history::OpenOrderButton);
+    auto *saveItem = window.findChild<QAction *>(objectNames::history::SaveOrderItem);
+    auto *openItem = window.findChild<QAction *>(objectNames::history::OpenOrderItem);
+    QVERIFY(save && open && saveItem && openItem);
+    QCOMPARE(save->text(), QStringLiteral("Сохранить приказ…"));
+    QCOMPARE(open->text(), QStringLiteral("Открыть приказ"));
+
+    // By the change each row shows: the order it keeps, under its stored name.
+    const QString order = QStringLiteral("Скан приказа/распоряжения: ");
+    const std::map<QString, std::pair<QString, QByteArray>> kept{
+        {order + QStringLiteral("приказ №1.pdf → приказ №2.pdf"), {QStringLiteral("приказ №1.pdf"), first}},
+        {order + QStringLiteral("приказ №2.pdf → приказ №3.odt"), {QStringLiteral("приказ №2.pdf"), second}},
+        {QStringLiteral("Наименование: Конференция → Конференция 2026"), {}},
+    };
+    const QList<QStringList> rows = window.grid()->shownRows();
+    QCOMPARE(rows.size(), 3);
+    MessageLog log;
+    Viewer viewer;
+    int saved = 0;
+    for (int row = 0; row < rows.size(); ++row) {
+        const QString change = rows.at(row).at(4);
+        const auto expected = kept.find(change);
+        QVERIFY2(expected != kept.end(), qPrintable(change));
+        const auto &[name, bytes] = expected->second;
+        test::clickRow(window.grid(), row);
+        QCOMPARE(window.journal()->currentRow(), row);
+        const bool offered = !name.isEmpty();
+        for (QObject *command : QList<QObject *>{save, open, saveItem, openItem})
+            QCOMPARE(command->property("enabled").toBool(), offered);
+        if (!offered)
+            continue;
+
+        const QString target = s.ws.filePath(QStringLiteral("сохранённый-%1.pdf").arg(row));
+        QString offeredName;
+        // The key needs the window active again: the offscreen platform leaves the closed dialog active.
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTimer::singleShot(0, &window, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            offeredName = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            dialog->selectFile(target);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        // By the button once, by its key the other time.
+        if (saved++ == 0)
+            QTest::mouseClick(save, Qt::LeftButton);
+        else
+            QTest::keyClick(window.grid(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(offeredName, name);
+        QCOMPARE(test::Workspace::readFile(target), bytes);
+
+        viewer.opened.clear();
+        openItem->trigger();
+        QCOMPARE(viewer.opened.size(), 1);
+        QCOMPARE(viewer.opened.first().fileName(), name);
+        QCOMPARE(test::Workspace::readFile(viewer.opened.first().toLocalFile()), bytes);
+    }
+    QCOMPARE(saved, 2);
+    QCOMPARE(log.allTexts(), QStringList());
+    // The event's own order is the newest, untouched by the saving.
+    QCOMPARE(s.ws.readDocument(DocumentSlot::EventOrder, event), QByteArrayLiteral("третий"));
 }
 
 QTEST_MAIN(HistoryTest)

@@ -4,13 +4,16 @@
 
 #include "app/program.h"
 #include "data/datamodule.h"
+#include "data/events.h"
 #include "data/session.h"
 #include "support/input.h"
 #include "support/messagelog.h"
 #include "support/startup.h"
 #include "support/workspace.h"
 #include "ui/addeventwindow.h"
+#include "ui/binwindow.h"
 #include "ui/datagrid.h"
+#include "ui/editeventwindow.h"
 #include "ui/eventpanel.h"
 #include "ui/guard.h"
 #include "ui/historywindow.h"
@@ -22,6 +25,7 @@
 #include "ui/sectionswindow.h"
 #include "ui/skins.h"
 #include "ui/staginglist.h"
+#include "ui/taskeditdialog.h"
 #include "ui/verdictdialog.h"
 #include "ui/windowparts.h"
 #include "ui/yourtaskswindow.h"
@@ -76,8 +80,14 @@ enum class Situation {
     ClickRejectedReport,
     AttachWithoutInput,
     JudgeDoneEvent,
+    DiscardEventChanges,
     DeleteUncheckedReport,
     DeleteRejectedReport,
+    RemoveTask,
+    RemoveTaskWithAcceptedReport,
+    DiscardTaskChanges,
+    EraseFromBin,
+    BinEmptiedElsewhere,
     StartupFailure,
 };
 
@@ -112,6 +122,15 @@ struct Fixture
     qint64 uncheckedReport = ws.addReport(unchecked, worker, 0);
     qint64 rejectedReport = ws.addReport(rejected, worker, 2);
     qint64 doneReport = ws.addReport(doneTask, worker, 0);
+    // Two events in the supervisor's bin, the first with an order of 2 KiB.
+    qint64 binned = ws.addEvent(section, QStringLiteral("Черновик"), boss, QStringLiteral("2026-06-01 00:00:00"), QVariant(),
+                                QStringLiteral("https://example.org/"), QByteArray(2048, 'o'), QStringLiteral("приказ.pdf"));
+    qint64 binnedToo = ws.addEvent(section, QStringLiteral("Набросок"), boss);
+    bool inBin = [this] {
+        events::remove(ws.db(), binned, boss);
+        events::remove(ws.db(), binnedToo, boss);
+        return true;
+    }();
 
     Session bossSession{boss, true};
     Session workerSession{worker, false};
@@ -121,7 +140,8 @@ struct Fixture
     MainWindow main{dm, bossSession};
     SecondaryWindows windows{new AddEventWindow(dm, &main), new SectionsWindow(dm, &main),
                              new ProjectCardWindow(dm, bossSession, &main), new YourTasksWindow(dm, bossSession, &main),
-                             new ProjectTasksWindow(dm, bossSession, &main)};
+                             new ProjectTasksWindow(dm, bossSession, &main),
+                             new EditEventWindow(dm, bossSession, &main)};
     // The executor's run: the main window in the executor's layout and the your-tasks window.
     DataModule workerDm;
     MainWindow workerMain{workerDm, workerSession};
@@ -215,6 +235,7 @@ void TextsTest::initTestCase()
     // As main() names the application: the name captions the message boxes.
     QApplication::setApplicationName(QStringLiteral("Лантира"));
     f = std::make_unique<Fixture>();
+    f->windows.binWindow = new BinWindow(f->dm, f->bossSession, &f->main);
     f->main.setWindows(f->windows);
     QVERIFY(test::showAfterLogin(f->main, true));
     f->workerMain.setWindows(f->workerWindows);
@@ -240,6 +261,8 @@ void TextsTest::inWindow(const QString &window, const std::function<void(QWidget
     }
     const std::map<QString, std::function<void()>> openers = {
         {objectNames::addEvent::Window, [this] { f->main.addEvent(); }},
+        {objectNames::editEvent::Window, [this] { f->main.editEvent(); }},
+        {objectNames::bin::Window, [this] { f->main.showBin(); }},
         {objectNames::sections::Window, [this] { f->main.showSections(); }},
         {objectNames::projectCard::Window, [this] { f->main.openProjectCard(); }},
         {objectNames::yourTasks::Window, [this] { f->workerMain.openYourTasks(); }},
@@ -258,6 +281,12 @@ void TextsTest::inWindow(const QString &window, const std::function<void(QWidget
         {QStringLiteral("VerdictDialog/accept"),
          {objectNames::projectCard::Window,
           [](QWidget *card) { qobject_cast<QAction *>(child(card, objectNames::projectCard::AcceptItem))->trigger(); }}},
+        {objectNames::taskEdit::Window,
+         {objectNames::projectTasks::Window,
+          [](QWidget *tasks) {
+              qobject_cast<ProjectTasksWindow *>(tasks)->assignments()->setCurrentRow(0);
+              qobject_cast<QAction *>(child(tasks, objectNames::projectTasks::EditTask))->trigger();
+          }}},
     };
     const auto via = inner.find(window);
     const QString wanted = window.section(QLatin1Char('/'), 0, 0);
@@ -376,6 +405,22 @@ void TextsTest::bringAbout(Situation situation)
                     action->trigger();
                 });
     };
+    // The project tasks window of the open event with its task `task` current, and `item` of its
+    // tasks' menu chosen; `inDialog` acts in the dialog the item opens.
+    const auto inTasks = [&](qint64 task, QLatin1String item, const std::function<void()> &inDialog = {}) {
+        QVERIFY(f->dm.events->locateEvent(f->open));
+        inModal([this] { f->main.openProjectTasks(); },
+                [&](QWidget *modal) {
+                    auto *w = qobject_cast<ProjectTasksWindow *>(modal);
+                    QVERIFY(w);
+                    QVERIFY(w->assignments()->locate(AssignmentList::Key, task));
+                    auto *action = qobject_cast<QAction *>(child(w, item));
+                    QVERIFY(action && action->isEnabled());
+                    if (inDialog)
+                        QTimer::singleShot(0, w, inDialog);
+                    action->trigger();
+                });
+    };
     // Each try in a login window of its own, since "Войти" signs its connection in as the person.
     const auto signIn = [this](const QString &password) {
         DataModule dm;
@@ -403,6 +448,17 @@ void TextsTest::bringAbout(Situation situation)
         inModal([this] { f->main.addEvent(); },
                 [](QWidget *modal) { runGuarded(modal, [modal] { qobject_cast<AddEventWindow *>(modal)->addEvent(); }); });
         break;
+    case Situation::DiscardEventChanges:
+        // Asked, and answered No, once a field is changed; put back, the window closes without asking.
+        inModal([this] { f->main.editEvent(); },
+                [](QWidget *modal) {
+                    auto *link = modal->findChild<QLineEdit *>(objectNames::editEvent::LinkBox);
+                    const QString stored = link->text();
+                    link->setText(stored + QLatin1Char('/'));
+                    qobject_cast<QDialog *>(modal)->reject();
+                    link->setText(stored);
+                });
+        break;
     case Situation::ClickAcceptedReport:
     case Situation::ClickNewReport:
     case Situation::ClickRejectedReport: {
@@ -427,6 +483,39 @@ void TextsTest::bringAbout(Situation situation)
     case Situation::DeleteRejectedReport:
         inCard(f->open, f->rejectedReport, objectNames::projectCard::DeleteItem);
         break;
+    case Situation::RemoveTask:
+        inTasks(f->bare, objectNames::projectTasks::RemoveTask);
+        break;
+    case Situation::RemoveTaskWithAcceptedReport:
+        inTasks(f->accepted, objectNames::projectTasks::RemoveTask);
+        break;
+    case Situation::DiscardTaskChanges:
+        // Asked, and answered No, once the text is changed; the dialog is then closed unasked.
+        inTasks(f->bare, objectNames::projectTasks::EditTask, [] {
+            auto *dialog = qobject_cast<TaskEditDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->textBox()->setText(dialog->textBox()->text() + QLatin1Char('!'));
+            dialog->reject();
+            dialog->done(QDialog::Rejected);
+        });
+        break;
+    case Situation::EraseFromBin:
+    case Situation::BinEmptiedElsewhere: {
+        // Erasing is asked (and answered No); restoring an event another copy restored is refused.
+        const bool erase = situation == Situation::EraseFromBin;
+        const qint64 event = erase ? f->binned : f->binnedToo;
+        inModal([this] { f->main.showBin(); },
+                [&](QWidget *modal) {
+                    auto *bin = qobject_cast<BinWindow *>(modal);
+                    QVERIFY(bin);
+                    QVERIFY(bin->bin()->locate(BinList::Key, event));
+                    if (!erase)
+                        events::restore(f->ws.db(), event, f->boss);
+                    qobject_cast<QAction *>(child(bin, erase ? objectNames::bin::EraseItem : objectNames::bin::RestoreItem))
+                        ->trigger();
+                });
+        break;
+    }
     case Situation::StartupFailure:
         QCOMPARE(Program::fail(QStringLiteral("Нет базы данных.")), 1);
         break;
@@ -492,8 +581,10 @@ void TextsTest::texts_data()
     caption("main caption", objectNames::mainWindow::Window, QStringLiteral("Модуль \"Лантира\""));
     text("add event button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::AddEventButton,
          QStringLiteral("Добавить мероприятие"));
+    // Deliberate: the described button is "Редактировать мероприятие", hidden and without a command;
+    // shown as the edit command, it says what its menu items say.
     text("edit event button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::EditEventButton,
-         QStringLiteral("Редактировать мероприятие"));
+         QStringLiteral("Изменить мероприятие"));
     text("delete event button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::DeleteEventButton,
          QStringLiteral("Удалить мероприятие"));
     text("your tasks button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::YourTasksButton,
@@ -502,6 +593,8 @@ void TextsTest::texts_data()
          QStringLiteral("Файл"));
     text("exit item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::ExitItem,
          QStringLiteral("&Выход"));
+    text("event menu", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::EventMenu,
+         QStringLiteral("Мероприятие"));
     text("directories menu", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::DirectoriesMenu,
          QStringLiteral("&Справочники"));
     text("sections item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::SectionsItem,
@@ -520,6 +613,13 @@ void TextsTest::texts_data()
          QStringLiteral("Посмотреть/добавить задачи по проекту"));
     text("add tasks item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::AddTasksItem,
          QStringLiteral("Добавить задачи по проекту"));
+    // In the events grid's menu and in "Мероприятие": one command.
+    text("edit event item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::EditEventItem,
+         QStringLiteral("Изменить мероприятие"));
+    text("bin item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::BinItem,
+         QStringLiteral("Корзина"));
+    text("bin button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::BinButton,
+         QStringLiteral("Корзина"));
     // The first column's width follows the window's size; 277 is where it starts.
     column("events name", objectNames::mainWindow::Window, objectNames::mainWindow::EventsGrid, 0,
            QStringLiteral("Наименование"), 277, Width::Declared);
@@ -581,6 +681,27 @@ void TextsTest::texts_data()
     text("add event stage", objectNames::addEvent::Window, Kind::Text, objectNames::staging::AddButton,
          QStringLiteral("Добавить"));
     text("add event close panel", objectNames::addEvent::Window, Kind::Text, objectNames::staging::CloseButton,
+         QStringLiteral("Отменить"));
+
+    // The edit-event window: the add-event window's fields, without the staging list.
+    caption("edit event caption", objectNames::editEvent::Window, QStringLiteral("...:: Изменение мероприятия ::..."));
+    text("edit event section", objectNames::editEvent::Window, Kind::Text, objectNames::editEvent::SectionLabel,
+         QStringLiteral("Направление"));
+    text("edit event name", objectNames::editEvent::Window, Kind::Text, objectNames::editEvent::NameLabel,
+         QStringLiteral("Наименование"));
+    text("edit event plan", objectNames::editEvent::Window, Kind::Text, objectNames::editEvent::PlanLabel,
+         QStringLiteral("Срок исполнения по плану"));
+    text("edit event order", objectNames::editEvent::Window, Kind::Text, objectNames::editEvent::OrderLabel,
+         QStringLiteral("Скан приказа/ распоряжения"));
+    text("edit event link", objectNames::editEvent::Window, Kind::Text, objectNames::editEvent::LinkLabel,
+         QStringLiteral("Ссылка на официальный сайт"));
+    text("edit event supervisor", objectNames::editEvent::Window, Kind::Text, objectNames::editEvent::SupervisorLabel,
+         QStringLiteral("Курирующий проректор"));
+    text("edit event replace order", objectNames::editEvent::Window, Kind::Text,
+         objectNames::editEvent::ReplaceOrderButton, QStringLiteral("Заменить приказ…"));
+    text("edit event save", objectNames::editEvent::Window, Kind::Text, objectNames::editEvent::SaveButton,
+         QStringLiteral("Сохранить"));
+    text("edit event cancel", objectNames::editEvent::Window, Kind::Text, objectNames::editEvent::CancelButton,
          QStringLiteral("Отменить"));
 
     // The project card.
@@ -657,6 +778,40 @@ void TextsTest::texts_data()
     column("history change", objectNames::history::Window, objectNames::history::Grid, 4, QStringLiteral("Изменение"), 190);
     column("history note", objectNames::history::Window, objectNames::history::Grid, 5,
            QStringLiteral("Причина или комментарий"), 320);
+    text("history save order", objectNames::history::Window, Kind::Text, objectNames::history::SaveOrderButton,
+         QStringLiteral("Сохранить приказ…"));
+    text("history open order", objectNames::history::Window, Kind::Text, objectNames::history::OpenOrderButton,
+         QStringLiteral("Открыть приказ"));
+    text("history save order item", objectNames::history::Window, Kind::Text, objectNames::history::SaveOrderItem,
+         QStringLiteral("Сохранить приказ…"));
+    text("history open order item", objectNames::history::Window, Kind::Text, objectNames::history::OpenOrderItem,
+         QStringLiteral("Открыть приказ"));
+    text("history order hint", objectNames::history::Window, Kind::Hint, objectNames::history::SaveOrderButton,
+         QStringLiteral("Прежний приказ, который заменили в выбранной строке (есть только у строк замены приказа)"));
+
+    // The bin, opened from the main menu, with its two events.
+    const QLatin1String bin = objectNames::bin::Window;
+    caption("bin caption", bin, QStringLiteral("Корзина"));
+    column("bin name", bin, objectNames::bin::Grid, 0, QStringLiteral("Мероприятие"), 280);
+    column("bin section", bin, objectNames::bin::Grid, 1, QStringLiteral("Направление"), 160);
+    column("bin plan", bin, objectNames::bin::Grid, 2, QStringLiteral("Срок исполнения по плану"), 130);
+    column("bin deleted at", bin, objectNames::bin::Grid, 3, QStringLiteral("Удалено"), 130);
+    column("bin deleted by", bin, objectNames::bin::Grid, 4, QStringLiteral("Кто удалил"), 160);
+    column("bin tasks", bin, objectNames::bin::Grid, 5, QStringLiteral("Задач"), 60);
+    column("bin reports", bin, objectNames::bin::Grid, 6, QStringLiteral("Отчетов"), 70);
+    column("bin documents", bin, objectNames::bin::Grid, 7, QStringLiteral("Документы"), 100);
+    text("bin restore", bin, Kind::Text, objectNames::bin::RestoreButton, QStringLiteral("Восстановить"));
+    text("bin erase", bin, Kind::Text, objectNames::bin::EraseButton, QStringLiteral("Удалить навсегда"));
+    text("bin restore hint", bin, Kind::Hint, objectNames::bin::RestoreButton,
+         QStringLiteral("Вернуть мероприятие в список со всеми задачами и отчётами (Ctrl+R)"));
+    text("bin erase hint", bin, Kind::Hint, objectNames::bin::EraseButton,
+         QStringLiteral("Удалить мероприятие без возможности восстановления (Delete)"));
+    text("bin restore item", bin, Kind::Text, objectNames::bin::RestoreItem, QStringLiteral("Восстановить"));
+    text("bin erase item", bin, Kind::Text, objectNames::bin::EraseItem, QStringLiteral("Удалить навсегда"));
+    text("bin documents size", bin, Kind::Text, objectNames::bin::DocumentsNote,
+         QStringLiteral("Документы в корзине: 2,0 КБ"));
+    text("bin kept for", bin, Kind::Text, objectNames::bin::KeptForNote,
+         QStringLiteral("Мероприятия хранятся в корзине 30 дн., затем администратор удаляет их навсегда."));
 
     // The your-tasks window, as the executor opens it.
     caption("your tasks caption", objectNames::yourTasks::Window, QStringLiteral("Ваши задачи"));
@@ -746,6 +901,23 @@ void TextsTest::texts_data()
          QStringLiteral("Добавить"));
     text("project tasks close panel", objectNames::projectTasks::Window, Kind::Text, objectNames::staging::CloseButton,
          QStringLiteral("Отменить"));
+    text("project tasks edit item", objectNames::projectTasks::Window, Kind::Text, objectNames::projectTasks::EditTask,
+         QStringLiteral("Изменить задачу"));
+    text("project tasks remove item", objectNames::projectTasks::Window, Kind::Text,
+         objectNames::projectTasks::RemoveTask, QStringLiteral("Удалить задачу"));
+
+    // A task changed from the project tasks window.
+    caption("task edit caption", objectNames::taskEdit::Window, QStringLiteral("Изменение задачи"));
+    text("task edit executor", objectNames::taskEdit::Window, Kind::BesideLabel, objectNames::taskEdit::ExecutorBox,
+         QStringLiteral("Исполнитель"));
+    text("task edit text", objectNames::taskEdit::Window, Kind::BesideLabel, objectNames::taskEdit::TextBox,
+         QStringLiteral("Описание задачи"));
+    text("task edit deadline", objectNames::taskEdit::Window, Kind::BesideLabel, objectNames::taskEdit::DeadlineBox,
+         QStringLiteral("Срок исполнения"));
+    text("task edit save", objectNames::taskEdit::Window, Kind::Text, objectNames::taskEdit::SaveButton,
+         QStringLiteral("Сохранить"));
+    text("task edit cancel", objectNames::taskEdit::Window, Kind::Text, objectNames::taskEdit::CancelButton,
+         QStringLiteral("Отменить"));
 
     // Messages and questions, each where it arises.
     message("welcome", Situation::RightPassword, QStringLiteral("Добро пожаловать в систему!"));
@@ -755,6 +927,8 @@ void TextsTest::texts_data()
     message("event incomplete", Situation::IncompleteEvent,
             QStringLiteral("Вы ввели не все данные по мероприятию!!!\nЗаполните: «Направление», «Наименование», "
                            "«Скан приказа/распоряжения», «Ссылка на официальный сайт»."));
+    message("discard event changes", Situation::DiscardEventChanges,
+            QStringLiteral("Отменить изменения? Введённые данные будут потеряны."));
     message("report accepted", Situation::ClickAcceptedReport, QStringLiteral("Работа принята!"));
     message("report not checked", Situation::ClickNewReport, QStringLiteral("Работа не проверена!"));
     message("report rejected", Situation::ClickRejectedReport, QStringLiteral("Необходимо внести изменения!"));
@@ -763,6 +937,16 @@ void TextsTest::texts_data()
     message("report delete refusal", Situation::DeleteUncheckedReport,
             QStringLiteral("Нельзя удалять отчет в статусе не проверен или новый."));
     message("report delete question", Situation::DeleteRejectedReport, QStringLiteral("Вы уверены, что хотите удалить?"));
+    message("task remove question", Situation::RemoveTask, QStringLiteral("Удалить задачу?"));
+    message("task remove refusal", Situation::RemoveTaskWithAcceptedReport,
+            QStringLiteral("Отчёт по задаче уже принят: удалить задачу нельзя. Ничего не изменено."));
+    message("discard task changes", Situation::DiscardTaskChanges,
+            QStringLiteral("Отменить изменение задачи? Внесённые изменения будут потеряны."));
+    message("erase from bin question", Situation::EraseFromBin,
+            QStringLiteral("Удалить мероприятие навсегда? Восстановить его будет нельзя."));
+    message("bin emptied elsewhere", Situation::BinEmptiedElsewhere,
+            QStringLiteral("Мероприятия уже нет в корзине (возможно, его восстановил или удалил другой пользователь). "
+                           "Список обновлен."));
     message("start-up failure", Situation::StartupFailure, QStringLiteral("Нет базы данных."),
             QStringLiteral("Application Error"));
 }

@@ -6,7 +6,9 @@
 #include "data/people.h"
 #include "data/schema.h"
 #include "ui/addeventwindow.h"
+#include "ui/binwindow.h"
 #include "ui/documenttransfer.h"
+#include "ui/editeventwindow.h"
 #include "ui/guard.h"
 #include "ui/liverefresh.h"
 #include "ui/loginwindow.h"
@@ -40,6 +42,8 @@ Program::~Program()
         delete m_windows->projectCardWindow;
         delete m_windows->yourTasksWindow;
         delete m_windows->projectTasksWindow;
+        delete m_windows->editEventWindow;
+        delete m_windows->binWindow;
         *m_windows = {};
     }
     m_watcher.reset();
@@ -158,6 +162,8 @@ int Program::run()
         m_windows->projectCardWindow = new ProjectCardWindow(*m_dm, m_session, m_main.get());
         m_windows->yourTasksWindow = new YourTasksWindow(*m_dm, m_session, m_main.get());
         m_windows->projectTasksWindow = new ProjectTasksWindow(*m_dm, m_session, m_main.get());
+        m_windows->editEventWindow = new EditEventWindow(*m_dm, m_session, m_main.get());
+        m_windows->binWindow = new BinWindow(*m_dm, m_session, m_main.get());
         m_main->setWindows(*m_windows);
     } catch (const Error &e) {
         return failOnDatabase(e);

@@ -1,43 +1,44 @@
 #pragma once
 
+#include "eventfieldsform.h"
+
 #include <QDialog>
 #include <QVariant>
 
+#include <memory>
+
 class QFileDialog;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace lantira {
 
 class DataModule;
-class DateBox;
-class LookupComboBox;
 class StagingList;
 
 // The described object names of Form4's controls: the window sets them, tests find the controls by them.
+// Its event fields' names are the shared form's (eventfieldsform.h).
 namespace objectNames::addEvent {
 inline constexpr QLatin1String Window{"Form4"};
-inline constexpr QLatin1String SectionLabel{"sLabel1"};
-inline constexpr QLatin1String SectionBox{"sDBLookupComboBox1"};
-inline constexpr QLatin1String NameLabel{"sLabel2"};
-inline constexpr QLatin1String NameBox{"sMemo1"};
-inline constexpr QLatin1String PlanLabel{"sLabel3"};
-inline constexpr QLatin1String PlanDate{"sDateEdit1"};
-inline constexpr QLatin1String OrderLabel{"sLabel4"};
-inline constexpr QLatin1String OrderFileBox{"sEdit1"};
+using eventFields::SectionLabel;
+using eventFields::SectionBox;
+using eventFields::NameLabel;
+using eventFields::NameBox;
+using eventFields::PlanLabel;
+using eventFields::PlanDate;
+using eventFields::OrderLabel;
+using eventFields::OrderFileBox;
 inline constexpr QLatin1String ChooseOrderButton{"sBitBtn1"};
-inline constexpr QLatin1String LinkLabel{"sLabel5"};
-inline constexpr QLatin1String LinkBox{"sEdit2"};
-inline constexpr QLatin1String SupervisorLabel{"sLabel7"};
-inline constexpr QLatin1String SupervisorBox{"sDBLookupComboBox2"};
+using eventFields::LinkLabel;
+using eventFields::LinkBox;
+using eventFields::SupervisorLabel;
+using eventFields::SupervisorBox;
 inline constexpr QLatin1String ExecutorsLabel{"sLabel6"};
 inline constexpr QLatin1String PeopleGrid{"sDBGrid1"};
 inline constexpr QLatin1String OpenPanelButton{"sBitBtn4"};
 inline constexpr QLatin1String TaskPanel{"sPanel1"};
 inline constexpr QLatin1String AddButton{"sBitBtn2"};
 inline constexpr QLatin1String CancelButton{"sBitBtn3"};
-inline constexpr QLatin1String OpenDialog{"sOpenDialog1"};
+using eventFields::OpenDialog;
 } // namespace objectNames::addEvent
 
 // Form4: a new event with its order document and its first assignments.
@@ -53,7 +54,7 @@ public:
     void prepare(const QVariant &sectionKey, qint64 supervisorId);
 
     StagingList *staging() const { return m_staging; }
-    QFileDialog *openDialog() const { return m_openDialog; }
+    QFileDialog *openDialog() const { return m_form->openDialog(); }
 
     // "...": the order file chosen in the open dialog; a cancelled dialog changes nothing.
     void chooseOrderFile();
@@ -72,18 +73,11 @@ protected:
 
 private:
     DataModule &m_dm;
-    LookupComboBox *m_section = nullptr;
-    QPlainTextEdit *m_name = nullptr;
-    DateBox *m_plan = nullptr;
-    QLineEdit *m_orderFile = nullptr;
-    QPushButton *m_chooseOrder = nullptr;
-    QLineEdit *m_link = nullptr;
-    LookupComboBox *m_supervisor = nullptr;
+    std::unique_ptr<EventFieldsForm> m_form;
     StagingList *m_staging = nullptr;
     QPushButton *m_openPanel = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_cancel = nullptr;
-    QFileDialog *m_openDialog = nullptr;
 };
 
 } // namespace lantira

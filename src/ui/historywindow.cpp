@@ -2,6 +2,8 @@
 
 #include "controlsfont.h"
 #include "datagrid.h"
+#include "documenttransfer.h"
+#include "filedialogs.h"
 #include "guard.h"
 #include "listoutput.h"
 #include "liverefresh.h"
@@ -10,10 +12,14 @@
 #include "data/dates.h"
 #include "data/lists.h"
 
+#include <QAction>
 #include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace lantira {
@@ -31,6 +37,7 @@ QString momentText(const QString &stored)
 
 HistoryWindow::HistoryWindow(Database &db, QWidget *parent)
     : QDialog(parent, ToolWindowFlags)
+    , m_db(db)
 {
     setObjectName(objectNames::history::Window);
     setWindowTitle(Caption);
@@ -62,8 +69,35 @@ HistoryWindow::HistoryWindow(Database &db, QWidget *parent)
     m_grid->setWrapRows(true);
     layout->addWidget(m_grid, 1);
 
+    m_saveButton = new QPushButton(SaveOrderCaption, this);
+    m_saveButton->setObjectName(objectNames::history::SaveOrderButton);
+    m_saveButton->setAccessibleName(QStringLiteral("Сохранить замененный приказ"));
+    m_openButton = new QPushButton(OpenOrderCaption, this);
+    m_openButton->setObjectName(objectNames::history::OpenOrderButton);
+    m_openButton->setAccessibleName(QStringLiteral("Открыть замененный приказ"));
+    auto *orderRow = new QHBoxLayout;
+    orderRow->setContentsMargins(0, 4, 0, 0);
+    for (QPushButton *b : {m_saveButton, m_openButton}) {
+        b->setToolTip(ReplacedOrderHint);
+        orderRow->addWidget(b);
+    }
+    orderRow->addStretch();
+    layout->addLayout(orderRow);
+    connectCommand(m_saveButton, &QPushButton::clicked, this, [this] { saveReplacedOrder(); });
+    connectCommand(m_openButton, &QPushButton::clicked, this, [this] { openReplacedOrder(); });
+
     m_popup = new QMenu(this);
     m_popup->setObjectName(objectNames::history::Menu);
+    m_saveAction = m_popup->addAction(SaveOrderCaption);
+    m_saveAction->setObjectName(objectNames::history::SaveOrderItem);
+    m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saveAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_saveAction);
+    m_openAction = m_popup->addAction(OpenOrderCaption);
+    m_openAction->setObjectName(objectNames::history::OpenOrderItem);
+    connectCommand(m_saveAction, &QAction::triggered, this, [this] { saveReplacedOrder(); });
+    connectCommand(m_openAction, &QAction::triggered, this, [this] { openReplacedOrder(); });
+    m_popup->addSeparator();
     QAction *exportCsv = m_popup->addAction(ExportCsvCaption);
     exportCsv->setObjectName(QStringLiteral("ExportCsv"));
     QAction *print = m_popup->addAction(PrintCaption);
@@ -77,9 +111,43 @@ HistoryWindow::HistoryWindow(Database &db, QWidget *parent)
     setControlsFont(this, 11);
     setControlsFont(m_eventName, 16);
     setControlsFont(m_grid->horizontalHeader(), 13);
+    setControlsFont(m_saveButton, 13);
+    setControlsFont(m_openButton, 13);
+    m_saveDialog = createFileDialog(this, objectNames::history::SaveDialog);
+    prepareSaveDialog(*m_saveDialog);
     ListRefresher::install(this, {m_journal});
+    // Only a row that keeps a replaced order offers it.
+    connect(m_journal, &DataSet::currentRowChanged, this, &HistoryWindow::updateCommands);
+    connect(m_journal, &QAbstractItemModel::modelReset, this, &HistoryWindow::updateCommands);
+    connect(m_journal, &QAbstractItemModel::dataChanged, this, &HistoryWindow::updateCommands);
+    connect(m_journal, &QAbstractItemModel::rowsRemoved, this, &HistoryWindow::updateCommands);
     clearDefaultButtons(this);
     resize(1150 + 10, 460 + 10);
+    updateCommands();
+}
+
+void HistoryWindow::updateCommands()
+{
+    const bool document = m_journal->hasDocument();
+    for (QWidget *b : {static_cast<QWidget *>(m_saveButton), static_cast<QWidget *>(m_openButton)})
+        b->setEnabled(document);
+    m_saveAction->setEnabled(document);
+    m_openAction->setEnabled(document);
+}
+
+void HistoryWindow::saveReplacedOrder()
+{
+    if (!m_journal->hasDocument())
+        return;
+    saveDocumentAs(this, m_db, {m_journal, DocumentSlot::ReplacedOrder, JournalList::Key, JournalList::OldValue},
+                   *m_saveDialog);
+}
+
+void HistoryWindow::openReplacedOrder()
+{
+    if (!m_journal->hasDocument())
+        return;
+    openDocument(this, m_db, {m_journal, DocumentSlot::ReplacedOrder, JournalList::Key, JournalList::OldValue});
 }
 
 void HistoryWindow::openForEvent(const QVariant &event, const QString &eventName)
@@ -89,6 +157,7 @@ void HistoryWindow::openForEvent(const QVariant &event, const QString &eventName
     m_journal->close();
     m_journal->setEvent(event);
     m_journal->open();
+    updateCommands();
 }
 
 void HistoryWindow::exportJournal()

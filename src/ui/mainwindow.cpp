@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "addeventwindow.h"
+#include "binwindow.h"
 #include "controlsfont.h"
 #include "data/datamodule.h"
 #include "data/events.h"
@@ -9,6 +10,7 @@
 #include "data/version.h"
 #include "datagrid.h"
 #include "documenttransfer.h"
+#include "editeventwindow.h"
 #include "filedialogs.h"
 #include "guard.h"
 #include "imagelist.h"
@@ -157,13 +159,15 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     row->setSpacing(4);
     m_addButton = toolButton(toolbar, objectNames::mainWindow::AddEventButton, QStringLiteral("Добавить мероприятие"),
                              ImageList::Add, 153);
-    m_editButton = toolButton(toolbar, objectNames::mainWindow::EditEventButton,
-                              QStringLiteral("Редактировать мероприятие"), ImageList::Edit, 162);
-    m_editButton->hide();
+    m_editButton =
+        toolButton(toolbar, objectNames::mainWindow::EditEventButton, EditEventCaption, ImageList::Edit, 162);
     m_deleteButton = toolButton(toolbar, objectNames::mainWindow::DeleteEventButton,
                                 QStringLiteral("Удалить мероприятие"), ImageList::Delete, 151);
+    // Beside the deletion whose events it keeps; its own picture would be the deletion's too.
+    m_binButton = toolButton(toolbar, objectNames::mainWindow::BinButton, BinWindow::Caption, -1, 110);
+    m_binButton->hide();
     m_tasksButton = toolButton(toolbar, objectNames::mainWindow::YourTasksButton, YourTasksCaption, -1, 145);
-    for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_tasksButton}) {
+    for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_binButton, m_tasksButton}) {
         // Each word of a caption fits beside a 32-pixel picture in the given widths at 14 pixels.
         QFont small = b->font();
         small.setPixelSize(14);
@@ -172,8 +176,11 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     }
     row->addStretch();
     connectCommand(m_addButton, &QPushButton::clicked, this, [this] { addEvent(); });
+    connectCommand(m_editButton, &QPushButton::clicked, this, [this] { editEvent(); });
+    m_editButton->setToolTip(EditEventHint);
     connectCommand(m_deleteButton, &QPushButton::clicked, this, [this] { deleteEvent(); });
     m_deleteButton->setToolTip(DeleteEventHint);
+    connectCommand(m_binButton, &QPushButton::clicked, this, [this] { showBin(); });
     connectCommand(m_tasksButton, &QPushButton::clicked, this, [this] { openYourTasks(); });
 }
 
@@ -260,6 +267,10 @@ void MainWindow::buildWorkArea()
     n9->setObjectName(objectNames::mainWindow::AddTasksItem);
     n9->setVisible(false);
     n9->setEnabled(false);
+    // The same command as in the main menu.
+    m_editAction = m_popup->addAction(EditEventCaption);
+    m_editAction->setObjectName(objectNames::mainWindow::EditEventItem);
+    connectCommand(m_editAction, &QAction::triggered, this, [this] { editEvent(); });
     // The popup's commands work from the keyboard too, their keys shown beside them.
     n10->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     n10->setShortcutContext(Qt::WidgetShortcut);
@@ -322,6 +333,20 @@ void MainWindow::buildMenus()
     exit->setObjectName(objectNames::mainWindow::ExitItem);
     connectCommand(exit, &QAction::triggered, this, [this] { close(); });
 
+    QMenu *event = bar->addMenu(QStringLiteral("Мероприятие"));
+    event->setObjectName(objectNames::mainWindow::EventMenu);
+    event->setToolTipsVisible(true);
+    event->addAction(m_editAction);
+    m_editAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    // Anywhere in this window, not in the windows it opens over it.
+    m_editAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    centralWidget()->addAction(m_editAction);
+    event->addSeparator();
+    m_binAction = event->addAction(BinWindow::Caption);
+    m_binAction->setObjectName(objectNames::mainWindow::BinItem);
+    m_binAction->setVisible(false);
+    connectCommand(m_binAction, &QAction::triggered, this, [this] { showBin(); });
+
     QMenu *refs = bar->addMenu(QStringLiteral("&Справочники"));
     refs->setObjectName(objectNames::mainWindow::DirectoriesMenu);
     QAction *sections = refs->addAction(QStringLiteral("Разделы"));
@@ -351,8 +376,9 @@ void MainWindow::applyLayout(bool supervisor)
     m_supervisor = supervisor;
     m_workArea->setVisible(supervisor);
     m_addButton->setEnabled(supervisor);
-    if (!supervisor)
-        m_editButton->setEnabled(false);
+    // Only a supervisor deletes events, so only a supervisor has a bin.
+    m_binAction->setVisible(supervisor);
+    m_binButton->setVisible(supervisor);
     updateCommands();
 }
 
@@ -365,6 +391,11 @@ void MainWindow::updateCommands()
     m_deleteAction->setEnabled(current && reason.isEmpty());
     m_deleteButton->setToolTip(reason.isEmpty() ? DeleteEventHint : reason);
     m_deleteAction->setToolTip(reason);
+    const QString editReason = current ? editRefusal() : QString();
+    m_editButton->setEnabled(current && editReason.isEmpty());
+    m_editAction->setEnabled(current && editReason.isEmpty());
+    m_editButton->setToolTip(editReason.isEmpty() ? EditEventHint : editReason);
+    m_editAction->setToolTip(editReason);
     if (reason != m_readOnlyReason) {
         m_readOnlyReason = reason;
         m_hint->setText(reason);
@@ -492,6 +523,26 @@ void MainWindow::addEvent()
     m_windows.addEventWindow->exec();
 }
 
+QString MainWindow::editRefusal() const
+{
+    if (m_dm.events->currentRow() < 0)
+        return {};
+    if (QString reason = events::changeRefusal(*m_dm.events, m_session.userId); !reason.isEmpty())
+        return reason;
+    return m_dm.events->isDone() ? events::DoneRefusal : QString();
+}
+
+void MainWindow::editEvent()
+{
+    if (!m_supervisor || m_dm.events->currentRow() < 0)
+        return;
+    if (const QString reason = editRefusal(); !reason.isEmpty())
+        throw Refused(reason);
+    currentEventExists();
+    m_windows.editEventWindow->openForEvent(m_dm.events->key());
+    m_windows.editEventWindow->exec();
+}
+
 void MainWindow::deleteEvent()
 {
     if (m_dm.events->currentRow() < 0)
@@ -501,15 +552,24 @@ void MainWindow::deleteEvent()
     currentEventExists();
     const QVariant id = m_dm.events->key();
     const events::Dependents d = events::dependents(m_dm.db(), id);
-    if (!Messages::question(this, DeleteEventQuestion,
-                            DeleteEventDependents.arg(d.name)
-                                .arg(d.tasks)
-                                .arg(d.reports)
-                                .arg(files::sizeText(d.documentBytes))))
+    if (!Messages::question(this, DeleteEventQuestion, dependentsText(d)))
         return;
     events::remove(m_dm.db(), id, m_session.userId);
     // Only that row goes: the list keeps its sort, its filter and its place; its neighbour is current.
     m_dm.events->refreshRows({id});
+}
+
+QString MainWindow::dependentsText(const events::Dependents &d)
+{
+    return DeleteEventDependents.arg(d.name).arg(d.tasks).arg(d.reports).arg(files::sizeText(d.documentBytes));
+}
+
+void MainWindow::showBin()
+{
+    if (!m_supervisor)
+        return;
+    m_windows.binWindow->openBin();
+    m_windows.binWindow->exec();
 }
 
 void MainWindow::openProjectCard()

@@ -14,9 +14,11 @@ class QWidget;
 namespace lantira {
 
 class AddEventWindow;
+class BinWindow;
 class ChangeWatcher;
 class DataGrid;
 class DataModule;
+class EditEventWindow;
 class ListRefresher;
 class LookupListBox;
 class NoticeCenter;
@@ -27,6 +29,10 @@ class SectionsWindow;
 struct Session;
 class YourTasksWindow;
 
+namespace events {
+struct Dependents;
+}
+
 // The windows the main window opens; it is the only opener.
 struct SecondaryWindows
 {
@@ -35,6 +41,8 @@ struct SecondaryWindows
     ProjectCardWindow *projectCardWindow = nullptr;
     YourTasksWindow *yourTasksWindow = nullptr;
     ProjectTasksWindow *projectTasksWindow = nullptr;
+    EditEventWindow *editEventWindow = nullptr;
+    BinWindow *binWindow = nullptr;
 };
 
 // The described object names of Form1's controls: the window sets them, tests find the controls by them.
@@ -50,6 +58,7 @@ inline constexpr QLatin1String Splitter{"sSplitter1"};
 inline constexpr QLatin1String SectionsList{"sDBLookupListBox1"};
 inline constexpr QLatin1String EventsGrid{"sDBGrid1"};
 inline constexpr QLatin1String EventsMenu{"PopupMenu1"};
+inline constexpr QLatin1String EditEventItem{"EditEvent"};
 inline constexpr QLatin1String OpenCardItem{"N10"};
 inline constexpr QLatin1String OpenTasksItem{"N11"};
 inline constexpr QLatin1String EventsMenuSeparator{"N12"};
@@ -57,6 +66,9 @@ inline constexpr QLatin1String AddTasksItem{"N9"};
 inline constexpr QLatin1String MainMenu{"MainMenu1"};
 inline constexpr QLatin1String FileMenu{"N7"};
 inline constexpr QLatin1String ExitItem{"N8"};
+inline constexpr QLatin1String EventMenu{"EventMenu"};
+inline constexpr QLatin1String BinItem{"BinItem"};
+inline constexpr QLatin1String BinButton{"BinButton"};
 inline constexpr QLatin1String DirectoriesMenu{"N1"};
 inline constexpr QLatin1String SectionsItem{"N4"};
 inline constexpr QLatin1String FileTypesItem{"N5"};
@@ -94,11 +106,18 @@ public:
 
     // The delete button's hint on an event the person may delete.
     static inline const QString DeleteEventHint = QStringLiteral("Удалить мероприятие (Delete)");
+    // The edit command's caption, and its button's hint on an event the person may change.
+    static inline const QString EditEventCaption = QStringLiteral("Изменить мероприятие");
+    static inline const QString EditEventHint = QStringLiteral("Изменить мероприятие (Ctrl+E)");
+    // Why the person may not edit the current event (another supervisor's, or done); empty when they may.
+    QString editRefusal() const;
     // Asked before an event is deleted with its tasks and reports.
     static inline const QString DeleteEventQuestion = QStringLiteral("Вы уверены, что хотите удалить мероприятие?");
     // Under it: the event's name and what goes with it (counts of tasks and reports, the documents' size).
     static inline const QString DeleteEventDependents =
         QStringLiteral("«%1»\nВместе с ним будут удалены задачи (%2), отчёты (%3) и документы (%4).");
+    // DeleteEventDependents for `d`; the bin's erase question has the same details.
+    static QString dependentsText(const events::Dependents &d);
     // The sections list's command that shows every event again.
     static inline const QString AllSections = QStringLiteral("Все разделы");
 
@@ -111,7 +130,11 @@ public:
     static inline const QString UnseenNoticesDescription = QStringLiteral("Новых уведомлений: %1");
 
     void addEvent();
+    // The edit-event window on the current event, refused with editRefusal() before it opens.
+    void editEvent();
     void deleteEvent();
+    // The person's bin of deleted events (the supervisor's layout only).
+    void showBin();
     void openProjectCard();
     void openProjectTasks();
     void openYourTasks();
@@ -170,6 +193,9 @@ private:
     QAction *m_openCard = nullptr;
     QAction *m_openTasks = nullptr;
     QAction *m_deleteAction = nullptr;
+    QAction *m_binAction = nullptr;
+    QPushButton *m_binButton = nullptr;
+    QAction *m_editAction = nullptr;
     ListRefresher *m_refresher = nullptr;
     QLabel *m_hint = nullptr;
     QString m_readOnlyReason;

@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "data/error.h"
 #include "data/events.h"
+#include "data/lists.h"
 #include "data/session.h"
 #include "datagrid.h"
 #include "datebox.h"
@@ -16,6 +17,7 @@
 #include "liverefresh.h"
 #include "messages.h"
 #include "staginglist.h"
+#include "taskeditdialog.h"
 #include "weblabel.h"
 #include "windowparts.h"
 
@@ -24,12 +26,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace lantira {
 
@@ -65,6 +71,25 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     m_grid->setTitleSort(true);
     m_grid->setFixedHeight(216);
 
+    // The tasks' commands, with their keys in the grid; Enter on a row stores nothing.
+    m_tasksMenu = new QMenu(this);
+    m_tasksMenu->setObjectName(objectNames::projectTasks::TasksMenu);
+    m_tasksMenu->setAccessibleName(QStringLiteral("Команды задачи"));
+    // An item that is off says why (only items given a hint show one).
+    m_tasksMenu->setToolTipsVisible(true);
+    m_editAction = m_tasksMenu->addAction(QStringLiteral("Изменить задачу"));
+    m_editAction->setObjectName(objectNames::projectTasks::EditTask);
+    m_editAction->setShortcut(QKeySequence(Qt::Key_F2));
+    m_editAction->setShortcutContext(Qt::WidgetShortcut);
+    m_removeAction = m_tasksMenu->addAction(QStringLiteral("Удалить задачу"));
+    m_removeAction->setObjectName(objectNames::projectTasks::RemoveTask);
+    m_removeAction->setShortcut(QKeySequence(Qt::Key_Delete));
+    m_removeAction->setShortcutContext(Qt::WidgetShortcut);
+    m_grid->addActions({m_editAction, m_removeAction});
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Shift+F10 opens the menu from the keyboard, as the menu key does.
+    m_grid->installEventFilter(this);
+
     auto *box = new QGroupBox(QStringLiteral("Добавление задачи"), this);
     box->setObjectName(objectNames::projectTasks::AddingBox);
     m_staging = new StagingList(dm, this,
@@ -98,7 +123,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
 
     QStatusBar *status = createStatusBar(this);
     m_readOnlyNote = new QLabel(status);
-    m_readOnlyNote->setObjectName(QStringLiteral("ReadOnlyNote"));
+    m_readOnlyNote->setObjectName(objectNames::projectTasks::ReadOnlyNote);
     status->addWidget(m_readOnlyNote, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -145,6 +170,13 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     connectCommand(m_add, &QPushButton::clicked, this, [this] { addTasks(); });
     connect(m_staging, &StagingList::entriesChanged, m_add, [this] { updateAddControls(); });
     connect(dm.events, &DataSet::currentRowChanged, this, &ProjectTasksWindow::updateAddControls);
+    connectCommand(m_editAction, &QAction::triggered, this, [this] { editTask(); });
+    connectCommand(m_removeAction, &QAction::triggered, this, [this] { removeTask(); });
+    connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { editTask(); });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &ProjectTasksWindow::showTasksMenu);
+    connect(m_assignments, &DataSet::currentRowChanged, this, &ProjectTasksWindow::updateTaskCommands);
+    connect(m_assignments, &QAbstractItemModel::modelReset, this, &ProjectTasksWindow::updateTaskCommands);
+    updateTaskCommands();
 }
 
 bool ProjectTasksWindow::eventDone() const
@@ -158,15 +190,129 @@ QString ProjectTasksWindow::changeRefusal() const
     return m_eventId.isNull() ? QString() : events::changeRefusal(*m_dm.events, m_session.userId);
 }
 
+QString ProjectTasksWindow::readOnlyReason() const
+{
+    if (QString reason = changeRefusal(); !reason.isEmpty())
+        return reason;
+    return !m_eventId.isNull() && eventDone() ? events::DoneRefusal : QString();
+}
+
 void ProjectTasksWindow::updateAddControls()
 {
-    // Another supervisor's event is read here, never added to; the controls that are off say why.
-    const QString reason = changeRefusal();
-    const bool open = reason.isEmpty() && !eventDone();
+    // Another supervisor's or a done event is read here, never changed; the controls that are off say why.
+    const QString reason = readOnlyReason();
+    const bool open = reason.isEmpty();
     m_staging->setAddingAllowed(open, reason);
     m_add->setEnabled(open && !m_staging->entries().isEmpty());
     m_add->setToolTip(reason);
     m_readOnlyNote->setText(reason);
+    updateTaskCommands();
+}
+
+void ProjectTasksWindow::updateTaskCommands()
+{
+    const QString reason = readOnlyReason();
+    const bool on = reason.isEmpty() && !currentTask().isNull();
+    for (QAction *action : {m_editAction, m_removeAction}) {
+        action->setEnabled(on);
+        action->setToolTip(reason);
+    }
+}
+
+QVariant ProjectTasksWindow::currentTask() const
+{
+    const int row = m_eventId.isNull() || !m_assignments->isOpen() ? -1 : m_assignments->currentRow();
+    return row < 0 ? QVariant() : m_assignments->key(row);
+}
+
+void ProjectTasksWindow::ensureChangeable() const
+{
+    if (const QString reason = readOnlyReason(); !reason.isEmpty())
+        throw Refused(reason);
+}
+
+bool ProjectTasksWindow::showStored()
+{
+    m_dm.events->refreshRows({m_eventId});
+    if (m_panel->eventGone()) {
+        leaveDeletedEvent();
+        return false;
+    }
+    m_assignments->refresh();
+    updateAddControls();
+    return true;
+}
+
+void ProjectTasksWindow::showingStored(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const Refused &) {
+        if (!showStored())
+            throw Refused(events::Gone);
+        throw;
+    }
+}
+
+void ProjectTasksWindow::editTask()
+{
+    const QVariant task = currentTask();
+    if (task.isNull())
+        return;
+    ensureChangeable();
+    const TaskEditDialog::Task about{
+        task.toLongLong(), m_eventId,
+        m_assignments->value(m_assignments->currentRow(), AssignmentList::ExecutorName).toString()};
+    std::unique_ptr<TaskEditDialog> dialog;
+    // Another copy may have deleted the task since the list was read.
+    showingStored([&] { dialog = std::make_unique<TaskEditDialog>(m_dm, m_session, about, this); });
+    dialog->exec();
+    if (dialog->stale()) {
+        // The dialog showed the refusal; the window follows what is stored now.
+        showStored();
+        return;
+    }
+    // Only that row: the list keeps its sort, its current task and its place.
+    if (dialog->touched())
+        m_assignments->refreshRows({task});
+}
+
+void ProjectTasksWindow::removeTask()
+{
+    const QVariant task = currentTask();
+    if (task.isNull())
+        return;
+    ensureChangeable();
+    assignments::TaskDependents d;
+    showingStored([&] { d = assignments::dependents(m_dm.db(), task.toLongLong()); });
+    // Refused before the question, by the operation's own rule.
+    if (d.accepted)
+        throw Refused(assignments::AcceptedBlocksRemoval);
+    if (!Messages::question(this, assignments::RemoveQuestion, assignments::removalDetails(d)))
+        return;
+    // Refused when another copy judged a report of it or changed its event meanwhile.
+    showingStored([&] { assignments::remove(m_dm.db(), task.toLongLong(), m_session.userId); });
+    // Only that row goes; its neighbour becomes current.
+    m_assignments->refreshRows({task});
+}
+
+void ProjectTasksWindow::showTasksMenu(const QPoint &viewportPos)
+{
+    m_tasksMenu->popup(m_grid->viewport()->mapToGlobal(viewportPos));
+}
+
+bool ProjectTasksWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            // Beside the current row, or at the grid's top when none is current.
+            const QRect rect = m_grid->visualRect(m_grid->currentIndex());
+            showTasksMenu(rect.isValid() ? rect.bottomLeft() : QPoint(0, 0));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ProjectTasksWindow::openForEvent(const QVariant &eventId, const QString &url)
