@@ -248,7 +248,7 @@ void BinTest::restorePutsEverythingBack()
     });
     QCOMPARE(log.allTexts(), QStringList());
     QCOMPARE(left, 0);
-    QCOMPARE(documents, BinWindow::EmptyNote);
+    QCOMPARE(documents, QStringLiteral("Корзина пуста."));
     QCOMPARE(on, AllOff);
     QCOMPARE(p.dm.events->recordCount(), 2);
     const int row = p.dm.events->rowOf(b.event);
@@ -301,7 +301,7 @@ void BinTest::eraseAsksFirst()
     QCOMPARE(log.shown[0].kind, Messages::Kind::Question);
     QCOMPARE(log.shown[0].text, QStringLiteral("Удалить мероприятие навсегда? Восстановить его будет нельзя."));
     QCOMPARE(log.shown[0].informative,
-             QStringLiteral("«Конференция»\nВместе с ним будут удалены задачи (2), отчёты (3) и документы (4,9 КБ)."));
+             QStringLiteral("«Конференция»\nВместе с ним навсегда будут удалены задачи (2), отчёты (3) и документы (4,9 КБ)."));
     if (!answer) {
         QCOMPARE(w.bin()->recordCount(), 2);
         QCOMPARE(w.bin()->key().toLongLong(), b.event);

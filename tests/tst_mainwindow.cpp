@@ -430,7 +430,7 @@ void MainWindowTest::deleteAsksAndNoKeepsEverything()
     QCOMPARE(log.shown[0].text, MainWindow::DeleteEventQuestion);
     // Under the question: the event and what goes with it.
     QCOMPARE(log.shown[0].informative,
-             QStringLiteral("«Конференция»\nВместе с ним будут удалены задачи (2), отчёты (3) и документы (4,0 КБ)."));
+             QStringLiteral("«Конференция»\nВместе с ним в корзину перейдут задачи (2), отчёты (3) и документы (4,0 КБ); оттуда его можно восстановить."));
     QCOMPARE(count(f.ws, QStringLiteral("proekti")), 3);
     QCOMPARE(count(f.ws, QStringLiteral("ispolniteli")), 3);
     QCOMPARE(count(f.ws, QStringLiteral("otcet")), 4);

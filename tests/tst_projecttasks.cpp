@@ -607,7 +607,7 @@ private slots:
                 typeTaskText(d, QStringLiteral("Зал и сцена"));
                 save(d);
             });
-        QCOMPARE(log.allTexts(), pickPast ? QStringList{assignments::PastDeadlineQuestion} : QStringList());
+        QCOMPARE(log.allTexts(), pickPast ? QStringList{assignments::PastDeadlineChangeQuestion} : QStringList());
         QCOMPARE(run.stayedOpen, !answer);
         const QString deadline = pickPast ? past.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("01.02.2026");
         const QStringList stored = answer ? QStringList{QStringLiteral("Зал и сцена"), deadline}

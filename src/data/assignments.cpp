@@ -99,6 +99,17 @@ TaskFields fields(Database &db, qint64 task)
     return f;
 }
 
+TaskFields changeableFields(Database &db, qint64 task, qint64 person)
+{
+    Transaction tx(db, Transaction::Reading);
+    const QVariant event = eventOf(db, task);
+    events::ensureSupervisedBy(db, event, person);
+    events::ensureOpen(db, event);
+    TaskFields f = fields(db, task);
+    tx.commit();
+    return f;
+}
+
 bool edit(Database &db, qint64 task, const TaskFields &shown, const TaskFields &wanted, qint64 person)
 {
     if (wanted.executor.isNull())

@@ -81,6 +81,12 @@ inline const QString RemoveWithReports = QStringLiteral("%1: «%2»\nВмест�
 
 // The task's fields as stored now; Refused(TaskGone) when no task has this key.
 TaskFields fields(Database &db, qint64 task);
+// The same, refused (as edit() would refuse) unless `person` may change the task now: it and its
+// event are there, the event is open and theirs.
+TaskFields changeableFields(Database &db, qint64 task, qint64 person);
+// Asked before a task's deadline is changed to a day that has passed.
+inline const QString PastDeadlineChangeQuestion =
+    QStringLiteral("Срок исполнения уже прошёл. Всё равно сохранить задачу с этим сроком?");
 
 // Stores `wanted` for `person`, the supervisor of the task's event, while the event is open: the
 // text and deadline checked as when staging, another executor only while the task has no report

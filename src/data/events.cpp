@@ -6,6 +6,7 @@
 #include "lists.h"
 #include "dates.h"
 #include "error.h"
+#include "files.h"
 #include "reportstatus.h"
 #include "schema.h"
 #include "text.h"
@@ -252,6 +253,11 @@ bool edit(Database &db, const QVariant &eventId, const EventFields &shown, const
     db.engine().endRecordedChange();
     tx.commit();
     return true;
+}
+
+QString dependentsText(const QString &details, const Dependents &d)
+{
+    return details.arg(d.name).arg(d.tasks).arg(d.reports).arg(files::sizeText(d.documentBytes));
 }
 
 Dependents dependents(Database &db, const QVariant &eventId)

@@ -111,9 +111,17 @@ struct Dependents
     qint64 reports = 0;
     qint64 documentBytes = 0;
 };
+// Under the question before a deletion: the event's name and what goes to the bin with it (the
+// counts of its tasks and reports, its documents' size); and under the question before erasing.
+inline const QString BinDetails = QStringLiteral(
+    "«%1»\nВместе с ним в корзину перейдут задачи (%2), отчёты (%3) и документы (%4); оттуда его можно восстановить.");
+inline const QString EraseDetails =
+    QStringLiteral("«%1»\nВместе с ним навсегда будут удалены задачи (%2), отчёты (%3) и документы (%4).");
 // Read in one view of the database, of an event in the bin too; throws Refused(Gone) when no event
 // has this key now.
 Dependents dependents(Database &db, const QVariant &eventId);
+// `details` (BinDetails, EraseDetails) filled in for `d`.
+QString dependentsText(const QString &details, const Dependents &d);
 
 // Moves the event with everything under it to the bin, for `person`, who must supervise it
 // (ensureSupervisedBy): it drops out of every list and nothing of it changes, its documents stay.

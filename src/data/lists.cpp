@@ -270,6 +270,7 @@ BinList::BinList(Database &db, QObject *parent)
               columns({"id", "name", "tip_name", "datt", "deleted_at", "fio", "tasks", "reports", "bytes"}), parent)
 {
     setDateTextFields({QStringLiteral("datt")});
+    setStatementOrder({QStringLiteral("deleted_at DESC"), QStringLiteral("id DESC")});
     setPerson(QVariant());
 }
 

@@ -5,7 +5,6 @@
 #include "guard.h"
 #include "listoutput.h"
 #include "liverefresh.h"
-#include "mainwindow.h"
 #include "messages.h"
 #include "windowparts.h"
 
@@ -231,7 +230,7 @@ void BinWindow::eraseEvent()
     if (event.isNull())
         return;
     const events::Dependents d = events::dependents(m_dm.db(), event);
-    if (!Messages::question(this, events::EraseQuestion, MainWindow::dependentsText(d)))
+    if (!Messages::question(this, events::EraseQuestion, events::dependentsText(events::EraseDetails, d)))
         return;
     try {
         events::erase(m_dm.db(), event, m_session.userId);

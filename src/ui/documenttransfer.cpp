@@ -122,7 +122,17 @@ void openDocument(QWidget *parent, Database &db, const DocumentSource &source)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("документ");
     // One folder per stored document: two reports may keep files of the same name.
-    const QString kind = source.slot == DocumentSlot::EventOrder ? QStringLiteral("приказ") : QStringLiteral("отчёт");
+    const QString kind = [&] {
+        switch (source.slot) {
+        case DocumentSlot::EventOrder:
+            return QStringLiteral("приказ");
+        case DocumentSlot::ReportFile:
+            return QStringLiteral("отчёт");
+        case DocumentSlot::ReplacedOrder:
+            return QStringLiteral("прежний-приказ");
+        }
+        return QStringLiteral("документ");
+    }();
     QDir folder(openedCopiesFolder());
     const QString place = QStringLiteral("%1-%2").arg(kind).arg(key);
     if (!folder.exists(place) && !folder.mkdir(place, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))

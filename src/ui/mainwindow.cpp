@@ -552,17 +552,13 @@ void MainWindow::deleteEvent()
     currentEventExists();
     const QVariant id = m_dm.events->key();
     const events::Dependents d = events::dependents(m_dm.db(), id);
-    if (!Messages::question(this, DeleteEventQuestion, dependentsText(d)))
+    if (!Messages::question(this, DeleteEventQuestion, events::dependentsText(events::BinDetails, d)))
         return;
     events::remove(m_dm.db(), id, m_session.userId);
     // Only that row goes: the list keeps its sort, its filter and its place; its neighbour is current.
     m_dm.events->refreshRows({id});
 }
 
-QString MainWindow::dependentsText(const events::Dependents &d)
-{
-    return DeleteEventDependents.arg(d.name).arg(d.tasks).arg(d.reports).arg(files::sizeText(d.documentBytes));
-}
 
 void MainWindow::showBin()
 {

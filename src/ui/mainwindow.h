@@ -113,11 +113,7 @@ public:
     QString editRefusal() const;
     // Asked before an event is deleted with its tasks and reports.
     static inline const QString DeleteEventQuestion = QStringLiteral("Вы уверены, что хотите удалить мероприятие?");
-    // Under it: the event's name and what goes with it (counts of tasks and reports, the documents' size).
-    static inline const QString DeleteEventDependents =
-        QStringLiteral("«%1»\nВместе с ним будут удалены задачи (%2), отчёты (%3) и документы (%4).");
-    // DeleteEventDependents for `d`; the bin's erase question has the same details.
-    static QString dependentsText(const events::Dependents &d);
+    // Under it: events::BinDetails.
     // The sections list's command that shows every event again.
     static inline const QString AllSections = QStringLiteral("Все разделы");
 

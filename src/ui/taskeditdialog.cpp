@@ -160,7 +160,7 @@ void TaskEditDialog::save()
     }
     // Asked as when staging, of a deadline newly given; a stored one may have passed long ago.
     if (w.deadline != m_shown.deadline && assignments::isPast(w.deadline) &&
-        !Messages::question(this, assignments::PastDeadlineQuestion))
+        !Messages::question(this, assignments::PastDeadlineChangeQuestion))
         return;
     try {
         m_touched = true;
@@ -208,10 +208,7 @@ void TaskEditDialog::takeStored(const assignments::TaskFields &stored)
 std::optional<assignments::TaskFields> TaskEditDialog::storedIfChangeable() const
 {
     try {
-        Database &db = m_dm.db();
-        events::ensureSupervisedBy(db, m_task.event, m_session.userId);
-        events::ensureOpen(db, m_task.event);
-        return assignments::fields(db, m_task.key);
+        return assignments::changeableFields(m_dm.db(), m_task.key, m_session.userId);
     } catch (const Refused &) {
         return std::nullopt;
     }
