@@ -303,8 +303,23 @@ void DataSet::setFiltered(bool on)
     emit currentRowChanged(m_current);
 }
 
+void DataSet::setRowTest(RowTest test)
+{
+    // The current record stays current while it still passes.
+    const int current = m_current >= 0 && m_current < m_view.size() ? m_view[m_current] : -1;
+    beginResetModel();
+    m_rowTest = std::move(test);
+    rebuildView();
+    const int row = current >= 0 ? int(m_view.indexOf(current)) : -1;
+    m_current = row >= 0 || m_view.isEmpty() ? row : 0;
+    endResetModel();
+    emit currentRowChanged(m_current);
+}
+
 bool DataSet::rowPasses(const StoredRow &row) const
 {
+    if (m_rowTest && !m_rowTest(row))
+        return false;
     if (!m_filtered || m_filter.isEmpty())
         return true;
     if (m_filterColumn < 0)

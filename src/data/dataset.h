@@ -114,6 +114,10 @@ protected:
     // "[id_tip]=5"; applied while filtering is on.
     QString filter() const { return m_filter; }
     void setFilter(const QString &filterText);
+    // A further test every shown row passes, whether filtering is on or not (a typed list's search
+    // or its combined filters); none: every row passes it. The rows shown are chosen again at once.
+    using RowTest = std::function<bool(const StoredRow &row)>;
+    void setRowTest(RowTest test);
 
     // The field that identifies a row across refreshes: "id", every table's key, unless the
     // list names its key otherwise.
@@ -165,6 +169,7 @@ private:
     int m_current = -1;
     QString m_sort;
     QString m_filter;
+    RowTest m_rowTest;
     bool m_filtered = false;
     QString m_filterField;
     QString m_filterValue;
