@@ -4,6 +4,7 @@
 #include "data/assignments.h"
 #include "data/datamodule.h"
 #include "data/engineface.h"
+#include "data/events.h"
 #include "data/location.h"
 #include "data/notices.h"
 #include "data/reports.h"
@@ -143,6 +144,8 @@ private slots:
     void clickOpensWhatTheNoticeIsAbout();
     void markThatCannotBeStoredBreaksNothing();
     void desktopNoticesGoThroughTheSessionBus();
+    void remindersGivenOncePerTaskAndKind();
+    void remindersComeAtLoginAndWhileRunning();
 };
 
 void NoticesTest::toldOnceOfWhatOthersDo_data()
@@ -355,6 +358,100 @@ void NoticesTest::desktopNoticesGoThroughTheSessionBus()
     QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
     daemon.terminate();
     daemon.waitForFinished();
+}
+
+// Deadlines as of a fixed day: the executor's own tasks within the days or past them, the
+// supervisor's view of others' tasks past them; nothing for accepted tasks, done events, the bin.
+void NoticesTest::remindersGivenOncePerTaskAndKind()
+{
+    test::SupervisorAndExecutor p;
+    Database &db = p.ws.db();
+    const QDate today(2027, 3, 10);
+    const auto on = [&](int days) { return today.addDays(days).toString(QStringLiteral("dd.MM.yyyy")); };
+    const qint64 open = p.ws.addEvent(p.section, QStringLiteral("Форум"), p.boss);
+    const qint64 done = p.ws.addEvent(p.section, QStringLiteral("Прошедшее"), p.boss, QStringLiteral("2027-01-01 00:00:00"),
+                                      QStringLiteral("01.02.2027"));
+    const qint64 binned = p.ws.addEvent(p.section, QStringLiteral("В корзине"), p.boss);
+    struct
+    {
+        const char *text;
+        qint64 event;
+        int dueIn;
+        bool accepted;
+    } tasks[] = {
+        {"Вчерашняя", open, -1, false}, {"Сегодняшняя", open, 0, false}, {"Через три дня", open, 3, false},
+        {"Через четыре дня", open, 4, false}, {"Принятая до срока", open, 1, true}, {"Просроченная принятая", open, -5, true},
+        {"На выполненном", done, -2, false}, {"В корзине", binned, -2, false},
+    };
+    QMap<QString, qint64> key;
+    for (const auto &t : tasks) {
+        key[QString::fromUtf8(t.text)] = p.ws.addTask(t.event, p.me, QString::fromUtf8(t.text), on(t.dueIn));
+        if (t.accepted)
+            p.ws.addReport(key[QString::fromUtf8(t.text)], p.me, int(ReportStatus::Accepted));
+    }
+    p.ws.addTask(open, p.me, QStringLiteral("Без срока"), QStringLiteral("скоро"));
+    events::remove(db, binned, p.boss);
+    // The supervisor's own task is his own reminder, not a supervised one.
+    const qint64 own = p.ws.addTask(open, p.boss, QStringLiteral("Своя просроченная"), on(-1));
+
+    const auto listed = [](const QVector<notices::Notice> &list) {
+        QStringList lines;
+        for (const notices::Notice &n : list)
+            lines << notices::title(n) + QStringLiteral(": ") + n.taskText;
+        return lines;
+    };
+    const QVector<notices::Notice> executor = notices::remindersFor(db, p.me, 3, today);
+    QCOMPARE(listed(executor), (QStringList{QStringLiteral("Срок истёк: Вчерашняя"), QStringLiteral("Скоро срок: Сегодняшняя"),
+                                            QStringLiteral("Скоро срок: Через три дня")}));
+    QCOMPARE(notices::text(executor.at(2)), QStringLiteral("«Форум»: Через три дня. Срок исполнения: %1.").arg(on(3)));
+    const QVector<notices::Notice> supervisor = notices::remindersFor(db, p.boss, 3, today);
+    QCOMPARE(listed(supervisor), (QStringList{QStringLiteral("Срок истёк: Своя просроченная"),
+                                              QStringLiteral("Задача просрочена: Вчерашняя")}));
+    QCOMPARE(notices::text(supervisor.at(1)),
+             QStringLiteral("«Форум»: Вчерашняя. Исполнитель: Иванов И.И.. Срок исполнения был %1, отчёт не принят.").arg(on(-1)));
+    QVERIFY(own > 0);
+
+    // Once given, never again; the next kind of the same task comes when its day passes.
+    notices::storeReminded(db, p.me, executor);
+    notices::storeReminded(db, p.me, executor);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM lantira_reminded")).toInt(), 3);
+    QCOMPARE(listed(notices::remindersFor(db, p.me, 3, today)), QStringList());
+    QCOMPARE(listed(notices::remindersFor(db, p.me, 3, today.addDays(1))),
+             (QStringList{QStringLiteral("Срок истёк: Сегодняшняя"), QStringLiteral("Скоро срок: Через четыре дня")}));
+    QCOMPARE(listed(notices::remindersFor(db, p.me, 4, today)), QStringList{QStringLiteral("Скоро срок: Через четыре дня")});
+    // Another person's reminders are theirs.
+    QCOMPARE(listed(notices::remindersFor(db, p.boss, 3, today)).size(), 2);
+}
+
+// At login the summary names the deadlines; while running, a check tells each once on the desktop.
+void NoticesTest::remindersComeAtLoginAndWhileRunning()
+{
+    People p;
+    const QString soon = QDate::currentDate().addDays(2).toString(QStringLiteral("dd.MM.yyyy"));
+    MessageLog log;
+    {
+        Copy first(p.me, false);
+        // The very first login tells nothing, deadlines as they stand included.
+        QCOMPARE(log.allTexts(), QStringList());
+    }
+    p.ws.addTask(p.event, p.me, QStringLiteral("Сдать программу"), soon);
+    {
+        Copy second(p.me, false);
+        QCOMPARE(log.texts(Messages::Kind::Information),
+                 QStringList{QStringLiteral("Пока вас не было:\n• Новая задача. «Конференция»: Сдать программу. Поручил(а): Петров П.П.\n"
+                                            "Сроки:\n• Скоро срок. «Конференция»: Сдать программу. Срок исполнения: %1.")
+                                 .arg(soon)});
+        second.main.noticeCenter()->checkReminders();
+        QVERIFY(second.notifier->shown.isEmpty());
+        const qint64 later = p.ws.addTask(p.event, p.me, QStringLiteral("Снять фильм"), soon);
+        second.main.noticeCenter()->checkReminders();
+        QCOMPARE(second.notifier->shown.size(), 1);
+        QVERIFY(second.notifier->shown.at(0).text.contains(QStringLiteral("Снять фильм")));
+        // A day later the same tasks are past their deadline: told once more, as overdue.
+        second.main.noticeCenter()->checkReminders(QDate::currentDate().addDays(3));
+        QCOMPARE(second.notifier->shown.size(), 3);
+        QVERIFY(later > 0);
+    }
 }
 
 QTEST_MAIN(NoticesTest)

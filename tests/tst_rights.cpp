@@ -95,7 +95,7 @@ struct Scene
             "SELECT proekti::text FROM proekti UNION ALL SELECT ispolniteli::text FROM ispolniteli UNION ALL "
             "SELECT otcet::text FROM otcet UNION ALL SELECT otcet_file1::text FROM otcet_file1 UNION ALL "
             "SELECT lantira_journal::text FROM lantira_journal UNION ALL SELECT lantira_seen::text FROM lantira_seen UNION ALL "
-            "SELECT lantira_bin::text FROM lantira_bin UNION ALL SELECT lantira_settings::text FROM lantira_settings UNION ALL "
+            "SELECT lantira_reminded::text FROM lantira_reminded UNION ALL SELECT lantira_bin::text FROM lantira_bin UNION ALL SELECT lantira_settings::text FROM lantira_settings UNION ALL "
             "SELECT proekti_prikaz::text FROM proekti_prikaz UNION ALL SELECT lantira_journal_prikaz::text FROM lantira_journal_prikaz UNION ALL "
             "SELECT count(*)::text FROM pg_tables WHERE schemaname = current_schema()) AS rows"));
     }
@@ -271,6 +271,12 @@ private slots:
             << QStringLiteral("исполнитель,коллега,руководитель,другой");
         QTest::newRow("move another's mark")
             << QStringLiteral("INSERT INTO lantira_seen (person, tasks, journal, reports) VALUES ($colleague, 1, 1, 1)")
+            << QStringLiteral("коллега");
+        QTest::newRow("keep one's own mark of a reminder")
+            << QStringLiteral("INSERT INTO lantira_reminded (person, task, kind) VALUES ($me, $myTask, 5)")
+            << QStringLiteral("исполнитель,коллега,руководитель,другой");
+        QTest::newRow("mark another's reminder")
+            << QStringLiteral("INSERT INTO lantira_reminded (person, task, kind) VALUES ($colleague, $myTask, 5)")
             << QStringLiteral("коллега");
         QTest::newRow("give oneself another role")
             << QStringLiteral("GRANT pg_read_all_data TO CURRENT_USER") << QString();
@@ -537,6 +543,7 @@ private slots:
         QTest::newRow("before the journal") << 3;
         QTest::newRow("before edits were journalled") << 4;
         QTest::newRow("before the bin") << 5;
+        QTest::newRow("before the reminders' marks") << 6;
     }
 
     void upgradeInPlace()
@@ -560,33 +567,37 @@ private slots:
             const QString supervisors = fromVersion < 3 ? QString()
                                                         : old.scalar(QStringLiteral("SELECT roles FROM lantira_schema")).toString()
                                                               + QStringLiteral("_supervisor");
-            // What the bin brought is not there yet: its tables, functions, policies and grants.
-            for (const QString &trigger : schema::journalTriggerNames().mid(4))
-                old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(trigger));
-            old.exec(QStringLiteral("DROP TABLE lantira_bin, lantira_settings, lantira_journal_prikaz CASCADE"));
-            old.exec(QStringLiteral("DROP FUNCTION lantira_journal_prikaz_delete() CASCADE"));
-            if (fromVersion >= 3) {
-                for (const char *function : {"lantira_bin_rules()", "lantira_task_changes()", "lantira_binned(BIGINT)",
-                                             "lantira_order_replaced(BIGINT)"})
-                    old.exec(QStringLiteral("DROP FUNCTION %1 CASCADE").arg(QLatin1String(function)));
-                old.exec(QStringLiteral("CREATE OR REPLACE FUNCTION lantira_open(event BIGINT) RETURNS BOOLEAN LANGUAGE sql STABLE "
-                                        "SECURITY DEFINER AS $$ SELECT EXISTS (SELECT 1 FROM proekti WHERE id = event AND "
-                                        "(dat_isp_fact IS NULL OR dat_isp_fact = '')) $$"));
-                old.exec(QStringLiteral("CREATE POLICY supervisor_deletes ON proekti FOR DELETE TO %1 USING (lantira_supervises(id))")
-                             .arg(supervisors));
-                old.exec(QStringLiteral("CREATE POLICY supervisor_deletes ON otcet FOR DELETE TO %1 "
-                                        "USING (lantira_supervises(lantira_task_event(id_ispoln)))")
-                             .arg(supervisors));
-                old.exec(QStringLiteral("CREATE POLICY supervisor_adds ON proekti_prikaz FOR INSERT TO %1 "
-                                        "WITH CHECK (lantira_new_event(owner))")
-                             .arg(supervisors));
-                old.exec(QStringLiteral("DROP POLICY supervisor_changes ON ispolniteli"));
-                old.exec(QStringLiteral("DROP POLICY supervisor_completes ON proekti"));
-                old.exec(QStringLiteral("CREATE POLICY supervisor_completes ON proekti FOR UPDATE TO %1 USING (lantira_supervises(id) "
-                                        "AND (dat_isp_fact IS NULL OR dat_isp_fact = '')) WITH CHECK (lantira_supervises(id))")
-                             .arg(supervisors));
-                old.exec(QStringLiteral("REVOKE UPDATE (prikaz_file) ON proekti FROM %1").arg(supervisors));
-                old.exec(QStringLiteral("REVOKE UPDATE (id_users, opis, dat) ON ispolniteli FROM %1").arg(supervisors));
+            // The marks of reminders are not there yet.
+            old.exec(QStringLiteral("DROP TABLE lantira_reminded"));
+            if (fromVersion < 6) {
+                // What the bin brought is not there yet: its tables, functions, policies and grants.
+                for (const QString &trigger : schema::journalTriggerNames().mid(4))
+                    old.exec(QStringLiteral("DROP FUNCTION %1() CASCADE").arg(trigger));
+                old.exec(QStringLiteral("DROP TABLE lantira_bin, lantira_settings, lantira_journal_prikaz CASCADE"));
+                old.exec(QStringLiteral("DROP FUNCTION lantira_journal_prikaz_delete() CASCADE"));
+                if (fromVersion >= 3) {
+                    for (const char *function : {"lantira_bin_rules()", "lantira_task_changes()", "lantira_binned(BIGINT)",
+                                                 "lantira_order_replaced(BIGINT)"})
+                        old.exec(QStringLiteral("DROP FUNCTION %1 CASCADE").arg(QLatin1String(function)));
+                    old.exec(QStringLiteral("CREATE OR REPLACE FUNCTION lantira_open(event BIGINT) RETURNS BOOLEAN LANGUAGE sql STABLE "
+                                            "SECURITY DEFINER AS $$ SELECT EXISTS (SELECT 1 FROM proekti WHERE id = event AND "
+                                            "(dat_isp_fact IS NULL OR dat_isp_fact = '')) $$"));
+                    old.exec(QStringLiteral("CREATE POLICY supervisor_deletes ON proekti FOR DELETE TO %1 USING (lantira_supervises(id))")
+                                 .arg(supervisors));
+                    old.exec(QStringLiteral("CREATE POLICY supervisor_deletes ON otcet FOR DELETE TO %1 "
+                                            "USING (lantira_supervises(lantira_task_event(id_ispoln)))")
+                                 .arg(supervisors));
+                    old.exec(QStringLiteral("CREATE POLICY supervisor_adds ON proekti_prikaz FOR INSERT TO %1 "
+                                            "WITH CHECK (lantira_new_event(owner))")
+                                 .arg(supervisors));
+                    old.exec(QStringLiteral("DROP POLICY supervisor_changes ON ispolniteli"));
+                    old.exec(QStringLiteral("DROP POLICY supervisor_completes ON proekti"));
+                    old.exec(QStringLiteral("CREATE POLICY supervisor_completes ON proekti FOR UPDATE TO %1 USING (lantira_supervises(id) "
+                                            "AND (dat_isp_fact IS NULL OR dat_isp_fact = '')) WITH CHECK (lantira_supervises(id))")
+                                 .arg(supervisors));
+                    old.exec(QStringLiteral("REVOKE UPDATE (prikaz_file) ON proekti FROM %1").arg(supervisors));
+                    old.exec(QStringLiteral("REVOKE UPDATE (id_users, opis, dat) ON ispolniteli FROM %1").arg(supervisors));
+                }
             }
             // What the journal brought is not there yet, nor the journal of edits and the right to edit.
             if (fromVersion < 4) {

@@ -87,11 +87,15 @@ struct OldDatabase
         // Version 6 added the bin, the kept orders and the journal of task changes, version 5
         // journalled an event's edits, version 4 added the journal of judgements, version 3 the mark
         // of a move.
-        for (const QString &trigger : schema::journalTriggerNames().mid(4))
-            db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
-        db.exec(QStringLiteral("DROP TRIGGER lantira_journal_prikaz_delete"));
-        for (const char *table : {"lantira_bin", "lantira_settings", "lantira_journal_prikaz"})
-            db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+        // Version 7 added the marks of reminders given.
+        db.exec(QStringLiteral("DROP TABLE lantira_reminded"));
+        if (version < 6) {
+            for (const QString &trigger : schema::journalTriggerNames().mid(4))
+                db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+            db.exec(QStringLiteral("DROP TRIGGER lantira_journal_prikaz_delete"));
+            for (const char *table : {"lantira_bin", "lantira_settings", "lantira_journal_prikaz"})
+                db.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+        }
         if (version < 5) {
             db.exec(QStringLiteral("DROP TRIGGER %1").arg(schema::journalTriggerNames().at(3)));
             for (const char *column : {"field", "old_value", "new_value"})
@@ -325,6 +329,7 @@ void UpgradeTest::adminToolUpgradesOnce_data()
     QTest::newRow("the journal added, no copy") << 3 << false;
     QTest::newRow("edits journalled, no copy") << 4 << false;
     QTest::newRow("the bin added, no copy") << 5 << false;
+    QTest::newRow("the reminders' marks added, no copy") << 6 << false;
 }
 
 void UpgradeTest::adminToolUpgradesOnce()
@@ -371,6 +376,7 @@ void UpgradeTest::adminToolUpgradesOnce()
                                 .toLongLong();
     QCOMPARE(old.ws.readDocument(DocumentSlot::ReplacedOrder, replaced), old.documents.first().bytes);
     QCOMPARE(old.ws.readDocument(DocumentSlot::EventOrder, old.withOrder), QByteArray("new order"));
+    QVERIFY(old.ws.db().scalar(QStringLiteral("SELECT count(*) FROM lantira_reminded")).isValid());
     const test::AdminRun again = test::runAdmin(old.ws.path(), {QStringLiteral("upgrade")});
     QCOMPARE(again.exitCode, 0);
     QVERIFY2(again.out.contains(QStringLiteral("ничего не изменено")), qPrintable(again.out));

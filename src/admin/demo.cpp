@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/documents.h"
+#include "data/notices.h"
 #include "data/engineface.h"
 #include "data/error.h"
 #include "data/passwords.h"
@@ -163,6 +164,9 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
         {5, 5, "Подготовить стадион", -15},
         {6, 2, "Набрать слушателей", 100},
         {7, 3, "Собрать отчёты кафедр", 120},
+        // Due in two days, and past its deadline without a report: the reminders have something to tell.
+        {2, 3, "Согласовать маршрут экскурсии", 2},
+        {1, 4, "Забронировать зал", -3},
     };
     QList<qint64> task;
     for (const DemoTask &t : demoTasks)
@@ -230,6 +234,10 @@ QList<DemoLogin> fillDemo(Database &db, const QString &password)
             db.engine().endRecordedChange();
         }
     }
+    // Everybody has used the program before: their next start tells what is due, not all that ever was.
+    const notices::Mark now = notices::currentMark(db);
+    for (const qint64 p : std::as_const(person))
+        notices::storeMark(db, p, now);
     tx.commit();
     return logins;
 }

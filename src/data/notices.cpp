@@ -4,6 +4,8 @@
 #include "reportstatus.h"
 #include "schema.h"
 
+#include <QPair>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -114,6 +116,87 @@ News newsFor(Database &db, qint64 person, const Mark &mark)
     return news;
 }
 
+namespace {
+
+// A deadline (dd.MM.yyyy) as text that sorts as its day, in SQL both engines run.
+const QString DeadlineOrder = QStringLiteral("substr(i.dat, 7, 4) || substr(i.dat, 4, 2) || substr(i.dat, 1, 2)");
+// A task that still waits for its result: no accepted report, its event open and not in the bin.
+const QString StillOpen = QStringLiteral(
+    "(p.dat_isp_fact IS NULL OR p.dat_isp_fact = '') AND NOT EXISTS (SELECT 1 FROM lantira_bin b WHERE b.id_proekti = p.id) "
+    "AND NOT EXISTS (SELECT 1 FROM otcet o WHERE o.id_ispoln = i.id AND o.good = :p3) AND i.dat LIKE '__.__.____'");
+
+} // namespace
+
+bool isReminder(const Notice &notice)
+{
+    return notice.kind == Kind::DueSoon || notice.kind == Kind::Overdue || notice.kind == Kind::SupervisedOverdue;
+}
+
+QVector<Notice> remindersFor(Database &db, qint64 person, int days, const QDate &today)
+{
+    const QString todayKey = today.toString(QStringLiteral("yyyyMMdd"));
+    const QString untilKey = today.addDays(std::max(days, 0)).toString(QStringLiteral("yyyyMMdd"));
+    Transaction tx(db, Transaction::Reading);
+    QSet<QPair<qint64, int>> given;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT task, kind FROM lantira_reminded WHERE person=:p1"),
+                              {{QStringLiteral("p1"), person}});
+        while (q.next())
+            given.insert({q.value(0).toLongLong(), q.value(1).toInt()});
+        db.checkDone(q);
+    }
+    QVector<Notice> due;
+    const auto readRows = [&](QSqlQuery &q, bool own) {
+        while (q.next()) {
+            Notice n;
+            n.task = q.value(0).toLongLong();
+            n.event = q.value(1).toLongLong();
+            n.eventName = q.value(2).toString();
+            n.taskText = q.value(3).toString();
+            n.deadline = q.value(4).toString();
+            n.who = q.value(5).toString();
+            const bool past = q.value(6).toString() < todayKey;
+            n.kind = !own ? Kind::SupervisedOverdue : past ? Kind::Overdue : Kind::DueSoon;
+            if (!given.contains({n.task, int(n.kind)}))
+                due.append(n);
+        }
+        db.checkDone(q);
+    };
+    const QVariantMap values{{QStringLiteral("p1"), person}, {QStringLiteral("p2"), untilKey},
+                             {QStringLiteral("p3"), int(ReportStatus::Accepted)}, {QStringLiteral("p4"), todayKey}};
+    // The person's own tasks due by then (those past it included).
+    QSqlQuery own = db.exec(QStringLiteral("SELECT i.id, p.id, p.name, i.opis, i.dat, u.fio, %1 FROM ispolniteli i "
+                                           "INNER JOIN proekti p ON p.id = i.id_proekti LEFT JOIN users u ON u.id = p.id_prorektor "
+                                           "WHERE i.id_users = :p1 AND %2 AND %1 <= :p2 ORDER BY i.id")
+                                .arg(DeadlineOrder, StillOpen),
+                            values);
+    readRows(own, true);
+    // Other people's tasks past their deadline on the events the person supervises.
+    QSqlQuery supervised = db.exec(QStringLiteral("SELECT i.id, p.id, p.name, i.opis, i.dat, u.fio, %1 FROM ispolniteli i "
+                                                  "INNER JOIN proekti p ON p.id = i.id_proekti LEFT JOIN users u ON u.id = i.id_users "
+                                                  "WHERE p.id_prorektor = :p1 AND i.id_users <> :p1 AND %2 AND %1 < :p4 "
+                                                  "ORDER BY i.id")
+                                       .arg(DeadlineOrder, StillOpen),
+                                   values);
+    readRows(supervised, false);
+    tx.commit();
+    return due;
+}
+
+void storeReminded(Database &db, qint64 person, const QVector<Notice> &reminders)
+{
+    if (reminders.isEmpty())
+        return;
+    Transaction tx(db);
+    // Another copy of the person's may have given some meanwhile: each is kept once.
+    for (const Notice &n : reminders) {
+        const QVariantMap row{{QStringLiteral("p1"), person}, {QStringLiteral("p2"), n.task}, {QStringLiteral("p3"), int(n.kind)}};
+        if (!db.scalar(QStringLiteral("SELECT id FROM lantira_reminded WHERE person=:p1 AND task=:p2 AND kind=:p3"), row).isValid())
+            db.exec(QStringLiteral("INSERT INTO lantira_reminded (person, task, kind) VALUES (:p1, :p2, :p3)"), row);
+    }
+    tx.commit();
+}
+
 void storeMark(Database &db, qint64 person, const Mark &mark)
 {
     const QVariantMap values{{QStringLiteral("p1"), person},
@@ -142,6 +225,12 @@ QString title(const Notice &notice)
         return QStringLiteral("Отчет отклонен");
     case Kind::ReportArrived:
         return QStringLiteral("Новый отчет");
+    case Kind::DueSoon:
+        return QStringLiteral("Скоро срок");
+    case Kind::Overdue:
+        return QStringLiteral("Срок истёк");
+    case Kind::SupervisedOverdue:
+        return QStringLiteral("Задача просрочена");
     }
     return {};
 }
@@ -168,19 +257,34 @@ QString text(const Notice &notice)
             .arg(notice.eventName, notice.taskText)
             .arg(notice.version)
             .arg(ending(notice.who));
+    case Kind::DueSoon:
+        return QStringLiteral("«%1»: %2. Срок исполнения: %3.").arg(notice.eventName, notice.taskText, notice.deadline);
+    case Kind::Overdue:
+        return QStringLiteral("«%1»: %2. Срок исполнения был %3, отчёт не принят.").arg(notice.eventName, notice.taskText,
+                                                                                       notice.deadline);
+    case Kind::SupervisedOverdue:
+        return QStringLiteral("«%1»: %2. Исполнитель: %3. Срок исполнения был %4, отчёт не принят.")
+            .arg(notice.eventName, notice.taskText, notice.who, notice.deadline);
     }
     return {};
 }
 
-QString summary(const QVector<Notice> &notices)
+QString summary(const QVector<Notice> &notices, const QVector<Notice> &reminders)
 {
-    // Short: the first few in full, the rest counted.
+    // Short: the first few of each part in full, the rest counted.
     constexpr int Shown = 8;
-    QStringList lines{QStringLiteral("Пока вас не было:")};
-    for (int i = 0; i < std::min<int>(Shown, notices.size()); ++i)
-        lines << QStringLiteral("• %1. %2").arg(title(notices.at(i)), text(notices.at(i)).section(QLatin1Char('\n'), 0, 0));
-    if (notices.size() > Shown)
-        lines << QStringLiteral("…и ещё %1.").arg(notices.size() - Shown);
+    QStringList lines;
+    const auto part = [&](const QString &heading, const QVector<Notice> &list) {
+        if (list.isEmpty())
+            return;
+        lines << heading;
+        for (int i = 0; i < std::min<int>(Shown, list.size()); ++i)
+            lines << QStringLiteral("• %1. %2").arg(title(list.at(i)), text(list.at(i)).section(QLatin1Char('\n'), 0, 0));
+        if (list.size() > Shown)
+            lines << QStringLiteral("…и ещё %1.").arg(list.size() - Shown);
+    };
+    part(QStringLiteral("Пока вас не было:"), notices);
+    part(QStringLiteral("Сроки:"), reminders);
     return lines.join(QLatin1Char('\n'));
 }
 

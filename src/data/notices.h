@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QVector>
 
@@ -14,7 +15,7 @@ class Database;
 // on an event they supervise, a verdict of theirs, a report of theirs) is never told.
 namespace notices {
 
-enum class Kind { NewTask, Accepted, Rejected, ReportArrived };
+enum class Kind { NewTask, Accepted, Rejected, ReportArrived, DueSoon, Overdue, SupervisedOverdue };
 
 struct Notice
 {
@@ -27,6 +28,7 @@ struct Notice
     QString who;  // who gave the task, judged or reported
     QString note; // a verdict's reason or comment
     int version = 0;
+    QString deadline; // a reminder's: the task's, dd.MM.yyyy
 };
 
 // The highest key told of, per kind of row.
@@ -53,10 +55,23 @@ News newsFor(Database &db, qint64 person, const Mark &mark);
 // Stores the person's mark.
 void storeMark(Database &db, qint64 person, const Mark &mark);
 
-// A notice's title and text for the desktop, and the login's summary of several.
+// Reminders of deadlines, each given once per task and kind (kept in the database, so every copy of
+// the person's and their next login know it): their own open tasks due within `days` days from
+// `today` (DueSoon) and those past their deadline (Overdue); for a supervisor, other people's tasks
+// past their deadline on events they supervise (SupervisedOverdue). None for a task with an accepted
+// report, on a done event or on one in the bin. Oldest task first.
+constexpr int DefaultReminderDays = 3;
+QVector<Notice> remindersFor(Database &db, qint64 person, int days, const QDate &today);
+// Stores that `person` was given these reminders.
+void storeReminded(Database &db, qint64 person, const QVector<Notice> &reminders);
+// Whether a notice is a reminder of a deadline.
+bool isReminder(const Notice &notice);
+
+// A notice's title and text for the desktop, and the login's summary of several (what happened,
+// then the reminders).
 QString title(const Notice &notice);
 QString text(const Notice &notice);
-QString summary(const QVector<Notice> &notices);
+QString summary(const QVector<Notice> &notices, const QVector<Notice> &reminders = {});
 
 } // namespace notices
 } // namespace lantira

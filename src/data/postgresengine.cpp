@@ -709,6 +709,8 @@ schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int from,
         run(db(), schema::editJournalStatements(*this));
     if (from < 6)
         run(db(), schema::correctionStatements(*this));
+    if (from < 7)
+        run(db(), schema::reminderStatements(*this));
     const QString schemaName = db().scalar(QStringLiteral("SELECT current_schema()")).toString();
     if (from < 3) {
         // The people get their roles, with login off until the administrator sets their passwords.
@@ -719,7 +721,9 @@ schema::Upgraded PostgresEngine::upgrade(Transaction &tx, int from,
             run(db(), rights::journalStatements(prefixOf(db()), schemaName, ruleTexts()));
         if (from < 5)
             run(db(), rights::editStatements(prefixOf(db()), schemaName));
-        run(db(), rights::correctionStatements(prefixOf(db()), schemaName, ruleTexts()));
+        if (from < 6)
+            run(db(), rights::correctionStatements(prefixOf(db()), schemaName, ruleTexts()));
+        run(db(), rights::reminderStatements(prefixOf(db()), schemaName));
     }
     db().exec(QStringLiteral("UPDATE lantira_schema SET version = :p1"),
               {{QStringLiteral("p1"), schema::ServerVersion}});

@@ -81,6 +81,11 @@ const std::vector<Table> &tables()
         {"lantira_bin", {{"id", Kind::Key}, {"id_proekti", Kind::Integer}, {"dat", Kind::Text}, {"id_users", Kind::Integer}},
          std::nullopt,
          false},
+        // Which reminders of a deadline each person was given: one per task and kind (notices.h).
+        {"lantira_reminded",
+         {{"id", Kind::Key}, {"person", Kind::Integer}, {"task", Kind::Integer}, {"kind", Kind::Integer}},
+         std::nullopt,
+         false},
         // Settings of the whole database (name, value), such as how long the bin keeps an event.
         {"lantira_settings", {{"id", Kind::Key}, {"name", Kind::Text}, {"value", Kind::Text}}, std::nullopt, false},
         // How far each person has been told of what others did (notices.h).
@@ -172,6 +177,12 @@ const Table &table(const QString &name)
 }
 
 namespace {
+
+// A reminder is given once.
+QString reminderIndex()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX lantira_reminded_once ON lantira_reminded (person, task, kind)");
+}
 
 // An event is in the bin once; the settings are found by name.
 QStringList binIndexes()
@@ -329,7 +340,7 @@ QStringList journalStatements(const EngineFace &engine)
     return QStringList{QStringLiteral("CREATE INDEX lantira_journal_event ON lantira_journal (id_proekti)"),
                        QStringLiteral("CREATE INDEX lantira_journal_report ON lantira_journal (id_otcet)"),
                        QStringLiteral("CREATE UNIQUE INDEX lantira_seen_person ON lantira_seen (person)")}
-        + binIndexes() + engine.journalTriggers(journalTriggers(engine));
+        + binIndexes() + QStringList{reminderIndex()} + engine.journalTriggers(journalTriggers(engine));
 }
 
 QStringList editJournalStatements(const EngineFace &engine)
@@ -338,6 +349,11 @@ QStringList editJournalStatements(const EngineFace &engine)
     for (const char *c : {"field", "old_value", "new_value"})
         all << QStringLiteral("ALTER TABLE lantira_journal ADD COLUMN %1 %2").arg(QLatin1String(c), engine.columnType(Kind::Text));
     return all + engine.journalTriggers({journalTriggers(engine).at(3)});
+}
+
+QStringList reminderStatements(const EngineFace &engine)
+{
+    return {tableStatement(table(QStringLiteral("lantira_reminded")), engine), reminderIndex()};
 }
 
 QStringList correctionStatements(const EngineFace &engine)

@@ -22,15 +22,15 @@ constexpr int ApplicationId = 0x4C414E54;
 // brought up to this by `upgrade` (version 1 kept each document as one value; version 3 added the
 // table that marks a file moved to a server; version 4 the journal of judgements; version 5 the
 // journal's rows of an event's edits; version 6 the bin, replaced orders kept and the journal of
-// task changes).
-constexpr int Version = 6;
+// task changes; version 7 the marks of reminders given).
+constexpr int Version = 7;
 constexpr int OldestUpgradable = 1;
 // The schema of a server database, stored in its lantira_schema table. A server database is never
 // moved anywhere, so it has no mark of a move; version 3 added the people's roles and the rights
 // the server enforces (access.h), version 4 the journal of judgements, version 5 the journal's
 // rows of an event's edits and the supervisors' right to edit, version 6 the bin, replaced orders
-// and task changes; `upgrade` brings version 2 up.
-constexpr int ServerVersion = 6;
+// and task changes, version 7 the marks of reminders given; `upgrade` brings version 2 up.
+constexpr int ServerVersion = 7;
 constexpr int OldestUpgradableOnServer = 2;
 // The version this program works with for the database at `location` (a file or a server address).
 int currentVersionAt(const QString &location);
@@ -144,6 +144,8 @@ QStringList editJournalStatements(const EngineFace &engine);
 // replaced orders' parts and the triggers that journal an order replaced, a task changed or
 // removed, and an event moved to the bin, restored or erased.
 QStringList correctionStatements(const EngineFace &engine);
+// What a database of the version before reminders gets: the table of the reminders given.
+QStringList reminderStatements(const EngineFace &engine);
 
 // The table of a document's parts and the trigger that removes them with their row.
 QStringList documentStoreStatements(const DocumentColumns &d, const EngineFace &engine);

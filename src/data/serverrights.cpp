@@ -257,6 +257,7 @@ QStringList installStatements(const QString &prefix, const QString &schema, cons
     s += journalStatements(prefix, schema, t);
     s += editStatements(prefix, schema);
     s += correctionStatements(prefix, schema, t);
+    s += reminderStatements(prefix, schema);
     s += QStringList{
         QStringLiteral("CREATE TRIGGER lantira_report_rules BEFORE INSERT OR UPDATE OR DELETE ON otcet FOR EACH ROW "
                        "EXECUTE FUNCTION lantira_report_rules()"),
@@ -403,6 +404,17 @@ QStringList correctionStatements(const QString &prefix, const QString &schemaNam
     for (qsizetype i = 4; i < names.size(); ++i)
         s << QStringLiteral("ALTER FUNCTION %1() SECURITY DEFINER SET search_path = %2, pg_temp").arg(names.at(i), schema);
     return s;
+}
+
+QStringList reminderStatements(const QString &prefix, const QString &schema)
+{
+    const QString people = identifier(executorGroup(prefix)) + QStringLiteral(", ") + identifier(supervisorGroup(prefix));
+    return {QStringLiteral("GRANT SELECT, INSERT ON lantira_reminded TO %1").arg(people),
+            QStringLiteral("ALTER TABLE lantira_reminded ENABLE ROW LEVEL SECURITY"),
+            QStringLiteral("CREATE POLICY own_reminders ON lantira_reminded FOR ALL TO %1 USING (person = lantira_person()) "
+                           "WITH CHECK (person = lantira_person())")
+                .arg(people),
+            QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(identifier(schema), people)};
 }
 
 QStringList addPersonStatements(const QString &prefix, qint64 person, bool supervisor)

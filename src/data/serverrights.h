@@ -58,6 +58,10 @@ QStringList editStatements(const QString &prefix, const QString &schema);
 // as the owner: part of installStatements, and what a database of the version before gets.
 QStringList correctionStatements(const QString &prefix, const QString &schema, const RuleTexts &texts);
 
+// Each person keeps only their own marks of the reminders they were given: part of
+// installStatements, and what a database of the version before gets.
+QStringList reminderStatements(const QString &prefix, const QString &schema);
+
 // The statements that give a person their role (login off) and record it; `supervisor` picks the group.
 QStringList addPersonStatements(const QString &prefix, qint64 person, bool supervisor);
 QStringList kindStatements(const QString &prefix, qint64 person, bool supervisor);

@@ -1033,6 +1033,8 @@ schema::Upgraded SqliteEngine::upgrade(Transaction &tx, int from,
             steps << schema::editJournalStatements(*this);
         if (from < 6)
             steps << schema::correctionStatements(*this);
+        if (from < 7)
+            steps << schema::reminderStatements(*this);
         for (const QString &statement : steps)
             db().exec(statement);
         db().exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::Version));

@@ -3,7 +3,9 @@
 #include "data/database.h"
 #include "data/error.h"
 #include "notifier.h"
+#include "usersettings.h"
 
+#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -16,6 +18,12 @@ void logFailure(const char *what, const Error &e)
 {
     qWarning("%s: %s %s", what, qUtf8Printable(e.message()), qUtf8Printable(e.detail()));
 }
+
+const QString ReminderDaysKey = QStringLiteral("reminders/days");
+// A deadline passes at midnight, not at another copy's commit: looked at this often.
+constexpr int ReminderCheckMs = 10 * 60 * 1000;
+// Desktop notices of reminders shown one by one at a time; the rest are counted in one more.
+constexpr int RemindersShown = 5;
 
 } // namespace
 
@@ -33,7 +41,47 @@ NoticeCenter::NoticeCenter(Database &db, qint64 person, Notifier &notifier, QObj
 
 bool NoticeCenter::aboutOwnTask(const notices::Notice &notice)
 {
-    return notice.kind != notices::Kind::ReportArrived;
+    return notice.kind != notices::Kind::ReportArrived && notice.kind != notices::Kind::SupervisedOverdue;
+}
+
+int NoticeCenter::reminderDays()
+{
+    bool ok = false;
+    const int days = userSettings().value(ReminderDaysKey).toInt(&ok);
+    return ok && days >= 0 && days <= MaxReminderDays ? days : notices::DefaultReminderDays;
+}
+
+void NoticeCenter::setReminderDays(int days)
+{
+    userSettings().setValue(ReminderDaysKey, std::clamp(days, 0, MaxReminderDays));
+}
+
+QVector<notices::Notice> NoticeCenter::takeReminders(const QDate &today)
+{
+    try {
+        const QVector<notices::Notice> due = notices::remindersFor(m_db, m_person, reminderDays(), today);
+        notices::storeReminded(m_db, m_person, due);
+        return due;
+    } catch (const Error &e) {
+        logFailure("Не удалось прочитать напоминания о сроках", e);
+        return {};
+    }
+}
+
+void NoticeCenter::checkReminders(const QDate &today)
+{
+    if (!m_started)
+        return;
+    const QVector<notices::Notice> due = takeReminders(today);
+    for (qsizetype i = 0; i < due.size(); ++i) {
+        if (i == RemindersShown) {
+            m_notifier.show(notices::title(due.at(i)), MoreReminders.arg(due.size() - RemindersShown), int(m_shown.size()));
+            m_shown.append(due.at(i));
+            break;
+        }
+        m_notifier.show(notices::title(due.at(i)), notices::text(due.at(i)), int(m_shown.size()));
+        m_shown.append(due.at(i));
+    }
 }
 
 QString NoticeCenter::start()
@@ -42,17 +90,30 @@ QString NoticeCenter::start()
         bool found = false;
         const notices::Mark stored = notices::storedMark(m_db, m_person, &found);
         m_started = true;
+        if (!m_reminderTimer) {
+            m_reminderTimer = new QTimer(this);
+            m_reminderTimer->setInterval(ReminderCheckMs);
+            connect(m_reminderTimer, &QTimer::timeout, this, [this] { checkReminders(); });
+            m_reminderTimer->start();
+        }
+        QVector<notices::Notice> news;
         if (!found) {
-            // The first login: what happened before the person used the program is not news.
+            // The first login: what happened before the person used the program is not news, nor
+            // are the deadlines as they stand (the tasks window marks those past).
             m_mark = notices::currentMark(m_db);
             storeMark();
+            takeReminders(QDate::currentDate());
             return {};
+        } else {
+            const notices::News since = notices::newsFor(m_db, m_person, stored);
+            m_mark = since.mark;
+            if (!(m_mark == stored))
+                storeMark();
+            news = since.notices;
         }
-        const notices::News news = notices::newsFor(m_db, m_person, stored);
-        m_mark = news.mark;
-        if (!(m_mark == stored))
-            storeMark();
-        return news.notices.isEmpty() ? QString() : notices::summary(news.notices);
+        // Deadlines are no news of others: told at every login until given.
+        const QVector<notices::Notice> reminders = takeReminders(QDate::currentDate());
+        return news.isEmpty() && reminders.isEmpty() ? QString() : notices::summary(news, reminders);
     } catch (const Error &e) {
         logFailure("Не удалось прочитать, что произошло без вас", e);
         return {};

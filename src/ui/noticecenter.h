@@ -2,8 +2,11 @@
 
 #include "data/notices.h"
 
+#include <QDate>
 #include <QObject>
 #include <QVector>
+
+class QTimer;
 
 namespace lantira {
 
@@ -13,7 +16,7 @@ class Notifier;
 // Tells the person logged in what others did for them: at login one summary of what happened
 // while they were away, then each new task, verdict or arrived report as a desktop notice. Their
 // mark is stored after telling, so neither this copy, another copy of theirs nor their next login
-// tells anything twice.
+// tells anything twice. Reminders of deadlines come the same ways, each once per task and kind.
 class NoticeCenter final : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,18 @@ public:
     // Whether a notice leads to the person's tasks window rather than to the event's card.
     static bool aboutOwnTask(const notices::Notice &notice);
 
+    // Gives, one desktop notice each (the first few, then one that counts the rest), the reminders
+    // of deadlines not given yet, as of `today`. Also run by a timer from start() on, so that a
+    // deadline passing while the program runs is told.
+    void checkReminders(const QDate &today = QDate::currentDate());
+    // How many days before a deadline its executor is reminded: the person's setting, kept with
+    // the program's other settings.
+    static int reminderDays();
+    static void setReminderDays(int days);
+    static constexpr int MaxReminderDays = 60;
+    // The desktop notice that counts reminders not shown one by one (%1: how many).
+    static inline const QString MoreReminders = QStringLiteral("Ещё напоминаний о сроках: %1");
+
 signals:
     void unseenTasksChanged(int count);
     // The user clicked the desktop notice of `notice`.
@@ -45,6 +60,8 @@ signals:
 private:
     // Stores the mark; a database that takes no writes (read-only) is logged and lived with.
     void storeMark();
+    // The reminders due now, stored as given; empty (logged) when they cannot be read.
+    QVector<notices::Notice> takeReminders(const QDate &today);
 
     Database &m_db;
     qint64 m_person = 0;
@@ -54,6 +71,7 @@ private:
     // What was shown on the desktop, by its id there.
     QVector<notices::Notice> m_shown;
     int m_unseenTasks = 0;
+    QTimer *m_reminderTimer = nullptr;
 };
 
 } // namespace lantira

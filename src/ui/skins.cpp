@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPalette>
+#include "usersettings.h"
+
 #include <QSettings>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -116,12 +118,6 @@ void apply(const QString &name)
 }
 
 namespace {
-
-QSettings userSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("lantira"),
-                     QStringLiteral("lantira"));
-}
 
 const QString SkinKey = QStringLiteral("skin");
 
