@@ -410,6 +410,11 @@ void NoticesTest::remindersGivenOncePerTaskAndKind()
     QCOMPARE(notices::text(supervisor.at(1)),
              QStringLiteral("«Форум»: Вчерашняя. Исполнитель: Иванов И.И.. Срок исполнения был %1, отчёт не принят.").arg(on(-1)));
     QVERIFY(own > 0);
+    // A name on two lines stays on one in the notice, so the summary's line holds all of it.
+    notices::Notice twoLines = executor.at(0);
+    twoLines.eventName = QStringLiteral("Конференция\n«Наука»");
+    QCOMPARE(notices::summary({}, {twoLines}),
+             QStringLiteral("Сроки:\n• Срок истёк. «Конференция «Наука»»: Вчерашняя. Срок исполнения был %1, отчёт не принят.").arg(on(-1)));
 
     // Once given, never again; the next kind of the same task comes when its day passes.
     notices::storeReminded(db, p.me, executor);

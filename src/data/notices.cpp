@@ -235,8 +235,12 @@ QString title(const Notice &notice)
     return {};
 }
 
-QString text(const Notice &notice)
+QString text(const Notice &given)
 {
+    // A name on several lines reads as one in a notice; the note keeps its lines.
+    Notice notice = given;
+    notice.eventName = given.eventName.simplified();
+    notice.taskText = given.taskText.simplified();
     switch (notice.kind) {
     case Kind::NewTask:
         return QStringLiteral("«%1»: %2. Поручил(а): %3").arg(notice.eventName, notice.taskText, ending(notice.who));
