@@ -1,8 +1,10 @@
-// Opening the shared lists of a database (what every login does before a window shows),
-// side by side with the sqlite3 shell running the same statements in the same run.
+// Opening the shared lists of a database (what every login does before a window shows), and the
+// supervisor's overview of every task with one change of its filters, side by side with the
+// sqlite3 shell running the same statements in the same run.
 // Usage: bench_open <database> [repetitions = 5]
 #include "data/datamodule.h"
 #include "data/dataset.h"
+#include "data/lists.h"
 #include "reference.h"
 #include "support/memory.h"
 
@@ -21,6 +23,60 @@ using namespace lantira;
 using bench::median;
 using bench::shell;
 using bench::shellScript;
+
+namespace {
+
+// The overview as its window opens it (the supervisor with key 2, open events only: every event
+// of the one with key 1 is done), then one filter changed (every supervisor): in memory, with the
+// workload counted again.
+void overview(const QString &path, int repetitions)
+{
+    TaskOverviewList::Filters own;
+    own.supervisor = 2;
+    TaskOverviewList::Filters everyone;
+    QString script;
+    qint64 tasks = 0;
+    qint64 shown = 0;
+    test::resetPeak();
+    const qint64 start = test::peakKiB();
+    {
+        Database db(path);
+        TaskOverviewList list(db, nullptr);
+        list.setFilters(own);
+        list.open();
+        list.setFilters(everyone);
+        script = shellScript(list);
+        tasks = list.recordCount();
+    }
+    const qint64 growthKiB = test::peakKiB() - start;
+    std::vector<double> shellRuns, openRuns, filterRuns;
+    for (int i = 0; i < repetitions; ++i) {
+        shellRuns.push_back(shell(path, script));
+        Database db(path);
+        TaskOverviewList list(db, nullptr);
+        QElapsedTimer t;
+        t.start();
+        list.setFilters(own);
+        list.open();
+        openRuns.push_back(t.nsecsElapsed() / 1e9);
+        shown = list.recordCount();
+        t.restart();
+        list.setFilters(everyone);
+        filterRuns.push_back(t.nsecsElapsed() / 1e9);
+        std::printf("run %d: sqlite3 %.3f s, overview %.3f s, filter %.4f s\n", i + 1, shellRuns.back(), openRuns.back(),
+                    filterRuns.back());
+        std::fflush(stdout);
+    }
+    const double reference = median(shellRuns);
+    const double open = median(openRuns);
+    const double filter = median(filterRuns);
+    std::printf("| open the task overview, %lld tasks (%lld shown) | %.3f s | sqlite3 shell %.3f s | %.2f | ≤ 1.5 × shell | %.1f MiB (list) | %s |\n",
+                tasks, shown, open, reference, open / reference, growthKiB / 1024.0, open / reference <= 1.5 ? "met" : "missed");
+    std::printf("| change an overview filter, %lld tasks | %.4f s | sqlite3 shell %.3f s | %.3f | ≤ 0.2 × shell | | %s |\n",
+                tasks, filter, reference, filter / reference, filter / reference <= 0.2 ? "met" : "missed");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -64,6 +120,8 @@ int main(int argc, char **argv)
         std::printf("medians of %d runs\n", repetitions);
         std::printf("| open the shared lists, %lld events | %.3f s | sqlite3 shell %.3f s | %.2f | ≤ 1.5 × shell, ≤ 200 MiB | %.1f MiB (lists %.1f MiB) | %s |\n",
                     events, open, reference, ratio, peakMiB, growthKiB / 1024.0, ratio <= 1.5 && peakMiB <= 200 ? "met" : "missed");
+
+        overview(path, repetitions);
     } catch (const Error &e) {
         std::fprintf(stderr, "%s: %s\n", e.what(), qPrintable(e.detail()));
         return 1;

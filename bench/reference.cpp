@@ -21,26 +21,41 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+namespace {
+
+// One list's statement as the shell runs it, with its parameters set.
+QString statementScript(const DataSet &list)
+{
+    static const QRegularExpression format(QStringLiteral("FORMAT\\(([^,]+),'dd\\.MM\\.yyyy'\\)"));
+    static const QRegularExpression param(QStringLiteral(":(p\\d+)"));
+    QString script;
+    QString statement = list.statement();
+    statement.replace(QStringLiteral(" COLLATE RU"), QString());
+    statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
+    for (auto it = param.globalMatch(statement); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list.boundValues().value(name).toString());
+    }
+    return script + statement + QStringLiteral(";\n");
+}
+
+} // namespace
+
 QString shellScript(const DataModule &dm)
 {
     QString script = QStringLiteral(".output /dev/null\n");
-    static const QRegularExpression format(QStringLiteral("FORMAT\\(([^,]+),'dd\\.MM\\.yyyy'\\)"));
-    static const QRegularExpression param(QStringLiteral(":(p\\d+)"));
     const std::initializer_list<const DataSet *> lists{dm.people, dm.sections, dm.supervisors,
                                                        dm.events, dm.myTasks, dm.documentTypes};
     for (const DataSet *list : lists) {
-        if (!list->isOpen())
-            continue;
-        QString statement = list->statement();
-        statement.replace(QStringLiteral(" COLLATE RU"), QString());
-        statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
-        for (auto it = param.globalMatch(statement); it.hasNext();) {
-            const QString name = it.next().captured(1);
-            script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list->boundValues().value(name).toString());
-        }
-        script += statement + QStringLiteral(";\n");
+        if (list->isOpen())
+            script += statementScript(*list);
     }
     return script;
+}
+
+QString shellScript(const DataSet &list)
+{
+    return QStringLiteral(".output /dev/null\n") + statementScript(list);
 }
 
 double shell(const QString &path, const QString &script)

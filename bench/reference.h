@@ -7,6 +7,7 @@
 
 namespace lantira {
 class DataModule;
+class DataSet;
 }
 
 // What the benchmarks share: their figures, and the sqlite3 shell they measure the lists against.
@@ -19,6 +20,8 @@ double median(std::vector<double> v);
 // neither the Russian collation nor FORMAT, so it sorts by the plain collation and formats dates
 // with strftime, which costs the engine about the same.
 QString shellScript(const DataModule &dm);
+// The same for one list: its statement with its parameters set, output discarded.
+QString shellScript(const DataSet &list);
 // Runs `script` in the sqlite3 shell on the database at `path`, process start included; seconds.
 double shell(const QString &path, const QString &script);
 

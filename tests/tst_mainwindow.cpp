@@ -14,6 +14,7 @@
 #include "ui/addeventwindow.h"
 #include "ui/datagrid.h"
 #include "ui/guard.h"
+#include "ui/liverefresh.h"
 #include "ui/lookupcombobox.h"
 #include "ui/lookuplistbox.h"
 #include "ui/mainwindow.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QLabel>
 #include <QMenu>
@@ -120,6 +122,25 @@ int firstColumn(MainWindow &w)
     return w.eventsGrid()->columnWidth(0);
 }
 
+// Counts the presses of one key that reach a widget, none of the controls inside it having taken them.
+class KeyArrivals final : public QObject
+{
+public:
+    KeyArrivals(QWidget *target, int key) : m_key(key) { target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == m_key)
+            ++count;
+        return false;
+    }
+
+private:
+    int m_key;
+};
+
 } // namespace
 
 class MainWindowTest final : public QObject
@@ -133,6 +154,11 @@ private slots:
     void splitterDragSetsTheFirstColumn();
     void splitterKeepsTheListBetween280And600();
     void sectionClickFiltersAndTheFilterStays();
+    void searchBoxFiltersTheGridAsTyped();
+    void ctrlFFocusesTheSearchBox_data();
+    void ctrlFFocusesTheSearchBox();
+    void searchBoxKeysClearAndLeaveForTheGrid();
+    void searchStaysThroughSectionClicksAndRereadings();
     void aCutOffSectionNameShowsWholeOnHover();
     void sectionsListOffersOnlyNames();
     void doneEventsAreLimeInEveryColumnSelectedOrNot();
@@ -322,6 +348,194 @@ void MainWindowTest::sectionClickFiltersAndTheFilterStays()
     QTest::keyClick(list, before > 0 ? Qt::Key_Up : Qt::Key_Down);
     QVERIFY(dm.sections->currentRow() != before);
     QVERIFY(showsOnlySection(f.ws, events, dm.sections->key().toLongLong()));
+}
+
+void MainWindowTest::searchBoxFiltersTheGridAsTyped()
+{
+    Fixture f;
+    const qint64 partners = f.ws.addEvent(f.sectionB, QStringLiteral("Конференция партнёров"), f.boss,
+                                          QStringLiteral("2026-02-01 00:00:00"));
+    DataModule dm;
+    MainWindow w(dm, f.session);
+    QVERIFY(test::showAfterLogin(w, true));
+    EventList &events = *dm.events;
+    DataGrid *grid = w.eventsGrid();
+    auto *search = w.findChild<QLineEdit *>(objectNames::mainWindow::EventSearch);
+    QVERIFY(search && search == w.eventSearch() && search->isVisible());
+    // Right above the events grid, right of the sections.
+    const QRect box(search->mapTo(&w, QPoint()), search->size());
+    const QRect under(grid->mapTo(&w, QPoint()), grid->size());
+    QVERIFY(box.bottom() < under.top());
+    QCOMPARE(box.left(), under.left());
+    auto *found = w.findChild<QLabel *>(objectNames::mainWindow::EventsFound);
+    QVERIFY(found && !found->isVisible());
+
+    QVERIFY(events.locateEvent(f.other));
+    search->setFocus();
+    test::typeText(search, QStringLiteral("КОНФ"));
+    QCOMPARE(names(events), (QStringList{"Конференция", "Конференция партнёров"}));
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QVERIFY(found->isVisible());
+    QCOMPARE(found->text(), QStringLiteral("Найдено: 2"));
+    // The current event is no match: the first match is current, in the grid too.
+    QCOMPARE(events.key().toLongLong(), f.open);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    // A current match stays current as the text narrows; е finds ё.
+    QVERIFY(events.locateEvent(partners));
+    test::typeText(search, QStringLiteral("еренция партнеров"));
+    QCOMPARE(names(events), QStringList{"Конференция партнёров"});
+    QCOMPARE(events.key().toLongLong(), partners);
+    QCOMPARE(found->text(), QStringLiteral("Найдено: 1"));
+    test::typeText(search, QStringLiteral("!"));
+    QCOMPARE(grid->model()->rowCount(), 0);
+    QCOMPARE(events.currentRow(), -1);
+    QCOMPARE(found->text(), QStringLiteral("Найдено: 0"));
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QCOMPARE(names(events), QStringList{"Конференция партнёров"});
+    // Emptied, the box shows every event again and counts nothing.
+    search->clear();
+    QCOMPARE(grid->model()->rowCount(), 4);
+    QVERIFY(!found->isVisible());
+    QCOMPARE(events.key().toLongLong(), partners);
+}
+
+void MainWindowTest::ctrlFFocusesTheSearchBox_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("events grid") << QString(objectNames::mainWindow::EventsGrid);
+    QTest::newRow("sections list") << QString(objectNames::mainWindow::SectionsList);
+    QTest::newRow("toolbar button") << QString(objectNames::mainWindow::AddEventButton);
+}
+
+void MainWindowTest::ctrlFFocusesTheSearchBox()
+{
+    QFETCH(QString, focus);
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm, f.session);
+    QVERIFY(test::showAfterLogin(w, true));
+    QApplication::setActiveWindow(&w);
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    QLineEdit *search = w.eventSearch();
+    search->setText(QStringLiteral("суб"));
+    auto *target = w.findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(search->hasFocus());
+    // The text is selected, so what is typed next replaces it.
+    QCOMPARE(search->selectedText(), QStringLiteral("суб"));
+    test::typeText(search, QStringLiteral("олимп"));
+    QCOMPARE(search->text(), QStringLiteral("олимп"));
+    QCOMPARE(names(*dm.events), QStringList{"Олимпиада"});
+}
+
+void MainWindowTest::searchBoxKeysClearAndLeaveForTheGrid()
+{
+    Fixture f;
+    DataModule dm;
+    MainWindow w(dm, f.session);
+    ProjectCardWindow card(dm, f.session, &w);
+    w.setWindows({nullptr, nullptr, &card, nullptr, nullptr});
+    QVERIFY(test::showAfterLogin(w, true));
+    QApplication::setActiveWindow(&w);
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    QLineEdit *search = w.eventSearch();
+    DataGrid *grid = w.eventsGrid();
+    KeyArrivals escapes(&w, Qt::Key_Escape);
+
+    // Escape clears the text and leaves the focus in the box.
+    search->setFocus();
+    test::typeText(search, QStringLiteral("олимп"));
+    QCOMPARE(dm.events->recordCount(), 1);
+    QTest::keyClick(search, Qt::Key_Escape);
+    QVERIFY(search->text().isEmpty());
+    QVERIFY(search->hasFocus());
+    QCOMPARE(dm.events->recordCount(), 3);
+    QCOMPARE(escapes.count, 0);
+    // In the empty box it goes on to the window, as from any other control.
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(escapes.count, 1);
+    QVERIFY(search->hasFocus());
+    QCOMPARE(dm.events->recordCount(), 3);
+
+    // Down and Enter go on to the events found; Enter opens no card by itself.
+    QString opened;
+    whenModalShown([&](QWidget *modal) { opened = modal ? modal->objectName() : QStringLiteral("none"); });
+    for (const int key : {int(Qt::Key_Down), int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        test::typeText(search, QStringLiteral("конф"));
+        search->setFocus();
+        QTest::keyClick(search, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QVERIFY(grid->hasFocus());
+        QCOMPARE(search->text(), QStringLiteral("конф"));
+        search->clear();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(opened, QStringLiteral("none"));
+    // Enter on the grid still opens the card of the event found.
+    test::typeText(search, QStringLiteral("конф"));
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Return);
+    QVERIFY(grid->hasFocus());
+    whenModalShown([&](QWidget *modal) { opened = modal ? modal->objectName() : QStringLiteral("none"); });
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(opened, QString(objectNames::projectCard::Window));
+    QCOMPARE(dm.events->key().toLongLong(), f.open);
+}
+
+void MainWindowTest::searchStaysThroughSectionClicksAndRereadings()
+{
+    Fixture f;
+    f.ws.addEvent(f.sectionB, QStringLiteral("Конференция партнёров"), f.boss, QStringLiteral("2026-02-01 00:00:00"));
+    DataModule dm;
+    MainWindow w(dm, f.session);
+    ProjectCardWindow card(dm, f.session, &w);
+    w.setWindows({nullptr, nullptr, &card, nullptr, nullptr});
+    QVERIFY(test::showAfterLogin(w, true));
+    ChangeWatcher watcher(dm.db());
+    EventList &events = *dm.events;
+    LookupListBox *list = w.sectionsList();
+    QLineEdit *search = w.eventSearch();
+    auto *found = w.findChild<QLabel *>(objectNames::mainWindow::EventsFound);
+    search->setFocus();
+    test::typeText(search, QStringLiteral("конф"));
+    QCOMPARE(names(events), (QStringList{"Конференция", "Конференция партнёров"}));
+
+    // A section click shows its matches only, and the box keeps its text.
+    for (const auto &[section, shown] : {std::pair{f.sectionB, QStringList{"Конференция партнёров"}},
+                                         std::pair{f.sectionA, QStringList{"Конференция"}},
+                                         std::pair{f.sectionEmpty, QStringList{}}}) {
+        QVERIFY(dm.sections->locate(NameList::Key, section));
+        clickSection(*list, dm.sections->currentRow());
+        QCOMPARE(names(events), shown);
+        QVERIFY(events.isFiltered());
+        QCOMPARE(search->text(), QStringLiteral("конф"));
+        QCOMPARE(found->text(), QStringLiteral("Найдено: %1").arg(shown.size()));
+    }
+    // "Все разделы" shows the matches of every section.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Escape);
+    QCOMPARE(names(events), (QStringList{"Конференция", "Конференция партнёров"}));
+
+    // Another copy renames one event into the search and one out of it, while the box has the
+    // focus: the re-reading keeps the text and what it finds.
+    search->setFocus();
+    f.ws.db().exec(QStringLiteral("UPDATE proekti SET name = 'Олимпиада и конференция' WHERE id = :e"),
+                   {{QStringLiteral("e"), f.other}});
+    f.ws.db().exec(QStringLiteral("UPDATE proekti SET name = 'Семинар' WHERE id = :e"), {{QStringLiteral("e"), f.open}});
+    QVERIFY(watcher.check());
+    QCOMPARE(names(events), (QStringList{"Олимпиада и конференция", "Конференция партнёров"}));
+    QCOMPARE(search->text(), QStringLiteral("конф"));
+    QCOMPARE(found->text(), QStringLiteral("Найдено: 2"));
+
+    // A notice's event that the search hides is shown with every event, the search cleared.
+    QString opened;
+    whenModalShown([&](QWidget *modal) { opened = modal ? modal->objectName() : QString(); });
+    w.openProjectCardOf(f.done);
+    QCOMPARE(opened, QString(objectNames::projectCard::Window));
+    QCOMPARE(events.key().toLongLong(), f.done);
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(events.recordCount(), 4);
 }
 
 void MainWindowTest::doneEventsAreLimeInEveryColumnSelectedOrNot()

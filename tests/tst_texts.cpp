@@ -26,6 +26,7 @@
 #include "ui/skins.h"
 #include "ui/staginglist.h"
 #include "ui/taskeditdialog.h"
+#include "ui/taskoverviewwindow.h"
 #include "ui/verdictdialog.h"
 #include "ui/windowparts.h"
 #include "ui/yourtaskswindow.h"
@@ -59,6 +60,8 @@ enum class Kind {
     Text,          // a button's, label's, group box's, action's or menu's own text
     BesideLabel,   // the caption shown beside a control (its label's buddy, or the label left of it)
     Hint,          // a control's hint: its tooltip, or the status bar's text for it
+    Placeholder,   // what an empty box shows in it
+    Accessible,    // the name a screen reader gives a control that shows no text of its own
     Column,        // a grid column's title and width
     Skin,          // a skin's name, in the list and in the login window's skin menu
     Message,       // a message box raised by a situation
@@ -236,6 +239,7 @@ void TextsTest::initTestCase()
     QApplication::setApplicationName(QStringLiteral("Лантира"));
     f = std::make_unique<Fixture>();
     f->windows.binWindow = new BinWindow(f->dm, f->bossSession, &f->main);
+    f->windows.taskOverviewWindow = new TaskOverviewWindow(f->dm, f->bossSession, &f->main);
     f->main.setWindows(f->windows);
     QVERIFY(test::showAfterLogin(f->main, true));
     f->workerMain.setWindows(f->workerWindows);
@@ -263,6 +267,7 @@ void TextsTest::inWindow(const QString &window, const std::function<void(QWidget
         {objectNames::addEvent::Window, [this] { f->main.addEvent(); }},
         {objectNames::editEvent::Window, [this] { f->main.editEvent(); }},
         {objectNames::bin::Window, [this] { f->main.showBin(); }},
+        {objectNames::taskOverview::Window, [this] { f->main.showTaskOverview(); }},
         {objectNames::sections::Window, [this] { f->main.showSections(); }},
         {objectNames::projectCard::Window, [this] { f->main.openProjectCard(); }},
         {objectNames::yourTasks::Window, [this] { f->workerMain.openYourTasks(); }},
@@ -348,6 +353,15 @@ void TextsTest::checkInWindow(QWidget *window, Kind kind, const QString &object,
         QCOMPARE(w->toolTip().isEmpty() ? w->statusTip() : w->toolTip(), expected);
         break;
     }
+    case Kind::Placeholder: {
+        auto *box = qobject_cast<QLineEdit *>(found);
+        QVERIFY2(box, qPrintable(object));
+        QCOMPARE(box->placeholderText(), expected);
+        break;
+    }
+    case Kind::Accessible:
+        QCOMPARE(qobject_cast<QWidget *>(found)->accessibleName(), expected);
+        break;
     case Kind::Column: {
         auto *grid = qobject_cast<QTableView *>(found);
         QVERIFY(grid);
@@ -620,6 +634,19 @@ void TextsTest::texts_data()
          QStringLiteral("Корзина"));
     text("bin button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::BinButton,
          QStringLiteral("Корзина"));
+    text("overview item", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::OverviewItem,
+         QStringLiteral("Сводка по задачам"));
+    text("overview button", objectNames::mainWindow::Window, Kind::Text, objectNames::mainWindow::OverviewButton,
+         QStringLiteral("Сводка по задачам"));
+    text("reminder days item", objectNames::mainWindow::Window, Kind::Text, QLatin1String("ReminderDays"),
+         QStringLiteral("Напоминать о сроках…"));
+    // Added: the search over the events' names.
+    text("event search placeholder", objectNames::mainWindow::Window, Kind::Placeholder,
+         objectNames::mainWindow::EventSearch, QStringLiteral("Поиск по наименованию"));
+    text("event search name", objectNames::mainWindow::Window, Kind::Accessible, objectNames::mainWindow::EventSearch,
+         QStringLiteral("Поиск мероприятий по наименованию"));
+    text("event search hint", objectNames::mainWindow::Window, Kind::Hint, objectNames::mainWindow::EventSearch,
+         QStringLiteral("Поиск по наименованию (Ctrl+F)"));
     // The first column's width follows the window's size; 277 is where it starts.
     column("events name", objectNames::mainWindow::Window, objectNames::mainWindow::EventsGrid, 0,
            QStringLiteral("Наименование"), 277, Width::Declared);
@@ -812,6 +839,38 @@ void TextsTest::texts_data()
          QStringLiteral("Документы в корзине: 2,0 КБ"));
     text("bin kept for", bin, Kind::Text, objectNames::bin::KeptForNote,
          QStringLiteral("Мероприятия хранятся в корзине 30 дн., затем администратор удаляет их навсегда."));
+
+    // The overview of every task, opened from the main menu.
+    const QLatin1String overview = objectNames::taskOverview::Window;
+    caption("overview caption", overview, QStringLiteral("Сводка по задачам"));
+    text("overview section", overview, Kind::BesideLabel, objectNames::taskOverview::Section, QStringLiteral("Направление:"));
+    text("overview supervisor", overview, Kind::BesideLabel, objectNames::taskOverview::Supervisor,
+         QStringLiteral("Руководитель:"));
+    text("overview executor", overview, Kind::BesideLabel, objectNames::taskOverview::Executor, QStringLiteral("Исполнитель:"));
+    text("overview state", overview, Kind::BesideLabel, objectNames::taskOverview::State, QStringLiteral("Состояние:"));
+    text("overview overdue", overview, Kind::Text, objectNames::taskOverview::OverdueOnly, QStringLiteral("просрочено"));
+    text("overview due within", overview, Kind::Text, objectNames::taskOverview::DueWithin, QStringLiteral("срок в ближайшие"));
+    text("overview show done", overview, Kind::Text, objectNames::taskOverview::ShowDone,
+         QStringLiteral("показывать выполненные мероприятия"));
+    text("overview open event", overview, Kind::Text, objectNames::taskOverview::OpenEventItem,
+         QStringLiteral("Открыть задачи мероприятия"));
+    text("overview export", overview, Kind::Text, objectNames::taskOverview::ExportButton, QStringLiteral("Экспорт в CSV…"));
+    text("overview print", overview, Kind::Text, objectNames::taskOverview::PrintButton, QStringLiteral("Печать…"));
+    column("overview event", overview, objectNames::taskOverview::Grid, 0, QStringLiteral("Мероприятие"), 210);
+    column("overview section column", overview, objectNames::taskOverview::Grid, 1, QStringLiteral("Направление"), 150);
+    column("overview supervisor column", overview, objectNames::taskOverview::Grid, 2, QStringLiteral("Руководитель"), 185);
+    column("overview executor column", overview, objectNames::taskOverview::Grid, 3, QStringLiteral("Исполнитель"), 185);
+    column("overview task", overview, objectNames::taskOverview::Grid, 4, QStringLiteral("Задача"), 255);
+    column("overview deadline", overview, objectNames::taskOverview::Grid, 5, QStringLiteral("Срок"), 85);
+    column("overview state column", overview, objectNames::taskOverview::Grid, 6, QStringLiteral("Состояние"), 110);
+    column("overview newest version", overview, objectNames::taskOverview::Grid, 7, QStringLiteral("Последняя версия"), 125);
+    column("overview days", overview, objectNames::taskOverview::Grid, 8, QStringLiteral("Дней"), 55);
+    column("workload executor", overview, objectNames::taskOverview::WorkloadGrid, 0, QStringLiteral("Исполнитель"), 280);
+    column("workload open", overview, objectNames::taskOverview::WorkloadGrid, 1, QStringLiteral("Открытых задач"), 160);
+    column("workload overdue", overview, objectNames::taskOverview::WorkloadGrid, 2, QStringLiteral("Просрочено"), 140);
+    column("workload awaiting", overview, objectNames::taskOverview::WorkloadGrid, 3, QStringLiteral("Ждут проверки"), 160);
+    column("workload rejected", overview, objectNames::taskOverview::WorkloadGrid, 4,
+           QStringLiteral("Отклонено, ждут новую версию"), 280);
 
     // The your-tasks window, as the executor opens it.
     caption("your tasks caption", objectNames::yourTasks::Window, QStringLiteral("Ваши задачи"));

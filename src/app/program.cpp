@@ -18,6 +18,7 @@
 #include "ui/projectcardwindow.h"
 #include "ui/projecttaskswindow.h"
 #include "ui/sectionswindow.h"
+#include "ui/taskoverviewwindow.h"
 #include "ui/yourtaskswindow.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ Program::~Program()
         delete m_windows->projectTasksWindow;
         delete m_windows->editEventWindow;
         delete m_windows->binWindow;
+        delete m_windows->taskOverviewWindow;
         *m_windows = {};
     }
     m_watcher.reset();
@@ -164,6 +166,7 @@ int Program::run()
         m_windows->projectTasksWindow = new ProjectTasksWindow(*m_dm, m_session, m_main.get());
         m_windows->editEventWindow = new EditEventWindow(*m_dm, m_session, m_main.get());
         m_windows->binWindow = new BinWindow(*m_dm, m_session, m_main.get());
+        m_windows->taskOverviewWindow = new TaskOverviewWindow(*m_dm, m_session, m_main.get());
         m_main->setWindows(*m_windows);
     } catch (const Error &e) {
         return failOnDatabase(e);

@@ -54,6 +54,14 @@ bool isPast(const QString &deadline, const QDate &today)
     return day.isValid() && day < today;
 }
 
+std::optional<qint64> daysLeft(const QString &deadline, const QDate &today)
+{
+    const QDate day = dates::parse(deadline);
+    if (!day.isValid())
+        return std::nullopt;
+    return today.daysTo(day);
+}
+
 bool isOverdue(const QVariant &deadline, const QVariant &accepted, const QDate &today)
 {
     return !accepted.toBool() && isPast(deadline.toString(), today);

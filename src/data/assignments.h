@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <optional>
+
 class QObject;
 
 namespace lantira {
@@ -36,6 +38,10 @@ bool isOverdue(const QVariant &deadline, const QVariant &accepted, const QDate &
 
 // Whether a deadline (dd.MM.yyyy) lies before `today`.
 bool isPast(const QString &deadline, const QDate &today = QDate::currentDate());
+
+// The days from `today` to a deadline (dd.MM.yyyy): negative once it has passed, 0 on the day;
+// none for a text that is no date.
+std::optional<qint64> daysLeft(const QString &deadline, const QDate &today = QDate::currentDate());
 
 // Stores one ispolniteli row per entry, in order, in one transaction (joining the caller's):
 // all of them or none. An event that another copy deleted is an Error; an event `person` does

@@ -118,6 +118,8 @@ protected:
     // or its combined filters); none: every row passes it. The rows shown are chosen again at once.
     using RowTest = std::function<bool(const StoredRow &row)>;
     void setRowTest(RowTest test);
+    // Every row as read, shown or not (a typed list's counts over them).
+    const QVector<StoredRow> &storedRows() const { return m_store.rows; }
 
     // The field that identifies a row across refreshes: "id", every table's key, unless the
     // list names its key otherwise.

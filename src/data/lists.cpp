@@ -4,6 +4,9 @@
 #include "documents.h"
 #include "people.h"
 #include "schema.h"
+#include "text.h"
+
+#include <algorithm>
 
 namespace lantira {
 
@@ -93,6 +96,37 @@ void EventList::showAllSections()
 {
     setFiltered(false);
     clearFilter();
+}
+
+void EventList::setSearch(const QString &text)
+{
+    m_search = text;
+    const QString wanted = isBlank(text) ? QString() : searchForm(text.trimmed());
+    if (wanted == m_wanted)
+        return;
+    m_wanted = wanted;
+    if (wanted.isEmpty()) {
+        // The folded names take memory only while a search needs them.
+        m_foldedNames = {};
+        setRowTest({});
+        return;
+    }
+    setRowTest([this](const StoredRow &row) { return nameMatches(row); });
+}
+
+bool EventList::nameMatches(const StoredRow &row) const
+{
+    const QString name = row[Name].toString();
+    const qlonglong key = row[Key].toLongLong();
+    auto it = m_foldedNames.find(key);
+    if (it == m_foldedNames.end())
+        it = m_foldedNames.insert(key, {name, searchForm(name)});
+    else if (it->name != name)
+        *it = {name, searchForm(name)};
+    else
+        // The text as read now: a re-read list's older copy is not kept alive here.
+        it->name = name;
+    return it->folded.contains(m_wanted);
 }
 
 MyTaskList::MyTaskList(Database &db, QObject *parent)
@@ -275,5 +309,185 @@ BinList::BinList(Database &db, QObject *parent)
 }
 
 void BinList::setPerson(const QVariant &person) { setParam(QStringLiteral("p1"), person); }
+
+namespace {
+
+// A task's state from its reports (TaskOverviewList::TaskState): `reports` is the task's row of
+// the grouped reports, `newest` its newest report.
+QString taskState()
+{
+    using State = TaskOverviewList::TaskState;
+    return QStringLiteral("CASE WHEN reports.accepted = 1 THEN %1 WHEN reports.newest IS NULL THEN %2 "
+                          "WHEN newest.good = %3 THEN %4 ELSE %5 END")
+        .arg(int(State::Accepted))
+        .arg(int(State::NoReport))
+        .arg(int(ReportStatus::Rejected))
+        .arg(int(State::Rejected))
+        .arg(int(State::AwaitingReview));
+}
+
+// An event is done once it has a completion date, as EventList::isDone reads it.
+const QString EventDone = QStringLiteral("coalesce(proekti.dat_isp_fact, '') <> ''");
+
+bool sameKey(const QVariant &value, const QVariant &wanted)
+{
+    return wanted.isNull() || (!value.isNull() && value.toLongLong() == wanted.toLongLong());
+}
+
+} // namespace
+
+// One grouped pass over the reports (by otcet_ispoln) gives each task its newest report and
+// whether any was accepted; no subquery runs per task.
+TaskOverviewList::TaskOverviewList(Database &db, QObject *parent)
+    : DataSet(db, QStringLiteral("DBOverview"),
+              QStringLiteral(
+                  "SELECT ispolniteli.id as id, proekti.id as id_proekti, proekti.name as name, proekti.id_tip as id_tip, "
+                  "S_razdel.tip_name as tip_name, proekti.id_prorektor as id_prorektor, supervisor.fio as supervisor_fio, "
+                  "ispolniteli.id_users as id_users, users.fio as fio, ispolniteli.opis as opis, ispolniteli.dat as dat, "
+                  "%1 as state, newest.dat as report_dat, proekti.dat_isp_fact as datt1, "
+                  // The deadline whose days are counted: none (one empty text for all, so they sort
+                  // together) once accepted or the event is done.
+                  "CASE WHEN %1 = %2 OR %3 THEN '' ELSE coalesce(ispolniteli.dat, '') END as days_dat\n"
+                  "FROM ispolniteli INNER JOIN proekti ON proekti.id = ispolniteli.id_proekti "
+                  "LEFT JOIN S_razdel ON S_razdel.id = proekti.id_tip "
+                  "LEFT JOIN users AS supervisor ON supervisor.id = proekti.id_prorektor "
+                  "LEFT JOIN users ON users.id = ispolniteli.id_users "
+                  "LEFT JOIN (SELECT otcet.id_ispoln as task, max(otcet.id) as newest, "
+                  "max(CASE WHEN otcet.good = %4 THEN 1 ELSE 0 END) as accepted FROM otcet GROUP BY otcet.id_ispoln) "
+                  "AS reports ON reports.task = ispolniteli.id "
+                  "LEFT JOIN otcet AS newest ON newest.id = reports.newest\n"
+                  "WHERE %5\n"
+                  "ORDER BY proekti.id DESC, ispolniteli.id")
+                  .arg(taskState())
+                  .arg(int(TaskState::Accepted))
+                  .arg(EventDone)
+                  .arg(int(ReportStatus::Accepted))
+                  .arg(OutOfBin),
+              columns({"id", "id_proekti", "name", "id_tip", "tip_name", "id_prorektor", "supervisor_fio", "id_users", "fio",
+                       "opis", "dat", "state", "report_dat", "datt1", "days_dat"}),
+              parent)
+{
+    setDateTextFields({QStringLiteral("dat"), QStringLiteral("report_dat"), QStringLiteral("datt1"), QStringLiteral("days_dat")});
+    setStatementOrder({QStringLiteral("id_proekti DESC"), QStringLiteral("id")});
+    // The counts follow every change of the rows and of the filters.
+    connect(this, &QAbstractItemModel::modelReset, this, &TaskOverviewList::workloadChanged);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &TaskOverviewList::workloadChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &TaskOverviewList::workloadChanged);
+    connect(this, &QAbstractItemModel::dataChanged, this, &TaskOverviewList::workloadChanged);
+    connect(this, &DataSet::closed, this, &TaskOverviewList::workloadChanged);
+    setFilters({});
+}
+
+QString TaskOverviewList::stateName(TaskState state)
+{
+    switch (state) {
+    case TaskState::NoReport:
+        return QStringLiteral("Нет отчета");
+    case TaskState::AwaitingReview:
+        return QStringLiteral("Ждет проверки");
+    case TaskState::Rejected:
+        return QStringLiteral("Отклонен");
+    case TaskState::Accepted:
+        return QStringLiteral("Принят");
+    }
+    return {};
+}
+
+QString TaskOverviewList::stateText(const QString &storedState)
+{
+    return stateName(TaskState(storedState.toInt()));
+}
+
+QString TaskOverviewList::daysText(const QString &countedDeadline)
+{
+    const std::optional<qint64> days = assignments::daysLeft(countedDeadline);
+    return days ? QString::number(*days) : QString();
+}
+
+void TaskOverviewList::setFilters(const Filters &filters)
+{
+    m_filters = filters;
+    m_searchForm = searchForm(filters.search.trimmed());
+    m_today = QDate::currentDate();
+    setRowTest([this](const StoredRow &row) { return passes(row); });
+}
+
+bool TaskOverviewList::inScope(const StoredRow &row) const
+{
+    const Filters &f = m_filters;
+    return sameKey(row[Section], f.section) && sameKey(row[Supervisor], f.supervisor)
+        && (f.showDoneEvents || row[DoneDate].toString().isEmpty());
+}
+
+QVector<TaskOverviewList::Workload> TaskOverviewList::workload() const
+{
+    if (!isOpen())
+        return {};
+    QHash<qint64, Workload> counts;
+    for (const StoredRow &row : storedRows())
+        if (inScope(row))
+            countWorkload(row, counts);
+    QVector<Workload> all(counts.cbegin(), counts.cend());
+    std::sort(all.begin(), all.end(), [](const Workload &a, const Workload &b) {
+        const int byName = compareCells(a.name, b.name, false);
+        return byName != 0 ? byName < 0 : a.executor.toLongLong() < b.executor.toLongLong();
+    });
+    return all;
+}
+
+bool TaskOverviewList::passes(const StoredRow &row) const
+{
+    const Filters &f = m_filters;
+    if (!inScope(row))
+        return false;
+    if (!sameKey(row[Executor], f.executor))
+        return false;
+    if (f.state && TaskState(row[State].toInt()) != *f.state)
+        return false;
+    if (f.overdueOnly || f.dueWithinDays) {
+        const std::optional<qint64> days = assignments::daysLeft(row[DaysDeadline].toString(), m_today);
+        if (!days || (f.overdueOnly && *days >= 0) || (f.dueWithinDays && (*days < 0 || *days > *f.dueWithinDays)))
+            return false;
+    }
+    return m_searchForm.isEmpty() || searchForm(row[EventName].toString()).contains(m_searchForm)
+        || searchForm(row[Text].toString()).contains(m_searchForm);
+}
+
+void TaskOverviewList::countWorkload(const StoredRow &row, QHash<qint64, Workload> &counts) const
+{
+    const QVariant &executor = row[Executor];
+    Workload &w = counts[executor.toLongLong()];
+    if (w.executor.isNull()) {
+        w.executor = executor;
+        w.name = row[ExecutorName].toString();
+    }
+    const TaskState state = TaskState(row[State].toInt());
+    if (state == TaskState::Accepted || !row[DoneDate].toString().isEmpty())
+        return;
+    ++w.open;
+    if (assignments::isPast(row[DaysDeadline].toString(), m_today))
+        ++w.overdue;
+    switch (state) {
+    case TaskState::AwaitingReview:
+        ++w.awaitingReview;
+        break;
+    case TaskState::Rejected:
+        ++w.rejected;
+        break;
+    case TaskState::NoReport:
+    case TaskState::Accepted:
+        break;
+    }
+}
+
+bool TaskOverviewList::isOverdue(int row, const QDate &today) const
+{
+    return assignments::isPast(value(row, DaysDeadline).toString(), today);
+}
+
+std::optional<qint64> TaskOverviewList::daysLeft(int row, const QDate &today) const
+{
+    return assignments::daysLeft(value(row, DaysDeadline).toString(), today);
+}
 
 } // namespace lantira

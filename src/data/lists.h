@@ -3,6 +3,10 @@
 #include "dataset.h"
 #include "reportstatus.h"
 
+#include <QDate>
+
+#include <optional>
+
 namespace lantira {
 
 // The lists the windows show, each with its columns as an enum (the enumerator is the column's
@@ -52,6 +56,28 @@ public:
     // Only the events of one section (while filtered), or all of them again.
     void showSection(const QVariant &section);
     void showAllSections();
+    // Only the events whose name contains `text`, both in their search form (searchForm in
+    // text.h), within the section shown; an empty or blank text shows every event. Kept through
+    // every re-reading, the current row too while it still matches (else the first match is).
+    void setSearch(const QString &text);
+    QString search() const { return m_search; }
+    bool isSearched() const { return !m_wanted.isEmpty(); }
+
+private:
+    bool nameMatches(const StoredRow &row) const;
+
+    QString m_search;
+    // The trimmed search form of m_search; empty while nothing is searched.
+    QString m_wanted;
+    // Each name's search form by event key, made when the row is first searched (folding 200,000
+    // names at every keystroke took 0.2 s) and kept while a search is set; a name that changed
+    // since is folded again.
+    struct FoldedName
+    {
+        QString name;
+        QString folded;
+    };
+    mutable QHash<qlonglong, FoldedName> m_foldedNames;
 };
 
 // The tasks of one person with their events (DBPrIsp), in the order they were given.
@@ -192,6 +218,91 @@ public:
     QString name() const { return field(Name).toString(); }
     qint64 documentBytes(int row) const { return value(row, DocumentBytes).toLongLong(); }
     int rowOf(const QVariant &event) const { return findRow(Key, event); }
+};
+
+// Every task of every event (not in the bin), newest events first, each task with the state of its
+// reports: the supervisor's overview. Filtered in memory (setFilters), so a change of a filter
+// reads nothing; the workload per executor is counted from the same rows.
+class TaskOverviewList final : public DataSet
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        Key, Event, EventName, Section, SectionName, Supervisor, SupervisorName, Executor, ExecutorName, Text,
+        Deadline, State, ReportDate, DoneDate, DaysDeadline
+    };
+
+    // Where a task stands: accepted once any of its reports is; otherwise by its newest report.
+    enum class TaskState { NoReport = 0, AwaitingReview = 1, Rejected = 2, Accepted = 3 };
+    static QString stateName(TaskState state);
+    // The words of a State cell as a grid shows its text.
+    static QString stateText(const QString &storedState);
+    // A DaysDeadline cell as a grid shows it: the days left, negative when overdue; empty when
+    // they are not counted (accepted, the event done).
+    static QString daysText(const QString &countedDeadline);
+
+    // The filters combine; a null key or an unset choice lets every row through.
+    struct Filters
+    {
+        QVariant section;
+        QVariant supervisor;
+        QVariant executor;
+        std::optional<TaskState> state;
+        bool overdueOnly = false;
+        // The deadline lies from today to today + this many days (not accepted); none: off.
+        std::optional<int> dueWithinDays;
+        bool showDoneEvents = false;
+        // Event names and task texts containing it (searchForm); empty: off.
+        QString search;
+    };
+
+    // An executor's open tasks (not accepted, on an open event) and, among them, the overdue ones,
+    // those whose newest report waits for review, and those rejected that wait for a new version.
+    struct Workload
+    {
+        QVariant executor;
+        QString name;
+        int open = 0;
+        int overdue = 0;
+        int awaitingReview = 0;
+        int rejected = 0;
+    };
+
+    TaskOverviewList(Database &db, QObject *parent);
+
+    // Shows only the rows through every filter, at once and after every re-reading.
+    void setFilters(const Filters &filters);
+    const Filters &filters() const { return m_filters; }
+    // Per executor, by name, the tasks through the section, supervisor and done-event filters
+    // (not the executor, state, deadline and search ones), as the rows were last read.
+    QVector<Workload> workload() const;
+
+    QVariant key(int row) const { return value(row, Key); }
+    QVariant key() const { return field(Key); }
+    QVariant event(int row) const { return value(row, Event); }
+    QVariant event() const { return field(Event); }
+    TaskState state(int row) const { return TaskState(value(row, State).toInt()); }
+    bool isEventDone(int row) const { return !value(row, DoneDate).toString().isEmpty(); }
+    // Not accepted, on an open event, and the deadline has passed.
+    bool isOverdue(int row, const QDate &today = QDate::currentDate()) const;
+    // Days to the deadline (negative when overdue); none for an accepted task or a done event.
+    std::optional<qint64> daysLeft(int row, const QDate &today = QDate::currentDate()) const;
+    int rowOf(const QVariant &task) const { return findRow(Key, task); }
+
+signals:
+    // The counts of workload() changed with a re-reading or a filter.
+    void workloadChanged();
+
+private:
+    // Whether the row is in the workload's scope: the section, supervisor and done-event filters.
+    bool inScope(const StoredRow &row) const;
+    bool passes(const StoredRow &row) const;
+    void countWorkload(const StoredRow &row, QHash<qint64, Workload> &counts) const;
+
+    Filters m_filters;
+    QString m_searchForm;
+    QDate m_today;
 };
 
 } // namespace lantira

@@ -16,7 +16,8 @@ public:
     void share(int column, QVariant &cell)
     {
         Column &c = m_columns[column];
-        if (!c.on || cell.metaType().id() != QMetaType::QString)
+        // A NULL stays NULL: shared, it would become an empty text (and sort among the texts).
+        if (!c.on || cell.isNull() || cell.metaType().id() != QMetaType::QString)
             return;
         const QString text = cell.toString();
         ++c.tries;

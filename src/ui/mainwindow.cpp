@@ -23,17 +23,21 @@
 #include "projectcardwindow.h"
 #include "projecttaskswindow.h"
 #include "sectionswindow.h"
+#include "taskoverviewwindow.h"
 #include "windowparts.h"
 #include "yourtaskswindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -166,8 +170,10 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     // Beside the deletion whose events it keeps; its own picture would be the deletion's too.
     m_binButton = toolButton(toolbar, objectNames::mainWindow::BinButton, BinWindow::Caption, -1, 110);
     m_binButton->hide();
+    m_overviewButton = toolButton(toolbar, objectNames::mainWindow::OverviewButton, TaskOverviewWindow::Caption, -1, 110);
+    m_overviewButton->hide();
     m_tasksButton = toolButton(toolbar, objectNames::mainWindow::YourTasksButton, YourTasksCaption, -1, 145);
-    for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_binButton, m_tasksButton}) {
+    for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_binButton, m_overviewButton, m_tasksButton}) {
         // Each word of a caption fits beside a 32-pixel picture in the given widths at 14 pixels.
         QFont small = b->font();
         small.setPixelSize(14);
@@ -181,6 +187,7 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     connectCommand(m_deleteButton, &QPushButton::clicked, this, [this] { deleteEvent(); });
     m_deleteButton->setToolTip(DeleteEventHint);
     connectCommand(m_binButton, &QPushButton::clicked, this, [this] { showBin(); });
+    connectCommand(m_overviewButton, &QPushButton::clicked, this, [this] { showTaskOverview(); });
     connectCommand(m_tasksButton, &QPushButton::clicked, this, [this] { openYourTasks(); });
 }
 
@@ -221,7 +228,14 @@ void MainWindow::buildWorkArea()
     connect(m_sections, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_sectionsMenu->popup(m_sections->viewport()->mapToGlobal(pos)); });
 
-    m_grid = new DataGrid(m_splitter);
+    // The events, with their search box above them.
+    auto *events = new QWidget(m_splitter);
+    auto *column = new QVBoxLayout(events);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    buildSearch(events, column);
+    m_grid = new DataGrid(events);
+    column->addWidget(m_grid, 1);
     m_grid->setObjectName(objectNames::mainWindow::EventsGrid);
     m_grid->setAccessibleName(QStringLiteral("Мероприятия"));
     m_grid->setProperty("tag", 1006);
@@ -245,7 +259,7 @@ void MainWindow::buildWorkArea()
     connect(m_dm.events, &DataSet::currentRowChanged, this, &MainWindow::updateCommands);
 
     m_splitter->addWidget(m_sections);
-    m_splitter->addWidget(m_grid);
+    m_splitter->addWidget(events);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({280, 1254 - 280});
@@ -293,6 +307,58 @@ void MainWindow::buildWorkArea()
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
 }
 
+void MainWindow::buildSearch(QWidget *events, QVBoxLayout *column)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_search = new QLineEdit(events);
+    m_search->setObjectName(objectNames::mainWindow::EventSearch);
+    m_search->setPlaceholderText(QStringLiteral("Поиск по наименованию"));
+    m_search->setAccessibleName(QStringLiteral("Поиск мероприятий по наименованию"));
+    m_search->setToolTip(QStringLiteral("Поиск по наименованию (Ctrl+F)"));
+    m_search->setClearButtonEnabled(true);
+    // As wide whether or not the count shows beside it; narrower only in a narrow grid.
+    m_search->setMaximumWidth(480);
+    // Escape, Down and Enter have their own meaning here.
+    m_search->installEventFilter(this);
+    m_found = new QLabel(events);
+    m_found->setObjectName(objectNames::mainWindow::EventsFound);
+    m_found->hide();
+    row->addWidget(m_search, 4);
+    row->addWidget(m_found);
+    row->addStretch(1);
+    column->addLayout(row);
+    connectCommand(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_dm.events->setSearch(text);
+        showFound();
+    });
+    // The count follows every re-reading and section click.
+    connect(m_dm.events, &QAbstractItemModel::modelReset, this, &MainWindow::showFound);
+    connect(m_dm.events, &QAbstractItemModel::rowsInserted, this, &MainWindow::showFound);
+    connect(m_dm.events, &QAbstractItemModel::rowsRemoved, this, &MainWindow::showFound);
+
+    // From anywhere in this window, not in the windows it opens over it.
+    auto *find = new QAction(this);
+    find->setObjectName(objectNames::mainWindow::FindEventsItem);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(find);
+    connect(find, &QAction::triggered, this, [this] {
+        if (!m_supervisor)
+            return;
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+}
+
+void MainWindow::showFound()
+{
+    const bool searched = m_dm.events->isSearched();
+    m_found->setVisible(searched);
+    if (searched)
+        m_found->setText(EventsFoundNote.arg(m_dm.events->recordCount()));
+}
+
 void MainWindow::buildStatusBar()
 {
     QStatusBar *status = createStatusBar(this);
@@ -329,6 +395,10 @@ void MainWindow::buildMenus()
     file->addSeparator();
     connectCommand(m_exportAction, &QAction::triggered, this, [this] { exportEvents(); });
     connectCommand(m_printAction, &QAction::triggered, this, [this] { printEvents(); });
+    QAction *reminders = file->addAction(ReminderDaysCaption);
+    reminders->setObjectName(QStringLiteral("ReminderDays"));
+    connectCommand(reminders, &QAction::triggered, this, [this] { chooseReminderDays(); });
+    file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
     exit->setObjectName(objectNames::mainWindow::ExitItem);
     connectCommand(exit, &QAction::triggered, this, [this] { close(); });
@@ -346,6 +416,10 @@ void MainWindow::buildMenus()
     m_binAction->setObjectName(objectNames::mainWindow::BinItem);
     m_binAction->setVisible(false);
     connectCommand(m_binAction, &QAction::triggered, this, [this] { showBin(); });
+    m_overviewAction = event->addAction(TaskOverviewWindow::Caption);
+    m_overviewAction->setObjectName(objectNames::mainWindow::OverviewItem);
+    m_overviewAction->setVisible(false);
+    connectCommand(m_overviewAction, &QAction::triggered, this, [this] { showTaskOverview(); });
 
     QMenu *refs = bar->addMenu(QStringLiteral("&Справочники"));
     refs->setObjectName(objectNames::mainWindow::DirectoriesMenu);
@@ -379,6 +453,9 @@ void MainWindow::applyLayout(bool supervisor)
     // Only a supervisor deletes events, so only a supervisor has a bin.
     m_binAction->setVisible(supervisor);
     m_binButton->setVisible(supervisor);
+    // The overview is of events, which only a supervisor's layout lists.
+    m_overviewAction->setVisible(supervisor);
+    m_overviewButton->setVisible(supervisor);
     updateCommands();
 }
 
@@ -470,6 +547,21 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid && event->type() == QEvent::Resize)
         m_gridWidthBeforeStep = static_cast<QResizeEvent *>(event)->oldSize().width();
+    if (watched == m_search && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // Escape clears the text; in an empty box it does what it does elsewhere.
+        if (key == Qt::Key_Escape && !m_search->text().isEmpty()) {
+            if (event->type() == QEvent::KeyPress)
+                m_search->clear();
+            event->accept();
+            return true;
+        }
+        // On to the events found; Enter opens nothing by itself.
+        if (event->type() == QEvent::KeyPress && (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            m_grid->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -568,6 +660,15 @@ void MainWindow::showBin()
     m_windows.binWindow->exec();
 }
 
+void MainWindow::showTaskOverview()
+{
+    if (!m_supervisor)
+        return;
+    m_windows.taskOverviewWindow->setEventOpener([this](const QVariant &event) { openProjectTasksOf(event); });
+    m_windows.taskOverviewWindow->openOverview();
+    m_windows.taskOverviewWindow->exec();
+}
+
 void MainWindow::openProjectCard()
 {
     if (m_dm.events->currentRow() < 0)
@@ -606,21 +707,43 @@ void MainWindow::openYourTasksOn(const QVariant &task)
     m_windows.yourTasksWindow->exec();
 }
 
-void MainWindow::openProjectCardOf(const QVariant &event)
+bool MainWindow::showInEventsList(const QVariant &event)
 {
-    // Only the supervisor's layout lists the events the card is opened from.
+    // Only the supervisor's layout lists the events the card and the tasks window are opened from.
     if (!m_supervisor)
-        return;
+        return false;
     if (!m_dm.events->locateEvent(event)) {
-        // Not in the section shown, or new since the list was read.
+        // Not in the section shown, not among the events searched, or new since the list was read.
         showAllSections();
+        m_search->clear();
         m_dm.events->refresh();
         if (!m_dm.events->locateEvent(event)) {
             events::ensureExists(m_dm.db(), event);
-            return;
+            return false;
         }
     }
-    openProjectCard();
+    return true;
+}
+
+void MainWindow::openProjectCardOf(const QVariant &event)
+{
+    if (showInEventsList(event))
+        openProjectCard();
+}
+
+void MainWindow::openProjectTasksOf(const QVariant &event)
+{
+    if (showInEventsList(event))
+        openProjectTasks();
+}
+
+void MainWindow::chooseReminderDays()
+{
+    bool ok = false;
+    const int days = QInputDialog::getInt(this, ReminderDaysCaption.chopped(1), ReminderDaysLabel, NoticeCenter::reminderDays(), 0,
+                                          NoticeCenter::MaxReminderDays, 1, &ok);
+    if (ok)
+        NoticeCenter::setReminderDays(days);
 }
 
 void MainWindow::startNotices(ChangeWatcher &watcher, Notifier *notifier)

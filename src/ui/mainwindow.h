@@ -6,9 +6,11 @@
 class QAction;
 class QFileDialog;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class QVBoxLayout;
 class QWidget;
 
 namespace lantira {
@@ -26,6 +28,7 @@ class Notifier;
 class ProjectCardWindow;
 class ProjectTasksWindow;
 class SectionsWindow;
+class TaskOverviewWindow;
 struct Session;
 class YourTasksWindow;
 
@@ -43,6 +46,7 @@ struct SecondaryWindows
     ProjectTasksWindow *projectTasksWindow = nullptr;
     EditEventWindow *editEventWindow = nullptr;
     BinWindow *binWindow = nullptr;
+    TaskOverviewWindow *taskOverviewWindow = nullptr;
 };
 
 // The described object names of Form1's controls: the window sets them, tests find the controls by them.
@@ -57,6 +61,9 @@ inline constexpr QLatin1String YourTasksButton{"sBitBtn8"};
 inline constexpr QLatin1String Splitter{"sSplitter1"};
 inline constexpr QLatin1String SectionsList{"sDBLookupListBox1"};
 inline constexpr QLatin1String EventsGrid{"sDBGrid1"};
+inline constexpr QLatin1String EventSearch{"EventSearch"};
+inline constexpr QLatin1String EventsFound{"EventsFound"};
+inline constexpr QLatin1String FindEventsItem{"FindEvents"};
 inline constexpr QLatin1String EventsMenu{"PopupMenu1"};
 inline constexpr QLatin1String EditEventItem{"EditEvent"};
 inline constexpr QLatin1String OpenCardItem{"N10"};
@@ -69,6 +76,8 @@ inline constexpr QLatin1String ExitItem{"N8"};
 inline constexpr QLatin1String EventMenu{"EventMenu"};
 inline constexpr QLatin1String BinItem{"BinItem"};
 inline constexpr QLatin1String BinButton{"BinButton"};
+inline constexpr QLatin1String OverviewItem{"OverviewItem"};
+inline constexpr QLatin1String OverviewButton{"OverviewButton"};
 inline constexpr QLatin1String DirectoriesMenu{"N1"};
 inline constexpr QLatin1String SectionsItem{"N4"};
 inline constexpr QLatin1String FileTypesItem{"N5"};
@@ -92,6 +101,7 @@ public:
     bool isSupervisorLayout() const { return m_supervisor; }
 
     DataGrid *eventsGrid() const { return m_grid; }
+    QLineEdit *eventSearch() const { return m_search; }
     LookupListBox *sectionsList() const { return m_sections; }
     QSplitter *splitter() const { return m_splitter; }
     QMenu *eventsMenu() const { return m_popup; }
@@ -116,6 +126,8 @@ public:
     // Under it: events::BinDetails.
     // The sections list's command that shows every event again.
     static inline const QString AllSections = QStringLiteral("Все разделы");
+    // Beside the search box while it holds a text: how many events it finds.
+    static inline const QString EventsFoundNote = QStringLiteral("Найдено: %1");
 
     // After login: tells the summary of what happened while the person was away, then each new
     // notice through `notifier` (taken over) whenever `watcher` notices other copies' changes.
@@ -131,14 +143,22 @@ public:
     void deleteEvent();
     // The person's bin of deleted events (the supervisor's layout only).
     void showBin();
+    // Every task of every event, with each executor's workload (the supervisor's layout only).
+    void showTaskOverview();
     void openProjectCard();
     void openProjectTasks();
     void openYourTasks();
     // The tasks window with `task` current; the card of `event`, shown in the list first.
     void openYourTasksOn(const QVariant &task);
     void openProjectCardOf(const QVariant &event);
+    // The tasks window of `event`, shown in the list first.
+    void openProjectTasksOf(const QVariant &event);
     void showSections();
     void showAbout();
+    // "Файл" → "Напоминать о сроках…": the days before a deadline its executor is reminded.
+    void chooseReminderDays();
+    static inline const QString ReminderDaysCaption = QStringLiteral("Напоминать о сроках…");
+    static inline const QString ReminderDaysLabel = QStringLiteral("За сколько дней до срока напоминать о задаче:");
     void filterBySection(const QVariant &sectionKey);
     // The events list as shown (section filter and sort): to a CSV file, or to print.
     void exportEvents();
@@ -158,6 +178,9 @@ protected:
 private:
     void buildToolbar(QWidget *toolbar);
     void buildWorkArea();
+    // The search box and its count of events found, the first row of `events`.
+    void buildSearch(QWidget *events, QVBoxLayout *column);
+    void showFound();
     void buildStatusBar();
     void buildMenus();
     void updateCommands();
@@ -166,6 +189,9 @@ private:
     QString currentUrlText() const;
     // Refused when another copy deleted the current event; the list is re-read first.
     bool currentEventExists();
+    // Makes `event` current in the events list, showing every section when it is not listed;
+    // false when it is not there (refused when another copy deleted it).
+    bool showInEventsList(const QVariant &event);
     void showUnseenTasks(int count);
 
     DataModule &m_dm;
@@ -179,6 +205,8 @@ private:
     LookupListBox *m_sections = nullptr;
     QSplitter *m_splitter = nullptr;
     DataGrid *m_grid = nullptr;
+    QLineEdit *m_search = nullptr;
+    QLabel *m_found = nullptr;
     QPushButton *m_addButton = nullptr;
     QPushButton *m_editButton = nullptr;
     QPushButton *m_deleteButton = nullptr;
@@ -191,6 +219,8 @@ private:
     QAction *m_deleteAction = nullptr;
     QAction *m_binAction = nullptr;
     QPushButton *m_binButton = nullptr;
+    QAction *m_overviewAction = nullptr;
+    QPushButton *m_overviewButton = nullptr;
     QAction *m_editAction = nullptr;
     ListRefresher *m_refresher = nullptr;
     QLabel *m_hint = nullptr;
