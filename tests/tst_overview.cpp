@@ -343,28 +343,34 @@ void OverviewWindowTest::enterOpensTheEventsTasks()
     // The main window shows another section than the event's.
     p.main.filterBySection(t.science);
     QCOMPARE(p.dm.events->rowOf(t.gala), -1);
+    // The second task of the event is the one chosen.
+    const qint64 stage = t.ws.addTask(t.gala, t.first, QStringLiteral("Сцена"), QDate::currentDate().addDays(12).toString(QStringLiteral("dd.MM.yyyy")));
     QVariant opened;
     QVariant current;
+    QVariant currentTask;
     QStringList afterwards;
     p.inOverview([&](TaskOverviewWindow &w) {
         QTimer::singleShot(0, &w, [&] {
             if (auto *tasks = qobject_cast<ProjectTasksWindow *>(QApplication::activeModalWidget())) {
                 opened = tasks->assignments()->event();
                 current = p.dm.events->key();
+                currentTask = tasks->assignments()->key(tasks->assignments()->currentRow());
                 // A change made there shows in the overview once it closes.
                 t.ws.addReport(t.light, t.second, int(ReportStatus::New));
                 tasks->reject();
             }
         });
-        QVERIFY(w.overview()->locate(TaskOverviewList::Key, t.light));
+        QVERIFY(w.overview()->locate(TaskOverviewList::Key, stage));
         QVERIFY(activate(&w));
         w.grid()->setFocus();
         QTest::keyClick(w.grid(), Qt::Key_Return);
         afterwards = w.grid()->shownRows().first();
-        QCOMPARE(w.overview()->key().toLongLong(), t.light);
+        QCOMPARE(w.overview()->key().toLongLong(), stage);
     });
     QCOMPARE(opened.toLongLong(), t.gala);
     QCOMPARE(current.toLongLong(), t.gala);
+    // On the task chosen in the overview.
+    QCOMPARE(currentTask.toLongLong(), stage);
     QCOMPARE(afterwards.at(6), QStringLiteral("Ждет проверки"));
 }
 

@@ -664,7 +664,8 @@ void MainWindow::showTaskOverview()
 {
     if (!m_supervisor)
         return;
-    m_windows.taskOverviewWindow->setEventOpener([this](const QVariant &event) { openProjectTasksOf(event); });
+    m_windows.taskOverviewWindow->setEventOpener(
+        [this](const QVariant &event, const QVariant &task) { openProjectTasksOf(event, task); });
     m_windows.taskOverviewWindow->openOverview();
     m_windows.taskOverviewWindow->exec();
 }
@@ -731,10 +732,14 @@ void MainWindow::openProjectCardOf(const QVariant &event)
         openProjectCard();
 }
 
-void MainWindow::openProjectTasksOf(const QVariant &event)
+void MainWindow::openProjectTasksOf(const QVariant &event, const QVariant &task)
 {
-    if (showInEventsList(event))
-        openProjectTasks();
+    if (!showInEventsList(event) || m_dm.events->currentRow() < 0)
+        return;
+    currentEventExists();
+    m_windows.projectTasksWindow->openForEvent(m_dm.events->key(), currentUrlText());
+    m_windows.projectTasksWindow->showTask(task);
+    m_windows.projectTasksWindow->exec();
 }
 
 void MainWindow::chooseReminderDays()

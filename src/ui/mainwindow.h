@@ -151,8 +151,8 @@ public:
     // The tasks window with `task` current; the card of `event`, shown in the list first.
     void openYourTasksOn(const QVariant &task);
     void openProjectCardOf(const QVariant &event);
-    // The tasks window of `event`, shown in the list first.
-    void openProjectTasksOf(const QVariant &event);
+    // The tasks window of `event`, shown in the list first, with `task` current.
+    void openProjectTasksOf(const QVariant &event, const QVariant &task = {});
     void showSections();
     void showAbout();
     // "Файл" → "Напоминать о сроках…": the days before a deadline its executor is reminded.

@@ -327,6 +327,12 @@ void ProjectTasksWindow::openForEvent(const QVariant &eventId, const QString &ur
     updateAddControls();
 }
 
+void ProjectTasksWindow::showTask(const QVariant &task)
+{
+    if (const int row = task.isNull() ? -1 : m_assignments->rowOf(task); row >= 0)
+        m_assignments->setCurrentRow(row);
+}
+
 void ProjectTasksWindow::addTasks()
 {
     if (m_eventId.isNull() || !m_eventId.isValid())

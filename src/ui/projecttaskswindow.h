@@ -53,6 +53,8 @@ public:
     void openForEvent(const QVariant &eventId, const QString &url);
 
     AssignmentList *assignments() const { return m_assignments; }
+    // Makes `task` the current one of the list, when it is there.
+    void showTask(const QVariant &task);
     StagingList *staging() const { return m_staging; }
     QFileDialog *saveDialog() const { return m_saveDialog; }
     // The status bar's note of why nothing can be added or changed here; empty on one's own open event.

@@ -398,7 +398,7 @@ void TaskOverviewWindow::openCurrentEvent()
     if (m_overview->currentRow() < 0 || !m_opener)
         return;
     const QVariant task = m_overview->key();
-    m_opener(m_overview->event());
+    m_opener(m_overview->event(), task);
     // What was changed there shows here, on the same task.
     m_overview->refresh();
     m_overview->locate(TaskOverviewList::Key, task);

@@ -77,7 +77,7 @@ public:
     TaskOverviewWindow(DataModule &dm, const Session &session, QWidget *parent = nullptr);
 
     // Who opens an event's window for a chosen task: the main window, the only opener.
-    void setEventOpener(std::function<void(const QVariant &event)> opener) { m_opener = std::move(opener); }
+    void setEventOpener(std::function<void(const QVariant &event, const QVariant &task)> opener) { m_opener = std::move(opener); }
 
     // Reads every task with the filters set as a supervisor starts: their own events, open ones only.
     void openOverview();
@@ -106,7 +106,7 @@ private:
 
     DataModule &m_dm;
     const Session &m_session;
-    std::function<void(const QVariant &)> m_opener;
+    std::function<void(const QVariant &event, const QVariant &task)> m_opener;
     TaskOverviewList *m_overview = nullptr;
     QTabWidget *m_tabs = nullptr;
     DataGrid *m_grid = nullptr;
