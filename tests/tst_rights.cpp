@@ -569,6 +569,7 @@ private slots:
                                                               + QStringLiteral("_supervisor");
             // The marks of reminders are not there yet.
             old.exec(QStringLiteral("DROP TABLE lantira_reminded"));
+            old.exec(QStringLiteral("DROP INDEX proekti_prorektor"));
             if (fromVersion < 6) {
                 // What the bin brought is not there yet: its tables, functions, policies and grants.
                 for (const QString &trigger : schema::journalTriggerNames().mid(4))

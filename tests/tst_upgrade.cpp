@@ -89,6 +89,7 @@ struct OldDatabase
         // of a move.
         // Version 7 added the marks of reminders given.
         db.exec(QStringLiteral("DROP TABLE lantira_reminded"));
+        db.exec(QStringLiteral("DROP INDEX proekti_prorektor"));
         if (version < 6) {
             for (const QString &trigger : schema::journalTriggerNames().mid(4))
                 db.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger));

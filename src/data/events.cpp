@@ -77,8 +77,23 @@ QString supervisorName(const QVariant &fio)
 }
 
 // An event in the bin is gone for every change but its restoring and erasing.
-const QString NotInBinCondition =
-    QStringLiteral("NOT EXISTS (SELECT 1 FROM lantira_bin WHERE lantira_bin.id_proekti = proekti.id)");
+const QString InBinCondition = schema::inBin(QStringLiteral("proekti.id"));
+const QString NotInBinCondition = QStringLiteral("NOT ") + InBinCondition;
+
+// Refused with `missing` unless the event is there, in the bin or out of it as `inBin` says, and
+// unless `person` supervises it.
+void ensureSupervisorOf(Database &db, const QVariant &eventId, qint64 person, bool inBin, const QString &missing)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT proekti.name, proekti.id_prorektor, users.fio FROM proekti "
+                                         "LEFT JOIN users ON users.id = proekti.id_prorektor WHERE proekti.id=:p1 AND ")
+                              + (inBin ? InBinCondition : NotInBinCondition),
+                          {{QStringLiteral("p1"), eventId}});
+    if (!q.next())
+        throw Refused(missing);
+    if (!supervises(q.value(1), person))
+        throw Refused(NotSupervisor.arg(q.value(0).toString(), supervisorName(q.value(2))));
+    q.finish();
+}
 
 bool exists(Database &db, const QVariant &eventId)
 {
@@ -115,14 +130,7 @@ void ensureExists(Database &db, const QVariant &eventId)
 
 void ensureSupervisedBy(Database &db, const QVariant &eventId, qint64 person)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT proekti.name, proekti.id_prorektor, users.fio FROM proekti "
-                                         "LEFT JOIN users ON users.id = proekti.id_prorektor WHERE proekti.id=:p1 AND ")
-                              + NotInBinCondition,
-                          {{QStringLiteral("p1"), eventId}});
-    if (!q.next())
-        throw Refused(Gone);
-    if (!supervises(q.value(1), person))
-        throw Refused(NotSupervisor.arg(q.value(0).toString(), supervisorName(q.value(2))));
+    ensureSupervisorOf(db, eventId, person, false, Gone);
 }
 
 QString changeRefusal(const EventList &events, qint64 person)
@@ -310,15 +318,7 @@ namespace {
 // The bin's event as its supervisor finds it there: refused unless it is in the bin and theirs.
 void ensureBinnedFor(Database &db, const QVariant &eventId, qint64 person)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT proekti.name, proekti.id_prorektor, users.fio FROM lantira_bin "
-                                         "INNER JOIN proekti ON proekti.id = lantira_bin.id_proekti "
-                                         "LEFT JOIN users ON users.id = proekti.id_prorektor WHERE lantira_bin.id_proekti=:p1"),
-                          {{QStringLiteral("p1"), eventId}});
-    if (!q.next())
-        throw Refused(NotInBin);
-    if (!supervises(q.value(1), person))
-        throw Refused(NotSupervisor.arg(q.value(0).toString(), supervisorName(q.value(2))));
-    q.finish();
+    ensureSupervisorOf(db, eventId, person, true, NotInBin);
 }
 
 // Erases one event and what hangs on it. The journal's row of the erasing is written for the
@@ -418,27 +418,6 @@ BinCounts countBin(Database &db, int days)
                       .toLongLong();
     tx.commit();
     return c;
-}
-
-qint64 binDocumentBytes(Database &db, qint64 person)
-{
-    const QString binned = QStringLiteral("SELECT lantira_bin.id_proekti FROM lantira_bin INNER JOIN proekti ON proekti.id = "
-                                          "lantira_bin.id_proekti WHERE proekti.id_prorektor=:p1");
-    const QVariantMap p{{QStringLiteral("p1"), person}};
-    Transaction tx(db, Transaction::Reading);
-    const qint64 orders =
-        db.scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1 WHERE owner IN (%2)")
-                      .arg(documentColumns(DocumentSlot::EventOrder).store, binned),
-                  p)
-            .toLongLong();
-    const qint64 reports =
-        db.scalar(QStringLiteral("SELECT coalesce(sum(length(bytes)), 0) FROM %1 WHERE owner IN (SELECT otcet.id FROM otcet "
-                                 "INNER JOIN ispolniteli ON ispolniteli.id = otcet.id_ispoln WHERE ispolniteli.id_proekti IN (%2))")
-                      .arg(documentColumns(DocumentSlot::ReportFile).store, binned),
-                  p)
-            .toLongLong();
-    tx.commit();
-    return orders + reports;
 }
 
 bool markDone(Database &db, const QVariant &eventId, qint64 person)

@@ -160,8 +160,6 @@ struct BinCounts
 BinCounts countBin(Database &db, int days);
 // The note of the journal's row of such an erasing (%1: the days).
 inline const QString PurgedNote = QStringLiteral("Удалено из корзины по сроку хранения (%1 дн.)");
-// The documents of every event in `person`'s bin, in bytes.
-qint64 binDocumentBytes(Database &db, qint64 person);
 
 // Stores today as the event's completion date unless a date is stored already (another copy
 // may have stored it first): a stored date is never replaced. Returns whether this call stored it.

@@ -17,7 +17,7 @@ const QString LatestNote = QStringLiteral(
     "(SELECT judged.note FROM lantira_journal AS judged WHERE judged.id_otcet = otcet.id ORDER BY judged.id DESC LIMIT 1)");
 
 // An event in the bin is in no list but the bin's.
-const QString OutOfBin = QStringLiteral("NOT EXISTS (SELECT 1 FROM lantira_bin WHERE lantira_bin.id_proekti = proekti.id)");
+const QString OutOfBin = QStringLiteral("NOT ") + schema::inBin(QStringLiteral("proekti.id"));
 
 QStringList columns(std::initializer_list<const char *> names)
 {

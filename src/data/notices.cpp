@@ -121,16 +121,10 @@ namespace {
 // A deadline (dd.MM.yyyy) as text that sorts as its day, in SQL both engines run.
 const QString DeadlineOrder = QStringLiteral("substr(i.dat, 7, 4) || substr(i.dat, 4, 2) || substr(i.dat, 1, 2)");
 // A task that still waits for its result: no accepted report, its event open and not in the bin.
-const QString StillOpen = QStringLiteral(
-    "(p.dat_isp_fact IS NULL OR p.dat_isp_fact = '') AND NOT EXISTS (SELECT 1 FROM lantira_bin b WHERE b.id_proekti = p.id) "
-    "AND NOT EXISTS (SELECT 1 FROM otcet o WHERE o.id_ispoln = i.id AND o.good = :p3) AND i.dat LIKE '__.__.____'");
+const QString StillOpen = QStringLiteral("(p.dat_isp_fact IS NULL OR p.dat_isp_fact = '') AND NOT ") + schema::inBin(QStringLiteral("p.id"))
+    + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM otcet o WHERE o.id_ispoln = i.id AND o.good = :p3) AND i.dat LIKE '__.__.____'");
 
 } // namespace
-
-bool isReminder(const Notice &notice)
-{
-    return notice.kind == Kind::DueSoon || notice.kind == Kind::Overdue || notice.kind == Kind::SupervisedOverdue;
-}
 
 QVector<Notice> remindersFor(Database &db, qint64 person, int days, const QDate &today)
 {

@@ -64,8 +64,6 @@ constexpr int DefaultReminderDays = 3;
 QVector<Notice> remindersFor(Database &db, qint64 person, int days, const QDate &today);
 // Stores that `person` was given these reminders.
 void storeReminded(Database &db, qint64 person, const QVector<Notice> &reminders);
-// Whether a notice is a reminder of a deadline.
-bool isReminder(const Notice &notice);
 
 // A notice's title and text for the desktop, and the login's summary of several (what happened,
 // then the reminders).

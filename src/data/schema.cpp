@@ -178,10 +178,12 @@ const Table &table(const QString &name)
 
 namespace {
 
-// A reminder is given once.
-QString reminderIndex()
+// A reminder is given once; a supervisor's overdue tasks are found from their events (without it,
+// every task of the database was read: about a second at 600,000 tasks).
+QStringList reminderIndexes()
 {
-    return QStringLiteral("CREATE UNIQUE INDEX lantira_reminded_once ON lantira_reminded (person, task, kind)");
+    return {QStringLiteral("CREATE UNIQUE INDEX lantira_reminded_once ON lantira_reminded (person, task, kind)"),
+            QStringLiteral("CREATE INDEX proekti_prorektor ON proekti (id_prorektor)")};
 }
 
 // An event is in the bin once; the settings are found by name.
@@ -233,7 +235,7 @@ QStringList statements(const EngineFace &engine)
         << QStringLiteral("CREATE INDEX ispolniteli_users ON ispolniteli (id_users)")
         << QStringLiteral("CREATE INDEX otcet_ispoln ON otcet (id_ispoln)")
         << QStringLiteral("CREATE INDEX proekti_plan ON proekti (dat_isp_plan)");
-    return all + journalStatements(engine) + engine.schemaStamp();
+    return all + binIndexes() + reminderIndexes() + journalStatements(engine) + engine.schemaStamp();
 }
 
 namespace {
@@ -340,7 +342,7 @@ QStringList journalStatements(const EngineFace &engine)
     return QStringList{QStringLiteral("CREATE INDEX lantira_journal_event ON lantira_journal (id_proekti)"),
                        QStringLiteral("CREATE INDEX lantira_journal_report ON lantira_journal (id_otcet)"),
                        QStringLiteral("CREATE UNIQUE INDEX lantira_seen_person ON lantira_seen (person)")}
-        + binIndexes() + QStringList{reminderIndex()} + engine.journalTriggers(journalTriggers(engine));
+        + engine.journalTriggers(journalTriggers(engine));
 }
 
 QStringList editJournalStatements(const EngineFace &engine)
@@ -351,9 +353,14 @@ QStringList editJournalStatements(const EngineFace &engine)
     return all + engine.journalTriggers({journalTriggers(engine).at(3)});
 }
 
+QString inBin(const QString &event)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM lantira_bin WHERE lantira_bin.id_proekti = %1)").arg(event);
+}
+
 QStringList reminderStatements(const EngineFace &engine)
 {
-    return {tableStatement(table(QStringLiteral("lantira_reminded")), engine), reminderIndex()};
+    return QStringList{tableStatement(table(QStringLiteral("lantira_reminded")), engine)} + reminderIndexes();
 }
 
 QStringList correctionStatements(const EngineFace &engine)

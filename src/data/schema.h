@@ -144,6 +144,9 @@ QStringList editJournalStatements(const EngineFace &engine);
 // replaced orders' parts and the triggers that journal an order replaced, a task changed or
 // removed, and an event moved to the bin, restored or erased.
 QStringList correctionStatements(const EngineFace &engine);
+// Whether the event whose key is the SQL expression `event` lies in the bin, as SQL: such an event
+// is in no list but the bin's.
+QString inBin(const QString &event);
 // What a database of the version before reminders gets: the table of the reminders given.
 QStringList reminderStatements(const EngineFace &engine);
 

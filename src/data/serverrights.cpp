@@ -38,6 +38,14 @@ QString raise(const QString &message)
     return QStringLiteral("RAISE EXCEPTION USING ERRCODE = '%1', MESSAGE = %2;").arg(RuleState, literal(message));
 }
 
+// A refusal whose message holds "%1", filled in by the text of the expression `value`. Built by
+// concatenation: the message's own "%1" must reach the server as it is.
+QString raiseFilled(const QString &message, const QString &value)
+{
+    return QStringLiteral("RAISE EXCEPTION USING ERRCODE = '") + RuleState + QStringLiteral("', MESSAGE = replace(") + literal(message)
+        + QStringLiteral(", '%1', ") + value + QStringLiteral(");");
+}
+
 PGconn *connectionOf(QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -54,7 +62,6 @@ QString reportRules(const QString &schema, const QString &personSession, const R
     const QString fresh = QString::number(int(ReportStatus::New));
     const QString accepted = QString::number(int(ReportStatus::Accepted));
     const QString rejected = QString::number(int(ReportStatus::Rejected));
-    const QString numbered = QStringLiteral("RAISE EXCEPTION USING ERRCODE = '") + RuleState + QStringLiteral("', MESSAGE = replace(");
     return QStringLiteral("CREATE OR REPLACE FUNCTION lantira_report_rules() RETURNS trigger LANGUAGE plpgsql "
                           "SET search_path = ") + schema + QStringLiteral(", pg_temp AS $$ DECLARE newest RECORD; highest BIGINT; BEGIN "
                           "IF NOT (") + personSession + QStringLiteral(") THEN IF tg_op = 'DELETE' THEN RETURN old; END IF; RETURN new; END IF; "
@@ -66,15 +73,17 @@ QString reportRules(const QString &schema, const QString &personSession, const R
                          "IF FOUND AND coalesce(newest.good, 0) = ") + accepted + QStringLiteral(" THEN ") + raise(t.newestAccepted)
         + QStringLiteral(" END IF; IF FOUND AND coalesce(newest.good, 0) <> ") + rejected + QStringLiteral(" THEN ") + raise(t.newestAwaitsReview)
         + QStringLiteral(" END IF; SELECT max(coalesce(ver, 1)) INTO highest FROM otcet WHERE id_ispoln = new.id_ispoln; "
-                         "IF new.ver IS DISTINCT FROM coalesce(highest, 0) + 1 THEN ") + numbered + literal(t.wrongVersion)
-        + QStringLiteral(", '%1', (coalesce(highest, 0) + 1)::text); END IF; RETURN new; END IF; "
+                         "IF new.ver IS DISTINCT FROM coalesce(highest, 0) + 1 THEN ")
+        + raiseFilled(t.wrongVersion, QStringLiteral("(coalesce(highest, 0) + 1)::text"))
+        + QStringLiteral(" END IF; RETURN new; END IF; "
                          "IF new.good IS DISTINCT FROM old.good AND coalesce(new.good, 0) NOT IN (") + fresh + QStringLiteral(", ") + accepted
         + QStringLiteral(", ") + rejected + QStringLiteral(") THEN ") + raise(t.badStatus)
         + QStringLiteral(" END IF; IF new.good IS NOT DISTINCT FROM ") + rejected + QStringLiteral(" AND coalesce(current_setting('")
         + JudgementNoteSetting + QStringLiteral("', true), '') !~ '\\S' THEN ") + raise(t.reasonRequired)
         + QStringLiteral(" END IF; SELECT ver INTO newest FROM otcet WHERE id_ispoln = new.id_ispoln ORDER BY id DESC LIMIT 1; "
-                         "IF EXISTS (SELECT 1 FROM otcet WHERE id_ispoln = new.id_ispoln AND id > new.id) THEN ") + numbered
-        + literal(t.notNewestVersion) + QStringLiteral(", '%1', coalesce(newest.ver, 1)::text); END IF; RETURN new; END $$");
+                         "IF EXISTS (SELECT 1 FROM otcet WHERE id_ispoln = new.id_ispoln AND id > new.id) THEN ")
+        + raiseFilled(t.notNewestVersion, QStringLiteral("coalesce(newest.ver, 1)::text"))
+        + QStringLiteral(" END IF; RETURN new; END $$");
 }
 
 // The rules hold for a person's session, under any role they may take; the owner (maintenance,
@@ -310,7 +319,6 @@ QStringList correctionStatements(const QString &prefix, const QString &schemaNam
     const QString personSession = rights::personSession();
     const QString accepted = QString::number(int(ReportStatus::Accepted));
     const QString replaced = QString::number(int(schema::JournalAction::OrderReplaced));
-    const QString numbered = QStringLiteral("RAISE EXCEPTION USING ERRCODE = '") + RuleState + QStringLiteral("', MESSAGE = replace(");
     QStringList s{
         QStringLiteral("CREATE FUNCTION lantira_binned(event BIGINT) RETURNS BOOLEAN LANGUAGE sql%1"
                        "AS $$ SELECT EXISTS (SELECT 1 FROM lantira_bin WHERE id_proekti = event) $$")
@@ -395,7 +403,8 @@ QStringList correctionStatements(const QString &prefix, const QString &schemaNam
                        "IF new.id_users IS DISTINCT FROM old.id_users THEN SELECT count(*) INTO reports FROM otcet WHERE id_ispoln = old.id; "
                        "IF reports > 0 THEN ")
                 .arg(schema, personSession, raise(t.eventGone), raise(t.eventDone), accepted, raise(t.acceptedBlocksRemoval))
-            + numbered + literal(t.reassignHasReports) + QStringLiteral(", '%1', reports::text); END IF; END IF; RETURN new; END $$"),
+            + raiseFilled(t.reassignHasReports, QStringLiteral("reports::text"))
+            + QStringLiteral(" END IF; END IF; RETURN new; END $$"),
         QStringLiteral("CREATE TRIGGER lantira_task_changes BEFORE UPDATE OR DELETE ON ispolniteli FOR EACH ROW "
                        "EXECUTE FUNCTION lantira_task_changes()"),
         QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, people),

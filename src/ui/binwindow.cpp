@@ -143,17 +143,12 @@ void BinWindow::buildCommands()
     m_eraseAction->setShortcutContext(Qt::WidgetShortcut);
     m_grid->addAction(m_eraseAction);
     m_popup->addSeparator();
-    QAction *exportCsv = m_popup->addAction(ExportCsvCaption);
-    exportCsv->setObjectName(QStringLiteral("ExportCsv"));
-    QAction *print = m_popup->addAction(PrintCaption);
-    print->setObjectName(QStringLiteral("PrintList"));
+    addListOutputItems(*m_popup, this, [this] { exportBin(); }, [this] { printBin(); });
 
     connectCommand(m_restoreButton, &QPushButton::clicked, this, [this] { restoreEvent(); });
     connectCommand(m_eraseButton, &QPushButton::clicked, this, [this] { eraseEvent(); });
     connectCommand(m_restoreAction, &QAction::triggered, this, [this] { restoreEvent(); });
     connectCommand(m_eraseAction, &QAction::triggered, this, [this] { eraseEvent(); });
-    connectCommand(exportCsv, &QAction::triggered, this, [this] { exportBin(); });
-    connectCommand(print, &QAction::triggered, this, [this] { printBin(); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });

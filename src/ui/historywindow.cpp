@@ -98,12 +98,7 @@ HistoryWindow::HistoryWindow(Database &db, QWidget *parent)
     connectCommand(m_saveAction, &QAction::triggered, this, [this] { saveReplacedOrder(); });
     connectCommand(m_openAction, &QAction::triggered, this, [this] { openReplacedOrder(); });
     m_popup->addSeparator();
-    QAction *exportCsv = m_popup->addAction(ExportCsvCaption);
-    exportCsv->setObjectName(QStringLiteral("ExportCsv"));
-    QAction *print = m_popup->addAction(PrintCaption);
-    print->setObjectName(QStringLiteral("PrintList"));
-    connectCommand(exportCsv, &QAction::triggered, this, [this] { exportJournal(); });
-    connectCommand(print, &QAction::triggered, this, [this] { printJournal(); });
+    addListOutputItems(*m_popup, this, [this] { exportJournal(); }, [this] { printJournal(); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });

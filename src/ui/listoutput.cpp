@@ -5,18 +5,30 @@
 #include "datagrid.h"
 #include "documenttransfer.h"
 #include "filedialogs.h"
+#include "guard.h"
 #include "messages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
 
 namespace lantira {
+
+void addListOutputItems(QMenu &menu, QWidget *window, std::function<void()> exportList, std::function<void()> printList)
+{
+    QAction *exportCsv = menu.addAction(ExportCsvCaption);
+    exportCsv->setObjectName(QStringLiteral("ExportCsv"));
+    QAction *print = menu.addAction(PrintCaption);
+    print->setObjectName(QStringLiteral("PrintList"));
+    connectCommand(exportCsv, &QAction::triggered, window, std::move(exportList));
+    connectCommand(print, &QAction::triggered, window, std::move(printList));
+}
 
 QFileDialog *createCsvSaveDialog(QWidget *window)
 {

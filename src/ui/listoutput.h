@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFileDialog;
+class QMenu;
 class QPrinter;
 class QWidget;
 
@@ -19,6 +22,9 @@ class DataGrid;
 // PrintList).
 inline const QString ExportCsvCaption = QStringLiteral("Экспорт в CSV…");
 inline const QString PrintCaption = QStringLiteral("Печать…");
+
+// Adds both commands to a list's menu (objectNames ExportCsv and PrintList), run for `window`.
+void addListOutputItems(QMenu &menu, QWidget *window, std::function<void()> exportList, std::function<void()> printList);
 
 // The save dialog of a window's CSV export (CsvSaveDialog).
 QFileDialog *createCsvSaveDialog(QWidget *window);

@@ -169,14 +169,9 @@ void ProjectCardWindow::buildReportGrid()
     m_historyAction = m_popup->addAction(HistoryCaption);
     m_historyAction->setObjectName(objectNames::projectCard::HistoryItem);
     m_popup->addSeparator();
-    QAction *exportCsv = m_popup->addAction(ExportCsvCaption);
-    exportCsv->setObjectName(QStringLiteral("ExportCsv"));
-    QAction *print = m_popup->addAction(PrintCaption);
-    print->setObjectName(QStringLiteral("PrintList"));
+    addListOutputItems(*m_popup, this, [this] { exportReports(); }, [this] { printReports(); });
     connectCommand(m_openAction, &QAction::triggered, this, [this] { openReport(); });
     connectCommand(m_historyAction, &QAction::triggered, this, [this] { showHistory(); });
-    connectCommand(exportCsv, &QAction::triggered, this, [this] { exportReports(); });
-    connectCommand(print, &QAction::triggered, this, [this] { printReports(); });
     connectCommand(m_acceptAction, &QAction::triggered, this, [this] { setStatus(ReportStatus::Accepted); });
     connectCommand(m_rejectAction, &QAction::triggered, this, [this] { setStatus(ReportStatus::Rejected); });
     connectCommand(m_deleteAction, &QAction::triggered, this, [this] { deleteReport(); });

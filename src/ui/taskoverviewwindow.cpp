@@ -233,14 +233,9 @@ void TaskOverviewWindow::buildCommands()
     open->setShortcutContext(Qt::WidgetShortcut);
     m_grid->addAction(open);
     m_popup->addSeparator();
-    QAction *exportCsv = m_popup->addAction(ExportCsvCaption);
-    exportCsv->setObjectName(QStringLiteral("ExportCsv"));
-    QAction *print = m_popup->addAction(PrintCaption);
-    print->setObjectName(QStringLiteral("PrintList"));
+    addListOutputItems(*m_popup, this, [this] { exportTasks(); }, [this] { printTasks(); });
     connectCommand(open, &QAction::triggered, this, [this] { openCurrentEvent(); });
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { openCurrentEvent(); });
-    connectCommand(exportCsv, &QAction::triggered, this, [this] { exportTasks(); });
-    connectCommand(print, &QAction::triggered, this, [this] { printTasks(); });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
