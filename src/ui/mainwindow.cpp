@@ -679,12 +679,13 @@ void MainWindow::openProjectCard()
     m_windows.projectCardWindow->exec();
 }
 
-void MainWindow::openProjectTasks()
+void MainWindow::openProjectTasks(const QVariant &task)
 {
     if (m_dm.events->currentRow() < 0)
         return;
     currentEventExists();
     m_windows.projectTasksWindow->openForEvent(m_dm.events->key(), currentUrlText());
+    m_windows.projectTasksWindow->showTask(task);
     m_windows.projectTasksWindow->exec();
 }
 
@@ -734,12 +735,8 @@ void MainWindow::openProjectCardOf(const QVariant &event)
 
 void MainWindow::openProjectTasksOf(const QVariant &event, const QVariant &task)
 {
-    if (!showInEventsList(event) || m_dm.events->currentRow() < 0)
-        return;
-    currentEventExists();
-    m_windows.projectTasksWindow->openForEvent(m_dm.events->key(), currentUrlText());
-    m_windows.projectTasksWindow->showTask(task);
-    m_windows.projectTasksWindow->exec();
+    if (showInEventsList(event))
+        openProjectTasks(task);
 }
 
 void MainWindow::chooseReminderDays()

@@ -146,7 +146,8 @@ public:
     // Every task of every event, with each executor's workload (the supervisor's layout only).
     void showTaskOverview();
     void openProjectCard();
-    void openProjectTasks();
+    // The tasks window of the current event, with `task` current when given.
+    void openProjectTasks(const QVariant &task = {});
     void openYourTasks();
     // The tasks window with `task` current; the card of `event`, shown in the list first.
     void openYourTasksOn(const QVariant &task);
