@@ -8,6 +8,7 @@
 #include "events.h"
 #include "files.h"
 #include "reportstatus.h"
+#include "rowstore.h"
 #include "schema.h"
 #include "text.h"
 
@@ -69,8 +70,7 @@ bool isOverdue(const QVariant &deadline, const QVariant &accepted, const QDate &
 
 bool sameFields(const TaskFields &a, const TaskFields &b)
 {
-    return a.executor.isNull() == b.executor.isNull() && (a.executor.isNull() || a.executor.toLongLong() == b.executor.toLongLong())
-        && a.text == b.text && a.deadline == b.deadline;
+    return sameKey(a.executor, b.executor) && a.text == b.text && a.deadline == b.deadline;
 }
 
 namespace {

@@ -184,15 +184,6 @@ qint64 add(Database &db, const NewEvent &event, const QVector<assignments::NewAs
     return id;
 }
 
-namespace {
-
-bool sameKey(const QVariant &a, const QVariant &b)
-{
-    return a.isNull() == b.isNull() && (a.isNull() || a.toLongLong() == b.toLongLong());
-}
-
-} // namespace
-
 bool sameFields(const EventFields &a, const EventFields &b)
 {
     return sameKey(a.section, b.section) && a.name == b.name && a.plan == b.plan && a.url == b.url

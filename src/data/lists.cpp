@@ -329,7 +329,8 @@ QString taskState()
 // An event is done once it has a completion date, as EventList::isDone reads it.
 const QString EventDone = QStringLiteral("coalesce(proekti.dat_isp_fact, '') <> ''");
 
-bool sameKey(const QVariant &value, const QVariant &wanted)
+// A filter's key: none lets every value through.
+bool passesKey(const QVariant &value, const QVariant &wanted)
 {
     return wanted.isNull() || (!value.isNull() && value.toLongLong() == wanted.toLongLong());
 }
@@ -415,7 +416,7 @@ void TaskOverviewList::setFilters(const Filters &filters)
 bool TaskOverviewList::inScope(const StoredRow &row) const
 {
     const Filters &f = m_filters;
-    return sameKey(row[Section], f.section) && sameKey(row[Supervisor], f.supervisor)
+    return passesKey(row[Section], f.section) && passesKey(row[Supervisor], f.supervisor)
         && (f.showDoneEvents || row[DoneDate].toString().isEmpty());
 }
 
@@ -440,7 +441,7 @@ bool TaskOverviewList::passes(const StoredRow &row) const
     const Filters &f = m_filters;
     if (!inScope(row))
         return false;
-    if (!sameKey(row[Executor], f.executor))
+    if (!passesKey(row[Executor], f.executor))
         return false;
     if (f.state && TaskState(row[State].toInt()) != *f.state)
         return false;

@@ -29,6 +29,13 @@ struct RowStore
     QVector<int> remove(const std::vector<char> &gone);
 };
 
+// Whether two keys are the same: both none, or the same whole number whatever integer type a
+// driver handed them over as.
+inline bool sameKey(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && (a.isNull() || a.toLongLong() == b.toLongLong());
+}
+
 // The keys a re-reading asks for. Whole-number keys are matched as numbers, so a long list's keys
 // are not turned into texts one by one, whichever integer type a driver hands them over as.
 class KeySet

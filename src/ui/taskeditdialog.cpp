@@ -12,6 +12,7 @@
 #include "data/error.h"
 #include "data/events.h"
 #include "data/lists.h"
+#include "data/rowstore.h"
 #include "data/schema.h"
 #include "data/session.h"
 
@@ -25,11 +26,6 @@
 namespace lantira {
 
 namespace {
-
-bool sameKey(const QVariant &a, const QVariant &b)
-{
-    return a.isNull() == b.isNull() && (a.isNull() || a.toLongLong() == b.toLongLong());
-}
 
 QPushButton *dialogButton(QWidget *parent, QLatin1String name, const QString &caption, int picture,
                           const QString &accessibleName)
