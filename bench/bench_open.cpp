@@ -27,8 +27,8 @@ using bench::shellScript;
 namespace {
 
 // The overview as its window opens it (the supervisor with key 2, open events only: every event
-// of the one with key 1 is done), then one filter changed (every supervisor): in memory, with the
-// workload counted again.
+// of the one with key 1 is done), then one filter changed (every supervisor): in memory, nothing
+// read again.
 void overview(const QString &path, int repetitions)
 {
     TaskOverviewList::Filters own;
