@@ -256,7 +256,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
     row(QStringLiteral("title click, again (reverse), %1").arg(size), againTitle.median, QStringLiteral("list alone"),
         againTitleBare.median, QStringLiteral("≤ 0.15 s"), mib(againTitle.growthKiB), againTitle.median <= 0.15);
     if (dm.events->sortColumn() != EventList::Name || bare.events->sortColumn() != EventList::Name) {
-        std::fprintf(stderr, "the title click did not sort\n");
+        std::fprintf(stderr, "the title click did not sort (sorted by columns %d and %d)\n", dm.events->sortColumn(), bare.events->sortColumn());
         return 1;
     }
 

@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/dataset.h"
+#include "data/sqliteengine.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -64,7 +65,8 @@ double shell(const QString &path, const QString &script)
     t.start();
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path});
-    p.write(script.toUtf8());
+    // The same page cache as the program's connection.
+    p.write(QStringLiteral("PRAGMA cache_size=-%1;\n").arg(SqliteEngine::CacheKiB).toUtf8() + script.toUtf8());
     p.closeWriteChannel();
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         std::fprintf(stderr, "sqlite3 failed: %s\n", p.readAllStandardError().constData());

@@ -37,14 +37,14 @@ QVector<int> applied(QVector<int> view, const ViewUpdate &update)
     return view;
 }
 
-QVector<StoredRow> randomRows(QRandomGenerator &random, int count)
+QVector<RowValues> randomRows(QRandomGenerator &random, int count)
 {
     static const QStringList words{QStringLiteral("Ёлка"), QStringLiteral("елка"), QStringLiteral("Арбуз"),
                                    QStringLiteral("арбуз"), QStringLiteral("Zebra"), QStringLiteral("10 шаг"),
                                    QStringLiteral("2 шаг")};
-    QVector<StoredRow> rows;
+    QVector<RowValues> rows;
     for (int i = 0; i < count; ++i) {
-        StoredRow row(3);
+        RowValues row(3);
         row[0] = random.bounded(4) == 0 ? QVariant() : QVariant(words[random.bounded(int(words.size()))]);
         row[1] = QStringLiteral("%1.%2.20%3")
                      .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))
@@ -57,7 +57,7 @@ QVector<StoredRow> randomRows(QRandomGenerator &random, int count)
 }
 
 // What a fresh stable sort gives: the order SortOrders must keep whatever happened to the rows.
-QVector<int> stableOrder(const QVector<StoredRow> &rows, int column, bool dateText)
+QVector<int> stableOrder(const QVector<RowValues> &rows, int column, bool dateText)
 {
     QVector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
@@ -91,6 +91,8 @@ private slots:
     void sortOrdersStayAsAFreshSortThroughChanges();
     void keysMatchWhateverIntegerTypeADriverHandsOver();
     void storeRemovalRenumbersTheRowsKept();
+    void storeGivesEveryValueBackAsHandedOver();
+    void rowsReadAsTheDriverHandsThemOver();
     void aListPassesTheModelCheckerWhileRowsChange();
 };
 
@@ -144,23 +146,22 @@ void DataSetPartsTest::sortOrdersStayAsAFreshSortThroughChanges()
 {
     QRandomGenerator random(20261215);
     for (int round = 0; round < 40; ++round) {
-        QVector<StoredRow> rows = randomRows(random, 30);
+        QVector<RowValues> rows = randomRows(random, 30);
         SortOrders orders;
         orders.setDateTextColumns({1});
         for (int column = 0; column < 3; ++column)
-            QCOMPARE(orders.of(rows, column).rows, stableOrder(rows, column, column == 1));
+            QCOMPARE(orders.of(RowStore({}, rows), column).rows, stableOrder(rows, column, column == 1));
 
         // Some rows change, some go, some come: the kept orders are updated, not rebuilt.
         std::vector<char> gone(rows.size(), 0);
         for (int i = 0; i < 4; ++i)
             gone[random.bounded(int(rows.size()))] = 1;
         orders.drop([&](int row) { return gone[row] != 0; });
-        QVector<int> newIndex = RowStore{{}, rows}.remove(gone);
-        {
-            RowStore store{{}, rows};
-            store.remove(gone);
-            rows = store.rows;
-        }
+        RowStore store({}, rows);
+        const QVector<int> newIndex = store.remove(gone);
+        rows.clear();
+        for (int i = 0; i < store.size(); ++i)
+            rows.append(store.values(i));
         orders.renumber(newIndex);
         QVector<int> placed;
         for (int i = 0; i < 3; ++i) {
@@ -177,10 +178,11 @@ void DataSetPartsTest::sortOrdersStayAsAFreshSortThroughChanges()
             row += row >= at ? 1 : 0;
         rows.insert(at, randomRows(random, 1).constFirst());
         placed.append(at);
-        orders.place(rows, placed);
+        store = RowStore({}, rows);
+        orders.place(store, placed);
 
         for (int column = 0; column < 3; ++column) {
-            const SortOrders::Order &order = orders.of(rows, column);
+            const SortOrders::Order &order = orders.of(store, column);
             QCOMPARE(order.rows, stableOrder(rows, column, column == 1));
             for (int i = 0; i < order.rows.size(); ++i)
                 QCOMPARE(order.groupStart[i],
@@ -215,10 +217,110 @@ void DataSetPartsTest::keysMatchWhateverIntegerTypeADriverHandsOver()
 
 void DataSetPartsTest::storeRemovalRenumbersTheRowsKept()
 {
-    RowStore store{{QStringLiteral("id")}, {{1}, {2}, {3}, {4}, {5}}};
+    RowStore store({QStringLiteral("id"), QStringLiteral("name")},
+                   {{1, QStringLiteral("а")}, {2, QStringLiteral("б")}, {3, QVariant()}, {4, QStringLiteral("а")}, {5, 5.5}});
     const QVector<int> newIndex = store.remove({1, 0, 0, 1, 0});
     QCOMPARE(newIndex, (QVector<int>{-1, 0, 1, -1, 2}));
-    QCOMPARE(store.rows, (QVector<StoredRow>{{2}, {3}, {5}}));
+    QCOMPARE(store.size(), 3);
+    QCOMPARE(store.values(0), (RowValues{2, QStringLiteral("б")}));
+    QVERIFY(store.value(1, 1).isNull());
+    QCOMPARE(store.values(2), (RowValues{5, 5.5}));
+}
+
+void DataSetPartsTest::storeGivesEveryValueBackAsHandedOver()
+{
+    // Per column: the values as a driver hands them over, in order. A column changes its form
+    // when a value does not fit the one it has (a text among numbers, a NULL of another type).
+    const QVector<QVector<QVariant>> columns{
+        {QVariant(qlonglong(1)), QVariant(qlonglong(-7)), QVariant(QMetaType::fromType<qlonglong>()), QVariant(qlonglong(1) << 40)},
+        {QVariant(7), QVariant(QMetaType::fromType<int>()), QVariant(-2147483647 - 1), QVariant(8)},
+        {QVariant(qulonglong(18446744073709551615ULL)), QVariant(qulonglong(3)), QVariant(), QVariant(qulonglong(0))},
+        {QVariant(QMetaType::fromType<QString>()), QVariant(QStringLiteral("Ёж")), QVariant(QStringLiteral("")), QVariant(QStringLiteral("Ёж"))},
+        {QVariant(QStringLiteral("12")), QVariant(qlonglong(12)), QVariant(2.5), QVariant(QMetaType::fromType<QString>())},
+        {QVariant(), QVariant(), QVariant(QMetaType::fromType<QString>()), QVariant(uint(4))},
+        {QVariant(), QVariant(), QVariant(), QVariant()},
+        {QVariant(QDateTime(QDate(2026, 2, 15), QTime(10, 0))), QVariant(QByteArray("\0x", 3)), QVariant(true), QVariant()},
+    };
+    const auto rowOf = [&](int r) {
+        RowValues row;
+        for (const QVector<QVariant> &column : columns)
+            row.append(column[r]);
+        return row;
+    };
+    const auto same = [](const QVariant &stored, const QVariant &given) {
+        return stored.metaType() == given.metaType() && stored.isNull() == given.isNull() && stored == given;
+    };
+    const auto check = [&](const RowStore &store, const QVector<int> &expected) {
+        QCOMPARE(store.size(), int(expected.size()));
+        for (int r = 0; r < expected.size(); ++r)
+            for (int c = 0; c < columns.size(); ++c)
+                QVERIFY2(same(store.value(r, c), columns[c][expected[r]]),
+                         qPrintable(QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(store.value(r, c).typeName())));
+    };
+
+    RowStore store;
+    for (int r = 0; r < 4; ++r)
+        store.append(rowOf(r));
+    check(store, {0, 1, 2, 3});
+
+    // A row put in the middle, one replaced by another's values, rows dropped: every value stays.
+    store.insert(1, rowOf(3));
+    check(store, {0, 3, 1, 2, 3});
+    store.replace(0, rowOf(2));
+    check(store, {2, 3, 1, 2, 3});
+    store.remove({0, 1, 0, 0, 1});
+    check(store, {2, 1, 2});
+}
+
+void DataSetPartsTest::rowsReadAsTheDriverHandsThemOver()
+{
+    test::Workspace ws;
+    Database &db = ws.db();
+    db.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, r REAL, s TEXT, b BLOB, m)"));
+    // Repeated texts (shared), unique ones (not looked up after a while), every kind of value,
+    // NULLs in each column, a column whose kind changes from row to row.
+    for (int i = 1; i <= 1200; ++i)
+        db.exec(QStringLiteral("INSERT INTO t (id, n, r, s, b, m) VALUES (:p1, :p2, :p3, :p4, :p5, :p6)"),
+                {{QStringLiteral("p1"), i},
+                 {QStringLiteral("p2"), i % 7 == 0 ? QVariant() : QVariant(qlonglong(i) * 3000000000LL)},
+                 {QStringLiteral("p3"), i % 5 == 0 ? QVariant() : QVariant(i / 8.0)},
+                 {QStringLiteral("p4"), i % 11 == 0 ? QVariant()
+                                        : i < 600   ? QVariant(QStringLiteral("Ёж №%1").arg(i % 3))
+                                                    : QVariant(QStringLiteral("задача %1 ё").arg(i))},
+                 {QStringLiteral("p5"), i % 13 == 0 ? QVariant() : QVariant(QByteArray("\0\xff", 2) + QByteArray::number(i))},
+                 {QStringLiteral("p6"), i % 4 == 0 ? QVariant(i) : i % 4 == 1 ? QVariant(QStringLiteral("x")) : QVariant()}});
+    const struct
+    {
+        const char *statement;
+        QVariantMap params;
+    } cases[] = {
+        {"SELECT * FROM t ORDER BY id", {}},
+        {"SELECT id, s, n + 1 AS k, '' AS e FROM t WHERE id > :p1 AND s <> :p2 ORDER BY s, id",
+         {{QStringLiteral("p1"), 20}, {QStringLiteral("p2"), QStringLiteral("Ёж №1")}}},
+        {"SELECT id FROM t WHERE n IS :p1", {{QStringLiteral("p1"), QVariant()}}},
+        // A value the engine's own reader leaves to the driver.
+        {"SELECT id, s FROM t WHERE id < :p1", {{QStringLiteral("p1"), QVariant(qulonglong(40))}}},
+        {"SELECT id FROM t WHERE 0", {}},
+    };
+    for (const auto &c : cases) {
+        const QString statement = QString::fromLatin1(c.statement);
+        const RowStore read = db.readRows(statement, c.params);
+        QSqlQuery q = db.exec(statement, c.params);
+        const RowStore driver = RowStore::read(q);
+        QCOMPARE(read.fields, driver.fields);
+        QCOMPARE(read.size(), driver.size());
+        for (int r = 0; r < read.size(); ++r)
+            for (int col = 0; col < read.fields.size(); ++col) {
+                const QVariant a = read.value(r, col);
+                const QVariant b = driver.value(r, col);
+                QVERIFY2(a.metaType() == b.metaType() && a.isNull() == b.isNull() && a == b,
+                         qPrintable(QStringLiteral("%1, row %2, %3: %4 %5 / %6 %7")
+                                        .arg(statement)
+                                        .arg(r)
+                                        .arg(read.fields[col], a.typeName(), a.toString(), b.typeName(), b.toString())));
+            }
+    }
+    QVERIFY_THROWS_EXCEPTION(Error, db.readRows(QStringLiteral("SELECT nothing FROM t")));
 }
 
 void DataSetPartsTest::aListPassesTheModelCheckerWhileRowsChange()

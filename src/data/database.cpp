@@ -123,6 +123,22 @@ QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
     return q;
 }
 
+RowStore Database::readRows(const QString &statement, const QVariantMap &params)
+{
+    ensureNotAbandoned();
+    for (const QVariant &value : params)
+        refuseNulCharacter(value);
+    m_engine->beforeStatement();
+    std::optional<RowStore> rows;
+    m_engine->talk([&] { rows = m_engine->readRows(m_engine->dialect(statement), params); });
+    if (rows)
+        return std::move(*rows);
+    QSqlQuery q = exec(statement, params);
+    RowStore read = RowStore::read(q);
+    checkDone(q);
+    return read;
+}
+
 void Database::noticeWriteOutsideTransaction(const QString &statement)
 {
     if (m_depth == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error.h"
+#include "rowstore.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -110,6 +111,8 @@ public:
 
     // Runs one statement with values bound by name (":p1" -> "p1"); throws Error on failure.
     QSqlQuery exec(const QString &statement, const QVariantMap &params = {});
+    // Every row of a SELECT with values bound by name, as a list holds them; throws Error on failure.
+    RowStore readRows(const QString &statement, const QVariantMap &params = {});
     // A statement to run many times with positional values (bindValue(0, …)) through run().
     QSqlQuery prepare(const QString &statement);
     void run(QSqlQuery &query);

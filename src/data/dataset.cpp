@@ -30,8 +30,7 @@ void DataSet::setParam(const QString &name, const QVariant &value) { m_params.in
 
 void DataSet::fetch()
 {
-    QSqlQuery q = m_db.exec(m_statement, m_params);
-    RowStore store = RowStore::read(q);
+    RowStore store = m_db.readRows(m_statement, m_params);
     if (!m_declaredFields.isEmpty() && store.fields != m_declaredFields)
         throw Error(QStringLiteral("Список %1 прочитан не с теми столбцами: %2 вместо %3.")
                         .arg(m_name, store.fields.join(QStringLiteral(", ")), m_declaredFields.join(QStringLiteral(", "))));
@@ -67,7 +66,7 @@ void DataSet::open()
         fetch();
     } catch (...) {
         m_store.fields = m_declaredFields;
-        m_store.rows.clear();
+        m_store.clear();
         m_orders.clear();
         m_view.clear();
         m_current = -1;
@@ -89,7 +88,7 @@ void DataSet::close()
         return;
     beginResetModel();
     m_open = false;
-    m_store.rows.clear();
+    m_store.clear();
     m_orders.clear();
     m_view.clear();
     m_sort.clear();
@@ -110,7 +109,7 @@ int DataSet::rowOfKey(int keyColumn, const QVariant &key) const
     if (keyColumn < 0 || key.isNull())
         return -1;
     for (int i = 0; i < m_view.size(); ++i)
-        if (m_store.rows[m_view[i]][keyColumn] == key)
+        if (m_store.value(m_view[i], keyColumn) == key)
             return i;
     return -1;
 }
@@ -157,7 +156,7 @@ QVariant DataSet::value(int row, int column) const
 {
     if (column < 0 || column >= m_store.fields.size() || row < 0 || row >= m_view.size())
         return {};
-    return m_store.rows[m_view[row]][column];
+    return m_store.value(m_view[row], column);
 }
 
 QString DataSet::displayText(int column, const QVariant &value) const
@@ -209,7 +208,7 @@ QVariant DataSet::value(int row, const QString &name) const
     }
     if (row < 0 || row >= m_view.size())
         return {};
-    return m_store.rows[m_view[row]][column];
+    return m_store.value(m_view[row], column);
 }
 
 QString DataSet::displayText(const QString &field, const QVariant &value) const
@@ -236,7 +235,7 @@ int DataSet::findRow(const QString &name, const QVariant &wanted) const
     if (column < 0 || wanted.isNull())
         return -1;
     for (int i = 0; i < m_view.size(); ++i) {
-        const QVariant &v = m_store.rows[m_view[i]][column];
+        const QVariant v = m_store.value(m_view[i], column);
         if (v == wanted || (!v.isNull() && v.toString() == wanted.toString()))
             return i;
     }
@@ -324,7 +323,7 @@ bool DataSet::rowPasses(const StoredRow &row) const
         return true;
     if (m_filterColumn < 0)
         return false;
-    const QVariant &v = row[m_filterColumn];
+    const QVariant v = row[m_filterColumn];
     if (v.isNull())
         return false;
     // A key compared with a number: no text is made for every row.
@@ -360,23 +359,23 @@ QVector<int> DataSet::viewOf()
     m_filterColumn = fieldIndex(m_filterField);
     m_filterNumber = m_filterValue.toDouble(&m_filterIsNumber);
     QVector<int> view;
-    view.reserve(m_store.rows.size());
+    view.reserve(m_store.size());
     const QString text = m_sort.trimmed();
     const int space = int(text.indexOf(QLatin1Char(' ')));
     const int column = text.isEmpty() ? -1 : fieldIndex(space < 0 ? text : text.left(space));
     if (column < 0) {
-        for (int i = 0; i < m_store.rows.size(); ++i)
-            if (rowPasses(m_store.rows[i]))
+        for (int i = 0; i < m_store.size(); ++i)
+            if (rowPasses(m_store.row(i)))
                 view.append(i);
         return view;
     }
     const bool descending = space >= 0 && text.mid(space).trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
     // The filter picks from the cached order; a new direction walks it backwards.
-    const SortOrders::Order &order = m_orders.of(m_store.rows, column);
+    const SortOrders::Order &order = m_orders.of(m_store, column);
     const int n = int(order.rows.size());
     if (!descending) {
         for (int row : order.rows)
-            if (rowPasses(m_store.rows[row]))
+            if (rowPasses(m_store.row(row)))
                 view.append(row);
         return view;
     }
@@ -386,7 +385,7 @@ QVector<int> DataSet::viewOf()
         while (!order.groupStart[begin])
             --begin;
         for (int i = begin; i < end; ++i)
-            if (rowPasses(m_store.rows[order.rows[i]]))
+            if (rowPasses(m_store.row(order.rows[i])))
                 view.append(order.rows[i]);
         end = begin;
     }
@@ -401,7 +400,7 @@ QVariant DataSet::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_view.size() || index.column() >= m_store.fields.size())
         return {};
-    const QVariant &v = m_store.rows[m_view[index.row()]][index.column()];
+    const QVariant v = m_store.value(m_view[index.row()], index.column());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -434,7 +433,7 @@ void DataSet::refreshRows(const QVariantList &keys)
     if (keys.isEmpty())
         return;
     QHash<QString, int> fresh;
-    QVector<StoredRow> freshRows;
+    RowStore freshRows;
     if (!readRows(keys, keyColumn, freshRows, fresh)) {
         // An engine that names the outer columns otherwise: read everything instead.
         refresh();
@@ -448,19 +447,19 @@ void DataSet::refreshRows(const QVariantList &keys)
     QVector<int> reread = replaceRows(KeySet(keys), keyColumn, freshRows, fresh, currentIndex);
     // Saved orders forget the re-read rows; they are placed again below with the new ones.
     {
-        std::vector<char> isReread(m_store.rows.size(), 0);
+        std::vector<char> isReread(size_t(m_store.size()), 0);
         for (int row : std::as_const(reread))
             isReread[row] = 1;
         m_orders.drop([&](int row) { return isReread[row] != 0; });
     }
     addRows(freshRows, fresh, reread, currentIndex);
-    m_orders.place(m_store.rows, reread);
+    m_orders.place(m_store, reread);
     showView(viewOf(), reread);
     m_current = currentAfterReread(currentIndex >= 0 ? int(m_view.indexOf(currentIndex)) : -1, oldCurrent, hadRows);
     emit currentRowChanged(m_current);
 }
 
-bool DataSet::readRows(const QVariantList &keys, int keyColumn, QVector<StoredRow> &rows, QHash<QString, int> &byKey)
+bool DataSet::readRows(const QVariantList &keys, int keyColumn, RowStore &rows, QHash<QString, int> &byKey)
 {
     // The list's own statement narrowed to the keys: standard SQL, parameters bound.
     QString quotedKey = m_keyField;
@@ -472,28 +471,27 @@ bool DataSet::readRows(const QVariantList &keys, int keyColumn, QVector<StoredRo
         marks << QLatin1Char(':') + name;
         params.insert(name, keys[i]);
     }
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM (%1) AS q WHERE q.\"%2\" IN (%3)")
-                                .arg(m_statement, quotedKey, marks.join(QLatin1String(", "))),
-                            params);
-    RowStore read = RowStore::read(q);
+    RowStore read = m_db.readRows(QStringLiteral("SELECT * FROM (%1) AS q WHERE q.\"%2\" IN (%3)")
+                                      .arg(m_statement, quotedKey, marks.join(QLatin1String(", "))),
+                                  params);
     if (read.fields != m_store.fields)
         return false;
     // In the statement's order: new rows without a declared order keep it among themselves.
-    rows = std::move(read.rows);
+    rows = std::move(read);
     for (int i = 0; i < rows.size(); ++i)
-        byKey.insert(rows[i][keyColumn].toString(), i);
+        byKey.insert(rows.value(i, keyColumn).toString(), i);
     return true;
 }
 
-QVector<int> DataSet::replaceRows(const KeySet &wanted, int keyColumn, QVector<StoredRow> &freshRows,
+QVector<int> DataSet::replaceRows(const KeySet &wanted, int keyColumn, const RowStore &freshRows,
                                   QHash<QString, int> &fresh, int &currentIndex)
 {
     // Asked-for rows are replaced in place or gone.
-    std::vector<char> gone(m_store.rows.size(), 0);
+    std::vector<char> gone(size_t(m_store.size()), 0);
     bool anyGone = false;
     QVector<int> replaced;
-    for (int i = 0; i < m_store.rows.size(); ++i) {
-        const QVariant &k = m_store.rows[i][keyColumn];
+    for (int i = 0; i < m_store.size(); ++i) {
+        const QVariant k = m_store.value(i, keyColumn);
         if (!wanted.contains(k))
             continue;
         const auto it = fresh.find(k.toString());
@@ -502,7 +500,7 @@ QVector<int> DataSet::replaceRows(const KeySet &wanted, int keyColumn, QVector<S
             anyGone = true;
             continue;
         }
-        m_store.rows[i] = std::move(freshRows[*it]);
+        m_store.replace(i, freshRows.values(*it));
         fresh.erase(it);
         replaced.append(i);
     }
@@ -523,26 +521,26 @@ QVector<int> DataSet::replaceRows(const KeySet &wanted, int keyColumn, QVector<S
     return replaced;
 }
 
-void DataSet::addRows(QVector<StoredRow> &freshRows, const QHash<QString, int> &fresh, QVector<int> &placed,
+void DataSet::addRows(const RowStore &freshRows, const QHash<QString, int> &fresh, QVector<int> &placed,
                       int &currentIndex)
 {
     // New rows take their place in the statement's own order (last when none is declared).
     QVector<int> added(fresh.cbegin(), fresh.cend());
     std::sort(added.begin(), added.end());
     for (int index : std::as_const(added)) {
-        StoredRow &newRow = freshRows[index];
-        int at = int(m_store.rows.size());
+        const StoredRow newRow = freshRows.row(index);
+        int at = m_store.size();
         if (!m_statementOrder.isEmpty()) {
             int low = 0;
             while (low < at) {
                 const int mid = low + (at - low) / 2;
-                if (compareByStatement(m_store.rows[mid], newRow) <= 0)
+                if (compareByStatement(m_store.row(mid), newRow) <= 0)
                     low = mid + 1;
                 else
                     at = mid;
             }
         }
-        if (at < m_store.rows.size()) {
+        if (at < m_store.size()) {
             for (int &row : m_view)
                 row += row >= at ? 1 : 0;
             for (int &row : placed)
@@ -550,7 +548,7 @@ void DataSet::addRows(QVector<StoredRow> &freshRows, const QHash<QString, int> &
             currentIndex += currentIndex >= at ? 1 : 0;
             m_orders.shiftFrom(at);
         }
-        m_store.rows.insert(at, std::move(newRow));
+        m_store.insert(at, freshRows.values(index));
         placed.append(at);
     }
 }
@@ -566,7 +564,7 @@ void DataSet::removeFromView(const std::function<bool(int row)> &leaves)
 
 void DataSet::showView(const QVector<int> &newView, const QVector<int> &reread)
 {
-    const ViewUpdate update = planViewUpdate(m_view, newView, reread, int(m_store.rows.size()));
+    const ViewUpdate update = planViewUpdate(m_view, newView, reread, m_store.size());
     for (const ViewUpdate::Run &run : update.removals) {
         beginRemoveRows({}, run.first, run.first + run.count - 1);
         m_view.remove(run.first, run.count);

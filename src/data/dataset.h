@@ -119,7 +119,7 @@ protected:
     using RowTest = std::function<bool(const StoredRow &row)>;
     void setRowTest(RowTest test);
     // Every row as read, shown or not (a typed list's counts over them).
-    const QVector<StoredRow> &storedRows() const { return m_store.rows; }
+    const RowStore &storedRows() const { return m_store; }
 
     // The field that identifies a row across refreshes: "id", every table's key, unless the
     // list names its key otherwise.
@@ -146,10 +146,10 @@ private:
     // refreshRows' steps: the rows of these keys read again (false: not as this list's columns);
     // the stored ones replaced or dropped (returns the replaced rows' indexes); the new ones added
     // to `placed`; the view brought to `newView` row by row.
-    bool readRows(const QVariantList &keys, int keyColumn, QVector<StoredRow> &rows, QHash<QString, int> &byKey);
-    QVector<int> replaceRows(const KeySet &wanted, int keyColumn, QVector<StoredRow> &freshRows,
+    bool readRows(const QVariantList &keys, int keyColumn, RowStore &rows, QHash<QString, int> &byKey);
+    QVector<int> replaceRows(const KeySet &wanted, int keyColumn, const RowStore &freshRows,
                              QHash<QString, int> &fresh, int &currentIndex);
-    void addRows(QVector<StoredRow> &freshRows, const QHash<QString, int> &fresh, QVector<int> &placed,
+    void addRows(const RowStore &freshRows, const QHash<QString, int> &fresh, QVector<int> &placed,
                  int &currentIndex);
     void removeFromView(const std::function<bool(int row)> &leaves);
     void showView(const QVector<int> &newView, const QVector<int> &reread);

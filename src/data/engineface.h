@@ -3,6 +3,7 @@
 #include "access.h"
 #include "database.h"
 #include "documents.h"
+#include "rowstore.h"
 #include "schema.h"
 
 #include <QMap>
@@ -99,6 +100,9 @@ public:
     // After a statement ran outside any transaction.
     virtual void afterStatement(const QString &) {}
     virtual QVariant insertedKey(const QSqlQuery &query) = 0;
+    // The whole answer of a SELECT (already in this engine's dialect) read by the engine itself,
+    // without the driver's copy of every value; none where the driver's rows are read instead.
+    virtual std::optional<RowStore> readRows(const QString &, const QVariantMap &) { return std::nullopt; }
     // The outermost transaction's start; a writing one waits for other writers.
     virtual void begin(Database::Access access) = 0;
     // Just before the outermost writing transaction commits.

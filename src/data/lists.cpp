@@ -425,8 +425,9 @@ QVector<TaskOverviewList::Workload> TaskOverviewList::workload() const
     if (!isOpen())
         return {};
     QHash<qint64, Workload> counts;
-    for (const StoredRow &row : storedRows())
-        if (inScope(row))
+    const RowStore &rows = storedRows();
+    for (int i = 0; i < rows.size(); ++i)
+        if (const StoredRow row = rows.row(i); inScope(row))
             countWorkload(row, counts);
     QVector<Workload> all(counts.cbegin(), counts.cend());
     std::sort(all.begin(), all.end(), [](const Workload &a, const Workload &b) {
@@ -456,7 +457,7 @@ bool TaskOverviewList::passes(const StoredRow &row) const
 
 void TaskOverviewList::countWorkload(const StoredRow &row, QHash<qint64, Workload> &counts) const
 {
-    const QVariant &executor = row[Executor];
+    const QVariant executor = row[Executor];
     Workload &w = counts[executor.toLongLong()];
     if (w.executor.isNull()) {
         w.executor = executor;

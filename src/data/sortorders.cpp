@@ -82,12 +82,12 @@ void SortOrders::setDateTextColumns(const QSet<int> &columns)
     m_orders.clear();
 }
 
-int SortOrders::compareRows(const QVector<StoredRow> &rows, int column, int a, int b) const
+int SortOrders::compareRows(const RowStore &rows, int column, int a, int b) const
 {
-    return compareCells(rows[a][column], rows[b][column], isDateText(column));
+    return compareCells(rows.value(a, column), rows.value(b, column), isDateText(column));
 }
 
-const SortOrders::Order &SortOrders::of(const QVector<StoredRow> &rows, int column)
+const SortOrders::Order &SortOrders::of(const RowStore &rows, int column)
 {
     const auto found = m_orders.constFind(column);
     if (found != m_orders.cend())
@@ -104,7 +104,7 @@ const SortOrders::Order &SortOrders::of(const QVector<StoredRow> &rows, int colu
     std::vector<Key> keys(rows.size());
     std::vector<QCollatorSortKey> texts;
     for (int row = 0; row < rows.size(); ++row) {
-        const QVariant &v = rows[row][column];
+        const QVariant v = rows.value(row, column);
         Key &k = keys[row];
         k.rank = rankOf(v, dateText, k.number);
         if (k.rank == Text) {
@@ -167,7 +167,7 @@ void SortOrders::shiftFrom(int at)
             row += row >= at ? 1 : 0;
 }
 
-void SortOrders::place(const QVector<StoredRow> &rows, const QVector<int> &placed)
+void SortOrders::place(const RowStore &rows, const QVector<int> &placed)
 {
     for (auto it = m_orders.begin(); it != m_orders.end(); ++it) {
         const int column = it.key();

@@ -35,7 +35,7 @@ public:
 
     void clear() { m_orders.clear(); }
     // The order of `column` over `rows`, made now unless it is kept.
-    const Order &of(const QVector<StoredRow> &rows, int column);
+    const Order &of(const RowStore &rows, int column);
 
     // Entries for which `drop` holds leave every order; the groups of equal keys stay marked.
     void drop(const std::function<bool(int row)> &drop);
@@ -45,10 +45,10 @@ public:
     void shiftFrom(int at);
     // The rows at these indexes (re-read or new, not in any order now) take their places, where a
     // fresh stable sort would put them.
-    void place(const QVector<StoredRow> &rows, const QVector<int> &placed);
+    void place(const RowStore &rows, const QVector<int> &placed);
 
 private:
-    int compareRows(const QVector<StoredRow> &rows, int column, int a, int b) const;
+    int compareRows(const RowStore &rows, int column, int a, int b) const;
 
     QHash<int, Order> m_orders;
     QSet<int> m_dateText;

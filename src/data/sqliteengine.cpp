@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -582,7 +583,9 @@ void SqliteEngine::configure(Database::OpenMode mode)
     // After a large document the log shrinks back once it has been copied into the database.
     db().exec(QStringLiteral("PRAGMA journal_size_limit=67108864"));
     db().exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    db().exec(QStringLiteral("PRAGMA cache_size=-%1").arg(CacheKiB));
 }
+
 
 void SqliteEngine::registerFunctions()
 {
@@ -760,6 +763,90 @@ QStringList SqliteEngine::integrityProblems(bool quick)
     if (problems == QStringList{QStringLiteral("ok")})
         problems.clear();
     return problems;
+}
+
+namespace {
+
+// Binds a value as the driver binds it; false for a kind of value left to the driver.
+bool bindAsDriver(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, index, value.toInt()) == SQLITE_OK;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT)
+            == SQLITE_OK;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<RowStore> SqliteEngine::readRows(const QString &statement, const QVariantMap &params)
+{
+    sqlite3 *h = handle();
+    if (!h)
+        return std::nullopt;
+    const QByteArray text = statement.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &raw, nullptr); rc != SQLITE_OK)
+        throw failure(rc);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
+    // Only a SELECT whose every parameter is named and given: anything else is the driver's.
+    if (!stmt || !sqlite3_stmt_readonly(stmt.get()))
+        return std::nullopt;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt.get()); ++i) {
+        const char *name = sqlite3_bind_parameter_name(stmt.get(), i);
+        if (!name || name[0] != ':')
+            return std::nullopt;
+        const auto given = params.constFind(QString::fromUtf8(name + 1));
+        if (given == params.cend() || !bindAsDriver(stmt.get(), i, *given))
+            return std::nullopt;
+    }
+    const int columns = sqlite3_column_count(stmt.get());
+    QStringList names;
+    for (int i = 0; i < columns; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+    RowStore rows(names);
+    RowStore::Filler fill(rows);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        // Each value as the driver hands it over.
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(stmt.get(), i)) {
+            case SQLITE_INTEGER:
+                fill.number(i, sqlite3_column_int64(stmt.get(), i));
+                break;
+            case SQLITE_FLOAT:
+                fill.value(i, QVariant(sqlite3_column_double(stmt.get(), i)));
+                break;
+            case SQLITE_BLOB:
+                fill.value(i, QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt.get(), i)),
+                                                  sqlite3_column_bytes(stmt.get(), i))));
+                break;
+            case SQLITE_NULL:
+                fill.value(i, QVariant(QMetaType::fromType<QString>()));
+                break;
+            default:
+                fill.text(i, reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i)),
+                          sqlite3_column_bytes(stmt.get(), i));
+                break;
+            }
+        }
+        fill.endRow();
+    }
+    if (rc != SQLITE_DONE)
+        throw failure(rc);
+    return rows;
 }
 
 void SqliteEngine::execBytes(const QString &statement, const QVariantList &values,

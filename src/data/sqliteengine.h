@@ -15,6 +15,12 @@ public:
     SqliteEngine(const QString &path, Database *db);
     ~SqliteEngine() override;
 
+    // The connection's page cache, in KiB. A list walks an index and looks its rows up in the
+    // table's order of keys, not the file's: with too few pages cached each lookup reads a page
+    // again. 8 MiB holds what the lists at 200000 events look up (a larger cache measured no
+    // faster there) and stays small beside a document's parts passing through.
+    static constexpr int CacheKiB = 8192;
+
     // Throws with a readable message when `path` is not an openable database of this program.
     static void checkFile(const QString &path);
     // See Database::isDatabaseFile and Database::companionFiles.
@@ -39,6 +45,7 @@ public:
     void begin(Database::Access access) override;
     qint64 changesByOthers() override;
     bool signInAs(const QString &role, const QString &password) override;
+    std::optional<RowStore> readRows(const QString &statement, const QVariantMap &params) override;
     void execBytes(const QString &statement, const QVariantList &values,
                    const std::function<void(QByteArrayView)> &row) override;
     void keysFollowRows(const QMap<QString, qint64> &given) override;
