@@ -53,9 +53,9 @@ constexpr qint64 Executor = 11;
 
 // The start-up's statements in the shell: the lists open now, and the login's reading of the
 // chosen person's password by key.
-QString startupScript(const DataModule &dm)
+QString startupScript(const DataModule &dm, const QString &path)
 {
-    return bench::shellScript(dm) + QStringLiteral("select pass from users where id=1;\n");
+    return bench::shellScript(dm, path) + QStringLiteral("select pass from users where id=1;\n");
 }
 
 // The child: the whole program logs `person` in; once the main window is painted it prints
@@ -175,11 +175,11 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
             dm.myTasks->close();
             dm.myTasks->setPerson(Executor);
             dm.myTasks->open();
-            executorScript = startupScript(dm);
+            executorScript = startupScript(dm, path);
         }
         {
             DataModule dm(path);
-            supervisorScript = startupScript(dm);
+            supervisorScript = startupScript(dm, path);
         }
         std::vector<double> programRuns, shellRuns, executorRuns, executorShellRuns;
         Startup supervisor;

@@ -101,6 +101,9 @@ void generate(const QString &path, const Scale &scale)
         }
     }
     tx.commit();
+    // A server plans by its statistics, which a bulk load leaves empty until autovacuum comes by.
+    if (Database::isServerLocation(path))
+        db.exec(QStringLiteral("ANALYZE"));
 }
 
 } // namespace lantira::bench

@@ -1,10 +1,13 @@
 #include "reference.h"
 
 #include "data/datamodule.h"
+#include "data/database.h"
 #include "data/dataset.h"
+#include "data/postgres.h"
 #include "data/sqliteengine.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -24,52 +27,76 @@ double median(std::vector<double> v)
 
 namespace {
 
+bool onServer(const QString &path) { return Database::isServerLocation(path); }
+
 // One list's statement as the shell runs it, with its parameters set.
-QString statementScript(const DataSet &list)
+QString statementScript(const DataSet &list, bool server)
 {
     static const QRegularExpression format(QStringLiteral("FORMAT\\(([^,]+),'dd\\.MM\\.yyyy'\\)"));
     static const QRegularExpression param(QStringLiteral(":(p\\d+)"));
     QString script;
     QString statement = list.statement();
-    statement.replace(QStringLiteral(" COLLATE RU"), QString());
-    statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
+    if (server) {
+        statement = postgres::dialect(statement);
+    } else {
+        statement.replace(QStringLiteral(" COLLATE RU"), QString());
+        statement.replace(format, QStringLiteral("strftime('%d.%m.%Y', \\1)"));
+    }
+    QSet<QString> set;
     for (auto it = param.globalMatch(statement); it.hasNext();) {
         const QString name = it.next().captured(1);
-        script += QStringLiteral(".parameter set :%1 %2\n").arg(name, list.boundValues().value(name).toString());
+        if (set.contains(name))
+            continue;
+        set.insert(name);
+        const QVariant value = list.boundValues().value(name);
+        // Keys only: psql puts a variable's text in place, as the sqlite3 shell binds its parameter.
+        script += server ? QStringLiteral("\\set %1 %2\n").arg(name, value.isNull() ? QStringLiteral("NULL") : value.toString())
+                         : QStringLiteral(".parameter set :%1 %2\n").arg(name, value.toString());
     }
     return script + statement + QStringLiteral(";\n");
 }
 
+QString discarded(bool server) { return server ? QStringLiteral("\\o /dev/null\n") : QStringLiteral(".output /dev/null\n"); }
+
 } // namespace
 
-QString shellScript(const DataModule &dm)
+QString shellScript(const DataModule &dm, const QString &path)
 {
-    QString script = QStringLiteral(".output /dev/null\n");
+    const bool server = onServer(path);
+    QString script = discarded(server);
     const std::initializer_list<const DataSet *> lists{dm.people, dm.sections, dm.supervisors,
                                                        dm.events, dm.myTasks, dm.documentTypes};
     for (const DataSet *list : lists) {
         if (list->isOpen())
-            script += statementScript(*list);
+            script += statementScript(*list, server);
     }
     return script;
 }
 
-QString shellScript(const DataSet &list)
+QString shellScript(const DataSet &list, const QString &path)
 {
-    return QStringLiteral(".output /dev/null\n") + statementScript(list);
+    return discarded(onServer(path)) + statementScript(list, onServer(path));
 }
+
+QString shellName(const QString &path) { return onServer(path) ? QStringLiteral("psql") : QStringLiteral("sqlite3 shell"); }
 
 double shell(const QString &path, const QString &script)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path});
-    // The same page cache as the program's connection.
-    p.write(QStringLiteral("PRAGMA cache_size=-%1;\n").arg(SqliteEngine::CacheKiB).toUtf8() + script.toUtf8());
+    if (onServer(path)) {
+        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                         QStringLiteral("ON_ERROR_STOP=1"), path});
+        p.write(script.toUtf8());
+    } else {
+        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path});
+        // The same page cache as the program's connection.
+        p.write(QStringLiteral("PRAGMA cache_size=-%1;\n").arg(SqliteEngine::CacheKiB).toUtf8() + script.toUtf8());
+    }
     p.closeWriteChannel();
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 failed: %s\n", p.readAllStandardError().constData());
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(shellName(path)), p.readAllStandardError().constData());
         std::exit(1);
     }
     return seconds(t);
