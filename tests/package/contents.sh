@@ -55,9 +55,11 @@ done
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 has_dependency() { printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//; s/|.*//' | grep -qx "$1"; }
+# Libraries of this machine's architecture: a 32-bit copy of the C library holds the same names.
+multiarch="$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)"
 for program in lantira lantira-admin; do
   while read -r soname; do
-    owner="$(dpkg -S "*/$soname" 2>/dev/null | head -n1 | cut -d: -f1)"
+    owner="$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | head -n1 | cut -d: -f1)"
     [ -n "$owner" ] || fail "библиотека $soname не из пакета Debian"
     has_dependency "$owner" || fail "$program использует $soname из пакета $owner, но пакет от него не зависит: $depends"
   done < <(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
