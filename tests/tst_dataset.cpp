@@ -89,6 +89,7 @@ private slots:
     void viewUpdateReachesTheNewViewRowByRow_data();
     void viewUpdateReachesTheNewViewRowByRow();
     void sortOrdersStayAsAFreshSortThroughChanges();
+    void sortOrdersMadePieceByPieceAreAFreshSort();
     void keysMatchWhateverIntegerTypeADriverHandsOver();
     void storeRemovalRenumbersTheRowsKept();
     void storeGivesEveryValueBackAsHandedOver();
@@ -192,6 +193,41 @@ void DataSetPartsTest::sortOrdersStayAsAFreshSortThroughChanges()
     }
 }
 
+void DataSetPartsTest::sortOrdersMadePieceByPieceAreAFreshSort()
+{
+    QRandomGenerator random(20270104);
+    for (int round = 0; round < 20; ++round) {
+        QVector<RowValues> rows = randomRows(random, 50);
+        RowStore store({}, rows);
+        SortOrders orders;
+        orders.setDateTextColumns({1});
+        const int column = round % 3;
+        // Pieces of 7 rows: not done until the last piece, then the order is kept.
+        for (int piece = 0; piece < 7; ++piece)
+            QVERIFY(!orders.prepare(store, column, 7));
+        // Half-way made, a change of the rows starts the making over.
+        if (round % 2) {
+            const std::vector<char> gone{1, 0, 1};
+            std::vector<char> all(size_t(rows.size()), 0);
+            std::copy(gone.begin(), gone.end(), all.begin());
+            orders.drop([&](int row) { return all[size_t(row)] != 0; });
+            const QVector<int> newIndex = store.remove(all);
+            orders.renumber(newIndex);
+            rows.remove(0);
+            rows.remove(1);
+            QVERIFY(!orders.prepare(store, column, 7));
+            QCOMPARE(orders.of(store, column).rows, stableOrder(rows, column, column == 1));
+            continue;
+        }
+        QVERIFY(orders.prepare(store, column, 7));
+        QVERIFY(orders.prepare(store, column, 0));
+        QCOMPARE(orders.of(store, column).rows, stableOrder(rows, column, column == 1));
+        // Another column asked for half-way: finished at once, the same as made whole.
+        QVERIFY(!orders.prepare(store, (column + 1) % 3, 20));
+        QCOMPARE(orders.of(store, (column + 1) % 3).rows, stableOrder(rows, (column + 1) % 3, (column + 1) % 3 == 1));
+    }
+}
+
 void DataSetPartsTest::keysMatchWhateverIntegerTypeADriverHandsOver()
 {
     const KeySet keys({QVariant(qlonglong(7)), QVariant(QStringLiteral("12")), QVariant(QStringLiteral("x-1"))});
@@ -279,6 +315,7 @@ void DataSetPartsTest::rowsReadAsTheDriverHandsThemOver()
     db.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, r REAL, s TEXT, b BLOB, m)"));
     // Repeated texts (shared), unique ones (not looked up after a while), every kind of value,
     // NULLs in each column, a column whose kind changes from row to row.
+    Transaction tx(db);
     for (int i = 1; i <= 1200; ++i)
         db.exec(QStringLiteral("INSERT INTO t (id, n, r, s, b, m) VALUES (:p1, :p2, :p3, :p4, :p5, :p6)"),
                 {{QStringLiteral("p1"), i},
@@ -289,6 +326,7 @@ void DataSetPartsTest::rowsReadAsTheDriverHandsThemOver()
                                                     : QVariant(QStringLiteral("задача %1 ё").arg(i))},
                  {QStringLiteral("p5"), i % 13 == 0 ? QVariant() : QVariant(QByteArray("\0\xff", 2) + QByteArray::number(i))},
                  {QStringLiteral("p6"), i % 4 == 0 ? QVariant(i) : i % 4 == 1 ? QVariant(QStringLiteral("x")) : QVariant()}});
+    tx.commit();
     const struct
     {
         const char *statement;

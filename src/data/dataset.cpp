@@ -354,6 +354,13 @@ int DataSet::compareByStatement(const StoredRow &a, const StoredRow &b) const
 
 void DataSet::rebuildView() { m_view = viewOf(); }
 
+bool DataSet::prepareSort(int column, int step)
+{
+    if (!m_open || column < 0 || column >= m_store.fields.size())
+        return true;
+    return m_orders.prepare(m_store, column, step);
+}
+
 QVector<int> DataSet::viewOf()
 {
     m_filterColumn = fieldIndex(m_filterField);

@@ -68,6 +68,9 @@ public:
     // Sorted by one column, the current row kept; clearSort returns to the statement's order.
     void sortBy(int column, Qt::SortOrder order);
     void clearSort() { setSort(QString()); }
+    // Makes the order of `column` a piece at a time, the sort keys of up to `step` rows a call,
+    // so that the first sort by it sorts nothing; true once made, or with nothing to sort.
+    bool prepareSort(int column, int step);
     // -1 while unsorted.
     int sortColumn() const;
     Qt::SortOrder sortOrder() const;

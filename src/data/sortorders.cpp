@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace lantira {
 
@@ -42,6 +43,8 @@ Rank rankOf(const QVariant &v, bool dateText, double &number)
     }
     return Text;
 }
+
+
 
 } // namespace
 
@@ -79,7 +82,7 @@ int compareCells(const QVariant &a, const QVariant &b, bool dateText)
 void SortOrders::setDateTextColumns(const QSet<int> &columns)
 {
     m_dateText = columns;
-    m_orders.clear();
+    clear();
 }
 
 int SortOrders::compareRows(const RowStore &rows, int column, int a, int b) const
@@ -87,54 +90,99 @@ int SortOrders::compareRows(const RowStore &rows, int column, int a, int b) cons
     return compareCells(rows.value(a, column), rows.value(b, column), isDateText(column));
 }
 
-const SortOrders::Order &SortOrders::of(const RowStore &rows, int column)
+struct SortOrders::Keys
 {
-    const auto found = m_orders.constFind(column);
-    if (found != m_orders.cend())
-        return *found;
-    const bool dateText = isDateText(column);
-
-    // Sort keys are made once per row, not once per comparison.
     struct Key
     {
         Rank rank = Null;
         double number = 0;
         int text = -1;
     };
-    std::vector<Key> keys(rows.size());
+    int column = -1;
+    std::vector<Key> keys;
     std::vector<QCollatorSortKey> texts;
-    for (int row = 0; row < rows.size(); ++row) {
-        const QVariant v = rows.value(row, column);
-        Key &k = keys[row];
+};
+
+SortOrders::SortOrders() = default;
+SortOrders::~SortOrders() = default;
+
+void SortOrders::clear()
+{
+    m_orders.clear();
+    m_pending.reset();
+}
+
+void SortOrders::addKeys(const RowStore &rows, Keys &keys, int until) const
+{
+    const bool dateText = isDateText(keys.column);
+    for (int row = int(keys.keys.size()); row < until; ++row) {
+        const QVariant v = rows.value(row, keys.column);
+        Keys::Key k;
         k.rank = rankOf(v, dateText, k.number);
         if (k.rank == Text) {
-            k.text = int(texts.size());
-            texts.push_back(collator().sortKey(v.toString()));
+            k.text = int(keys.texts.size());
+            keys.texts.push_back(collator().sortKey(v.toString()));
         }
+        keys.keys.push_back(k);
     }
+}
+
+const SortOrders::Order &SortOrders::sorted(const Keys &made)
+{
+    const std::vector<Keys::Key> &keys = made.keys;
+    const std::vector<QCollatorSortKey> &texts = made.texts;
     auto compare = [&](int a, int b) {
-        const Key &x = keys[a];
-        const Key &y = keys[b];
+        const Keys::Key &x = keys[size_t(a)];
+        const Keys::Key &y = keys[size_t(b)];
         if (x.rank != y.rank)
             return x.rank < y.rank ? -1 : 1;
         if (x.rank == Number)
             return x.number < y.number ? -1 : (y.number < x.number ? 1 : 0);
         if (x.rank == Text)
-            return texts[x.text].compare(texts[y.text]);
+            return texts[size_t(x.text)].compare(texts[size_t(y.text)]);
         return 0;
     };
     Order order;
-    order.rows.resize(rows.size());
+    order.rows.resize(qsizetype(keys.size()));
     std::iota(order.rows.begin(), order.rows.end(), 0);
     std::stable_sort(order.rows.begin(), order.rows.end(), [&](int a, int b) { return compare(a, b) < 0; });
     order.groupStart.resize(order.rows.size());
     for (int i = 0; i < order.rows.size(); ++i)
         order.groupStart[i] = i == 0 || compare(order.rows[i - 1], order.rows[i]) != 0;
-    return *m_orders.emplace(column, std::move(order));
+    return *m_orders.emplace(made.column, std::move(order));
+}
+
+const SortOrders::Order &SortOrders::of(const RowStore &rows, int column)
+{
+    const auto found = m_orders.constFind(column);
+    if (found != m_orders.cend())
+        return *found;
+    std::unique_ptr<Keys> keys = m_pending && m_pending->column == column ? std::move(m_pending) : std::make_unique<Keys>();
+    m_pending.reset();
+    keys->column = column;
+    addKeys(rows, *keys, rows.size());
+    return sorted(*keys);
+}
+
+bool SortOrders::prepare(const RowStore &rows, int column, int step)
+{
+    if (m_orders.contains(column))
+        return true;
+    if (!m_pending || m_pending->column != column) {
+        m_pending = std::make_unique<Keys>();
+        m_pending->column = column;
+    }
+    addKeys(rows, *m_pending, std::min(rows.size(), int(m_pending->keys.size()) + step));
+    if (int(m_pending->keys.size()) < rows.size())
+        return false;
+    const std::unique_ptr<Keys> keys = std::move(m_pending);
+    sorted(*keys);
+    return true;
 }
 
 void SortOrders::drop(const std::function<bool(int row)> &drop)
 {
+    m_pending.reset();
     for (Order &order : m_orders) {
         int kept = 0;
         bool carry = false;
@@ -155,6 +203,7 @@ void SortOrders::drop(const std::function<bool(int row)> &drop)
 
 void SortOrders::renumber(const QVector<int> &newIndex)
 {
+    m_pending.reset();
     for (Order &order : m_orders)
         for (int &row : order.rows)
             row = newIndex[row];
@@ -162,6 +211,7 @@ void SortOrders::renumber(const QVector<int> &newIndex)
 
 void SortOrders::shiftFrom(int at)
 {
+    m_pending.reset();
     for (Order &order : m_orders)
         for (int &row : order.rows)
             row += row >= at ? 1 : 0;
@@ -169,6 +219,7 @@ void SortOrders::shiftFrom(int at)
 
 void SortOrders::place(const RowStore &rows, const QVector<int> &placed)
 {
+    m_pending.reset();
     for (auto it = m_orders.begin(); it != m_orders.end(); ++it) {
         const int column = it.key();
         Order &order = *it;

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 
 namespace lantira {
 
@@ -22,6 +23,8 @@ int compareCells(const QVariant &a, const QVariant &b, bool dateText);
 class SortOrders
 {
 public:
+    SortOrders();
+    ~SortOrders();
     struct Order
     {
         QVector<int> rows;
@@ -33,9 +36,14 @@ public:
     void setDateTextColumns(const QSet<int> &columns);
     bool isDateText(int column) const { return m_dateText.contains(column); }
 
-    void clear() { m_orders.clear(); }
-    // The order of `column` over `rows`, made now unless it is kept.
+    void clear();
+    // The order of `column` over `rows`, made now unless it is kept (or finished now where
+    // `prepare` began it).
     const Order &of(const RowStore &rows, int column);
+    // Makes the order of `column` a piece at a time, off the click: the sort keys of up to `step`
+    // more rows a call, then the sort. True once the order is kept. Any change of the rows starts
+    // the piece-wise making over.
+    bool prepare(const RowStore &rows, int column, int step);
 
     // Entries for which `drop` holds leave every order; the groups of equal keys stay marked.
     void drop(const std::function<bool(int row)> &drop);
@@ -48,9 +56,16 @@ public:
     void place(const RowStore &rows, const QVector<int> &placed);
 
 private:
+    // The sort keys of an order being made: one per row, not one per comparison.
+    struct Keys;
+
     int compareRows(const RowStore &rows, int column, int a, int b) const;
+    void addKeys(const RowStore &rows, Keys &keys, int until) const;
+    const Order &sorted(const Keys &keys);
 
     QHash<int, Order> m_orders;
+    // An order being made piece by piece.
+    std::unique_ptr<Keys> m_pending;
     QSet<int> m_dateText;
 };
 
