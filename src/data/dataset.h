@@ -69,7 +69,8 @@ public:
     void sortBy(int column, Qt::SortOrder order);
     void clearSort() { setSort(QString()); }
     // Makes the order of `column` a piece at a time, the sort keys of up to `step` rows a call,
-    // so that the first sort by it sorts nothing; true once made, or with nothing to sort.
+    // so that the first sort by it sorts nothing; true once made, or with nothing to sort. A step
+    // of 0 only tells.
     bool prepareSort(int column, int step);
     // -1 while unsorted.
     int sortColumn() const;

@@ -166,8 +166,10 @@ const SortOrders::Order &SortOrders::of(const RowStore &rows, int column)
 
 bool SortOrders::prepare(const RowStore &rows, int column, int step)
 {
-    if (m_orders.contains(column))
+    if (m_orders.contains(column) || rows.isEmpty())
         return true;
+    if (step <= 0)
+        return false;
     if (!m_pending || m_pending->column != column) {
         m_pending = std::make_unique<Keys>();
         m_pending->column = column;

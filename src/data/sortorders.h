@@ -42,7 +42,7 @@ public:
     const Order &of(const RowStore &rows, int column);
     // Makes the order of `column` a piece at a time, off the click: the sort keys of up to `step`
     // more rows a call, then the sort. True once the order is kept. Any change of the rows starts
-    // the piece-wise making over.
+    // the piece-wise making over. A step of 0 only tells whether the order is kept.
     bool prepare(const RowStore &rows, int column, int step);
 
     // Entries for which `drop` holds leave every order; the groups of equal keys stay marked.
