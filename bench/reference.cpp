@@ -86,8 +86,9 @@ double shell(const QString &path, const QString &script)
     t.start();
     QProcess p;
     if (onServer(path)) {
-        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                                         QStringLiteral("ON_ERROR_STOP=1"), path});
+        // Unaligned rows: aligning them would have psql hold the whole answer and measure every value.
+        p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                                         QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), path});
         p.write(script.toUtf8());
     } else {
         p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path});

@@ -312,7 +312,10 @@ void DataSetPartsTest::rowsReadAsTheDriverHandsThemOver()
 {
     test::Workspace ws;
     Database &db = ws.db();
-    db.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, r REAL, s TEXT, b BLOB, m)"));
+    // A server's column has one type; an SQLite column without one takes each value as it comes.
+    db.exec(test::Workspace::onServer()
+                ? QStringLiteral("CREATE TABLE t (id BIGINT PRIMARY KEY, n BIGINT, r DOUBLE PRECISION, s TEXT, b BYTEA, m TEXT)")
+                : QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, r REAL, s TEXT, b BLOB, m)"));
     // Repeated texts (shared), unique ones (not looked up after a while), every kind of value,
     // NULLs in each column, a column whose kind changes from row to row.
     Transaction tx(db);
@@ -325,7 +328,9 @@ void DataSetPartsTest::rowsReadAsTheDriverHandsThemOver()
                                         : i < 600   ? QVariant(QStringLiteral("Ёж №%1").arg(i % 3))
                                                     : QVariant(QStringLiteral("задача %1 ё").arg(i))},
                  {QStringLiteral("p5"), i % 13 == 0 ? QVariant() : QVariant(QByteArray("\0\xff", 2) + QByteArray::number(i))},
-                 {QStringLiteral("p6"), i % 4 == 0 ? QVariant(i) : i % 4 == 1 ? QVariant(QStringLiteral("x")) : QVariant()}});
+                 {QStringLiteral("p6"), i % 4 == 0   ? QVariant(test::Workspace::onServer() ? QVariant(QString::number(i)) : QVariant(i))
+                                        : i % 4 == 1 ? QVariant(QStringLiteral("x"))
+                                                     : QVariant()}});
     tx.commit();
     const struct
     {
@@ -333,12 +338,12 @@ void DataSetPartsTest::rowsReadAsTheDriverHandsThemOver()
         QVariantMap params;
     } cases[] = {
         {"SELECT * FROM t ORDER BY id", {}},
-        {"SELECT id, s, n + 1 AS k, '' AS e FROM t WHERE id > :p1 AND s <> :p2 ORDER BY s, id",
+        {"SELECT id, s, n + 1 AS k, '' AS e FROM t WHERE id > :p1 AND s <> :p2 ORDER BY id",
          {{QStringLiteral("p1"), 20}, {QStringLiteral("p2"), QStringLiteral("Ёж №1")}}},
-        {"SELECT id FROM t WHERE n IS :p1", {{QStringLiteral("p1"), QVariant()}}},
+        {"SELECT id FROM t WHERE n IS NULL OR n = :p1 ORDER BY id", {{QStringLiteral("p1"), QVariant(qlonglong(21000000000))}}},
         // A value the engine's own reader leaves to the driver.
-        {"SELECT id, s FROM t WHERE id < :p1", {{QStringLiteral("p1"), QVariant(qulonglong(40))}}},
-        {"SELECT id FROM t WHERE 0", {}},
+        {"SELECT id, s FROM t WHERE id < :p1 ORDER BY id", {{QStringLiteral("p1"), QVariant(qulonglong(40))}}},
+        {"SELECT id FROM t WHERE 1 = 0", {}},
     };
     for (const auto &c : cases) {
         const QString statement = QString::fromLatin1(c.statement);

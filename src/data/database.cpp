@@ -97,12 +97,17 @@ QVariant Database::insertedKey(const QSqlQuery &query)
 
 QSqlQuery Database::exec(const QString &statement, const QVariantMap &params)
 {
+    return execQuery(statement, params, !m_engine->readsAnswersWhole());
+}
+
+QSqlQuery Database::execQuery(const QString &statement, const QVariantMap &params, bool forwardOnly)
+{
     ensureNotAbandoned();
     for (const QVariant &value : params)
         refuseNulCharacter(value);
     m_engine->beforeStatement();
     QSqlQuery q(m_db);
-    q.setForwardOnly(!m_engine->readsAnswersWhole());
+    q.setForwardOnly(forwardOnly);
     bool done = false;
     if (m_engine->runsUnprepared(statement, params)) {
         m_engine->talk([&] { done = q.exec(m_engine->dialect(statement)); });
@@ -133,8 +138,11 @@ RowStore Database::readRows(const QString &statement, const QVariantMap &params)
     m_engine->talk([&] { rows = m_engine->readRows(m_engine->dialect(statement), params); });
     if (rows)
         return std::move(*rows);
-    QSqlQuery q = exec(statement, params);
-    RowStore read = RowStore::read(q);
+    // Forward only, so a server hands the rows over as they come and never holds its whole answer
+    // beside the list: the rows are read at once, in one call, so none waits between two steps.
+    QSqlQuery q = execQuery(statement, params, true);
+    RowStore read;
+    m_engine->talk([&] { read = RowStore::read(q); });
     checkDone(q);
     return read;
 }

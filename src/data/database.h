@@ -204,6 +204,7 @@ public:
     static QStringList companionFiles(const QString &path);
 
 private:
+    QSqlQuery execQuery(const QString &statement, const QVariantMap &params, bool forwardOnly);
     friend class SqliteEngine;
     friend class PostgresEngine;
 
