@@ -16,7 +16,7 @@ using namespace lantira;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", QT_QPA_PLATFORM_SCREEN);
     QApplication app(argc, argv);
     const int events = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
     test::Workspace ws;

@@ -368,7 +368,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", QT_QPA_PLATFORM_SCREEN);
     QApplication app(argc, argv);
     try {
         if (argc == 4 && QByteArray(argv[1]) == "--startup")

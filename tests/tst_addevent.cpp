@@ -128,15 +128,15 @@ private slots:
         form.get<QWidget>(objectNames::addEvent::SectionBox)->setFocus();
         const QStringList expected{QString(objectNames::addEvent::NameBox),
                                    QString(objectNames::addEvent::PlanDate),
-                                   QString(objectNames::addEvent::SupervisorBox),
                                    QString(objectNames::addEvent::OrderFileBox),
                                    QString(objectNames::addEvent::ChooseOrderButton),
                                    QString(objectNames::addEvent::LinkBox),
-                                   QString(objectNames::addEvent::AddButton),
-                                   QString(objectNames::addEvent::CancelButton),
-                                   QString(objectNames::staging::Grid),
+                                   QString(objectNames::addEvent::SupervisorBox),
                                    QString(objectNames::addEvent::PeopleGrid),
                                    QString(objectNames::addEvent::OpenPanelButton),
+                                   QString(objectNames::staging::Grid),
+                                   QString(objectNames::addEvent::AddButton),
+                                   QString(objectNames::addEvent::CancelButton),
                                    QString(objectNames::addEvent::SectionBox)};
         QStringList visited;
         for (qsizetype i = 0; i < expected.size(); ++i) {

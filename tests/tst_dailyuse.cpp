@@ -12,6 +12,7 @@
 #include "support/verdicts.h"
 #include "support/startup.h"
 #include "support/workspace.h"
+#include "ui/colours.h"
 #include "ui/addeventwindow.h"
 #include "ui/guard.h"
 #include "ui/loginwindow.h"
@@ -43,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QThread>
 #include <QTimer>
 
@@ -506,7 +508,11 @@ void DailyUseTest::overdueDeadlinesAreMarked()
         const QModelIndex deadline = grid->model()->index(0, 2);
         QCOMPARE(deadline.data(Qt::ToolTipRole).toString().contains(assignments::OverdueNote), overdue);
         QCOMPARE(deadline.data(Qt::FontRole).value<QFont>().bold(), overdue);
-        QCOMPARE(deadline.data(Qt::ForegroundRole).value<QColor>() == QColor(139, 0, 0), overdue);
+        // Dark red; darker still where the row's colour would leave it unreadable.
+        const QColor ink = deadline.data(Qt::ForegroundRole).value<QColor>();
+        QCOMPARE(ink.isValid() && ink.red() > 0 && ink.green() == 0 && ink.blue() == 0, overdue);
+        const QColor row = deadline.data(Qt::BackgroundRole).value<QColor>();
+        QVERIFY(!ink.isValid() || !row.isValid() || Colours::contrastRatio(ink, row) >= Colours::TextContrast);
         QVERIFY(!grid->model()->index(0, 1).data(Qt::ToolTipRole).toString().contains(assignments::OverdueNote));
     }
 }
@@ -728,9 +734,9 @@ void DailyUseTest::loginTabOrderFollowsTheWindow()
     DataModule dm;
     LoginWindow w(dm);
     QWidget *expected[] = {w.nameList(), w.passwordBox(), w.findChild<QPushButton *>(objectNames::login::LoginButton),
-                           w.findChild<QPushButton *>(objectNames::login::LeaveButton), w.nameList()};
+                           w.findChild<QPushButton *>(objectNames::login::LeaveButton), w.skinButton(), w.nameList()};
     QWidget *at = expected[0];
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QWidget *next = at->nextInFocusChain();
         while (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled())
             next = next->nextInFocusChain();

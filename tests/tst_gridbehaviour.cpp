@@ -40,6 +40,7 @@ private slots:
     void toggleLooksOnlyAtTheDirection_data();
     void toggleLooksOnlyAtTheDirection();
     void titleClicksAlternateAndSortTheRows();
+    void idleTimeMakesTheShownColumnsOrders();
     void titleClicksKeepTheCurrentRecord_data();
     void titleClicksKeepTheCurrentRecord();
     void gridModelKeepsTheContract();
@@ -110,6 +111,41 @@ void GridBehaviourTest::titleClicksAlternateAndSortTheRows()
     QCOMPARE(column(*dm.events, EventList::Name), (QStringList{"Гамма", "Бета", "Альфа"}));
     // The grid shows the data set's rows in their new order.
     QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("Гамма"));
+}
+
+void GridBehaviourTest::idleTimeMakesTheShownColumnsOrders()
+{
+    test::Workspace ws;
+    const qint64 section = ws.addSection(QStringLiteral("Раздел"));
+    const qint64 boss = ws.addUser(QStringLiteral("Борисов Б. Б."), 1);
+    {
+        Transaction tx(ws.db());
+        for (int i = 0; i < 9000; ++i)
+            ws.addEvent(section, QStringLiteral("Мероприятие %1").arg(i % 977), boss, QStringLiteral("2026-01-02 00:00:00"));
+        tx.commit();
+    }
+    DataModule dm;
+    DataGrid grid;
+    grid.setDataSet(dm.events);
+    grid.setColumns(
+        {{EventList::Name, QStringLiteral("Наименование")}, {EventList::PlannedDate, QStringLiteral("Дата")}});
+    const auto made = [&](int listColumn) { return dm.events->prepareSort(listColumn, 0); };
+    // Without title sorting nothing is made.
+    QTest::qWait(50);
+    QVERIFY(!made(EventList::Name));
+
+    grid.setTitleSort(true);
+    // More rows than one step takes: the making goes on over several turns of the event loop.
+    QVERIFY(!made(EventList::Name));
+    QTRY_VERIFY(made(EventList::Name) && made(EventList::PlannedDate));
+    QVERIFY(!made(EventList::Section));
+    // A new row starts it over; the orders kept follow the row, and a click sorts as before.
+    ws.addEvent(section, QStringLiteral("Альфа"), boss, QStringLiteral("2026-01-03 00:00:00"));
+    dm.events->refresh();
+    QTRY_VERIFY(made(EventList::Name) && made(EventList::PlannedDate));
+    clickTitle(grid, 0);
+    QCOMPARE(dm.events->sortColumn(), int(EventList::Name));
+    QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("Мероприятие 976"));
 }
 
 void GridBehaviourTest::titleClicksKeepTheCurrentRecord_data()

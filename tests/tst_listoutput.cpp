@@ -297,11 +297,12 @@ void ListOutputTest::cardReportsExportWithTheirTitles()
     MessageLog log;
     card.findChild<QAction *>(QStringLiteral("ExportCsv"))->trigger();
     QCOMPARE(log.allTexts(), QStringList());
-    // The status column has no title and is not shown: it is not written either.
+    // The status is written in words with its mark, as the grid shows it.
     const Table expected{
         {"ФИО исполнителя", "Задание", "Срок исполнения", "Отчет о выполнении", "Дата исполнения", "Тип отчета",
-         "№ отчета", "Комментарий"},
-        {"Иванов И.И.", "Программа; черновик", "15.02.2026", "Сделано \"всё\"\nи ещё", "20.02.2026", "Протокол", "1", ""},
+         "№ отчета", "Состояние", "Комментарий"},
+        {"Иванов И.И.", "Программа; черновик", "15.02.2026", "Сделано \"всё\"\nи ещё", "20.02.2026", "Протокол", "1",
+         "✓ Принят", ""},
     };
     QCOMPARE(readCsv(target), expected);
 }

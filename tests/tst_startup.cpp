@@ -728,7 +728,10 @@ void StartupTest::peopleListsOfferOnlyNames()
     QWidget *window = list->window();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(test::accessibleTexts(list), names);
+    // The drop-down list carries the box's own name; its items are the names.
+    QStringList texts = test::accessibleTexts(list);
+    texts.removeAll(list->accessibleName());
+    QCOMPARE(texts, names);
 }
 
 // No copy of the program keeps other people's password hashes in memory: no list of any

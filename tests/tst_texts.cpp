@@ -771,7 +771,9 @@ void TextsTest::texts_data()
            QStringLiteral("Тип отчета"), 183);
     column("card version", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 6,
            QStringLiteral("№ отчета"), 71);
-    column("card comment", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 7,
+    column("card state", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 7,
+           QStringLiteral("Состояние"), 90);
+    column("card comment", objectNames::projectCard::Window, objectNames::projectCard::ReportsGrid, 8,
            QStringLiteral("Комментарий"), 220);
     text("card history item", objectNames::projectCard::Window, Kind::Text, objectNames::projectCard::HistoryItem,
          QStringLiteral("История"));

@@ -10,6 +10,7 @@
 #include "imagelist.h"
 #include "liverefresh.h"
 #include "lookupcombobox.h"
+#include "messages.h"
 #include "staginglist.h"
 #include "windowparts.h"
 
@@ -64,25 +65,26 @@ AddEventWindow::AddEventWindow(DataModule &dm, QWidget *parent)
     m_staging->placePanel(this, QPoint(151, 244));
     // The add-task panel has the window's size.
     setControlsFont(this, 16);
-    resize(815, 648);
+    fitToScreen(this, QSize(815, 648));
 
-    // The tab order of the window: the event's fields, its commands, then the staging list.
+    // The tab order follows the window top to bottom: the event's fields, the people with the
+    // task panel they open, the staged tasks, then the commands.
     const QList<QWidget *> order{m_form->section(),
                                  m_form->name(),
                                  m_form->plan(),
-                                 m_form->supervisor(),
                                  m_form->orderFile(),
                                  m_form->orderButton(),
                                  m_form->link(),
-                                 m_add,
-                                 m_cancel,
-                                 m_staging->grid(),
+                                 m_form->supervisor(),
                                  m_staging->peopleGrid(),
                                  m_openPanel,
                                  m_staging->taskEdit(),
                                  m_staging->deadlineBox(),
                                  m_staging->addButton(),
-                                 m_staging->closeButton()};
+                                 m_staging->closeButton(),
+                                 m_staging->grid(),
+                                 m_add,
+                                 m_cancel};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -125,9 +127,17 @@ void AddEventWindow::addEvent()
     accept();
 }
 
+bool AddEventWindow::mayDiscard()
+{
+    // Staged tasks have their own question, which stands for the typed fields as well.
+    if (!m_staging->newAssignments().isEmpty())
+        return m_staging->mayDiscard();
+    return !(m_form->hasText() || m_staging->hasInput()) || Messages::question(this, EventFieldsForm::DiscardQuestion);
+}
+
 void AddEventWindow::discard()
 {
-    if (!m_staging->mayDiscard())
+    if (!mayDiscard())
         return;
     m_staging->clear();
     m_form->clearTexts();
@@ -136,7 +146,7 @@ void AddEventWindow::discard()
 
 void AddEventWindow::reject()
 {
-    if (!m_staging->mayDiscard())
+    if (!mayDiscard())
         return;
     m_staging->clear();
     QDialog::reject();

@@ -62,16 +62,19 @@ public:
     // stored are refused with a message and kept.
     void addEvent();
     // "Отменить": forgets the staged entries and the typed name, file and link, and closes.
-    // With entries staged it asks first; "Нет" keeps everything.
+    // With entries staged or anything typed it asks first; "Нет" keeps everything.
     void discard();
 
-    // Escape and the close box: with entries staged it asks first, as discard() does.
+    // Escape and the close box: with entries staged or anything typed it asks first, as discard() does.
     void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Whether what was staged or typed may go: asks when there is any.
+    bool mayDiscard();
+
     DataModule &m_dm;
     std::unique_ptr<EventFieldsForm> m_form;
     StagingList *m_staging = nullptr;

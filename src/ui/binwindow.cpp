@@ -84,6 +84,8 @@ BinWindow::BinWindow(DataModule &dm, const Session &session, QWidget *parent)
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->addWidget(m_grid, 1);
+    // Tab follows the window: the buttons stand above the grid.
+    setTabOrder(m_eraseButton, m_grid);
 
     m_documents = new QLabel(this);
     m_documents->setObjectName(objectNames::bin::DocumentsNote);
@@ -112,7 +114,7 @@ BinWindow::BinWindow(DataModule &dm, const Session &session, QWidget *parent)
     connect(m_bin, &QAbstractItemModel::dataChanged, this, follow);
     // Enter on a row restores nothing: every command is a button, a menu item or its own key.
     clearDefaultButtons(this);
-    resize(1090 + 40, 460);
+    fitToScreen(this, QSize(1090 + 40, 460));
     updateCommands();
 }
 

@@ -1,8 +1,10 @@
 #include "datagrid.h"
 
+#include "colours.h"
 #include "data/dataset.h"
 #include "gridbehaviour.h"
 #include "guard.h"
+#include "skins.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -102,10 +104,14 @@ public:
             const QColor color = m_grid->rowColor(index.row());
             return color.isValid() ? QVariant(color) : QVariant();
         }
-        case Qt::ForegroundRole:
+        case Qt::ForegroundRole: {
+            // Darker where the row's colour leaves too little contrast (dark red on red).
+            const QColor row = m_grid->rowColor(index.row());
+            const QColor ground = row.isValid() ? row : m_grid->palette().color(QPalette::Base);
             if (!m_grid->cellNote(index.row(), c.column).isEmpty())
-                return QColor(139, 0, 0);
-            return m_grid->rowColor(index.row()).isValid() ? QVariant(QColor(Qt::black)) : QVariant();
+                return Colours::standingOut(Colours::DarkRed, ground, Colours::TextContrast);
+            return row.isValid() ? QVariant(Colours::standingOut(Qt::black, row, Colours::TextContrast)) : QVariant();
+        }
         default:
             return {};
         }
@@ -148,8 +154,10 @@ private:
 
 namespace {
 
-// Paints a row's colour also when it is selected; the selection shows as a frame. The text of a
-// coloured row stays black, selected too: the highlight text colour is unreadable on lime.
+// Paints a row's colour also when it is selected; the selection shows as lines above and below
+// it, and while the grid has the focus as a frame of the focus colour round the whole row (the
+// highlight colour hardly shows on red). The text of a coloured row stays dark, selected too: the
+// highlight text colour is unreadable on lime.
 class RowColorDelegate final : public QStyledItemDelegate
 {
 public:
@@ -167,7 +175,10 @@ public:
         opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         painter->fillRect(opt.rect, background.value<QColor>());
         QStyledItemDelegate::paint(painter, opt, index);
-        if (selected) {
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        if (selected && view && view->hasFocus()) {
+            paintFocusFrame(painter, opt.rect, index);
+        } else if (selected) {
             painter->save();
             QPen pen(option.palette.color(QPalette::Highlight));
             pen.setWidth(2);
@@ -176,6 +187,21 @@ public:
             painter->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
             painter->restore();
         }
+    }
+
+private:
+    // The row's share of the frame: 2 pixels at its top and bottom, and at the sides of its
+    // first and last shown cells.
+    static void paintFocusFrame(QPainter *painter, const QRect &cell, const QModelIndex &index)
+    {
+        constexpr int Width = 2;
+        const QColor focus = Skins::focusColour();
+        painter->fillRect(QRect(cell.left(), cell.top(), cell.width(), Width), focus);
+        painter->fillRect(QRect(cell.left(), cell.bottom() - Width + 1, cell.width(), Width), focus);
+        if (index.column() == 0)
+            painter->fillRect(QRect(cell.left(), cell.top(), Width, cell.height()), focus);
+        if (index.column() == index.model()->columnCount() - 1)
+            painter->fillRect(QRect(cell.right() - Width + 1, cell.top(), Width, cell.height()), focus);
     }
 };
 
@@ -212,6 +238,14 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_scrollBeforeReset = {horizontalScrollBar()->value(), verticalScrollBar()->value()};
     });
+    m_sortPreparation = new QTimer(this);
+    m_sortPreparation->setInterval(0);
+    connect(m_sortPreparation, &QTimer::timeout, this, &DataGrid::prepareSortStep);
+    // Rows read, added or removed start the making of orders over (the list's kept orders follow
+    // on their own).
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::startSortPreparation);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::startSortPreparation);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::startSortPreparation);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         updateGeometries();
         horizontalScrollBar()->setValue(m_scrollBeforeReset.x());
@@ -265,6 +299,7 @@ void DataGrid::setDataSet(DataSet *ds)
         followDataSet(ds->currentRow());
     }
     showSortIndicator();
+    startSortPreparation();
 }
 
 void DataGrid::setColumns(const QVector<GridColumn> &columns)
@@ -342,6 +377,28 @@ void DataGrid::setTitleSort(bool on)
                 toggleTitleSort(*m_dataSet, listColumn);
         });
     showSortIndicator();
+    startSortPreparation();
+}
+
+void DataGrid::startSortPreparation()
+{
+    m_preparedColumns = 0;
+    if (m_titleSort && m_dataSet && m_dataSet->isOpen())
+        m_sortPreparation->start();
+    else
+        m_sortPreparation->stop();
+}
+
+void DataGrid::prepareSortStep()
+{
+    // About five milliseconds of work between two looks at the user's input.
+    constexpr int RowsPerStep = 4000;
+    while (m_dataSet && m_preparedColumns < m_columns.size()) {
+        if (!m_dataSet->prepareSort(m_columns[m_preparedColumns].column, RowsPerStep))
+            return;
+        ++m_preparedColumns;
+    }
+    m_sortPreparation->stop();
 }
 
 void DataGrid::setWrapRows(bool on)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QTableView>
+#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -93,6 +94,10 @@ private:
     void fitNow();
     void scheduleFit();
     void showSortIndicator();
+    // While titles sort, the orders of the shown columns are made in idle time, a few thousand
+    // rows a step, so that the first click on a title sorts nothing.
+    void startSortPreparation();
+    void prepareSortStep();
 
     DataSet *m_dataSet = nullptr;
     GridModel *m_model = nullptr;
@@ -105,6 +110,8 @@ private:
     bool m_fitPending = false;
     QPoint m_scrollBeforeReset;
     QMetaObject::Connection m_titleSort;
+    QTimer *m_sortPreparation = nullptr;
+    int m_preparedColumns = 0;
 };
 
 } // namespace lantira

@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 
+#include <QAccessible>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ DateBox::DateBox(QWidget *parent)
 
     m_popup = new QFrame(this, Qt::Popup);
     m_popup->setFrameShape(QFrame::StyledPanel);
+    m_popup->setAccessibleName(QStringLiteral("Календарь"));
     m_calendar = new QCalendarWidget(m_popup);
     m_calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_calendar->setFirstDayOfWeek(Qt::Monday);
@@ -72,6 +74,8 @@ DateBox::DateBox(QWidget *parent)
     // The keys reach the table of days, which has the calendar's focus.
     auto *days = m_calendar->findChild<QTableView *>();
     (days ? static_cast<QObject *>(days) : m_calendar)->installEventFilter(this);
+    if (days)
+        days->setAccessibleName(QStringLiteral("Дни месяца"));
     m_popup->hide();
 
     connect(m_button, &QToolButton::clicked, this, &DateBox::showCalendar);
@@ -200,7 +204,12 @@ void DateBox::showCalendar()
     m_popup->adjustSize();
     m_popup->move(mapToGlobal(QPoint(0, height())));
     m_popup->show();
-    m_calendar->setFocus();
+    // The days take the keys; a screen reader is told where the focus went, which a pop-up's
+    // focus does not tell by itself.
+    QWidget *days = m_calendar->focusProxy() ? m_calendar->focusProxy() : m_calendar;
+    days->setFocus(Qt::PopupFocusReason);
+    QAccessibleEvent focused(days, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
 }
 
 } // namespace lantira

@@ -50,7 +50,7 @@ EditEventWindow::EditEventWindow(DataModule &dm, const Session &session, QWidget
     layout->addStretch();
     layout->addLayout(EventFieldsForm::commandRow(m_save, m_cancel));
     setControlsFont(this, 16);
-    resize(815, sizeHint().height());
+    fitToScreen(this, QSize(815, sizeHint().height()));
 
     // Top to bottom, as the window shows them.
     const QList<QWidget *> order{m_form->section(),

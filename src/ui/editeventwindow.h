@@ -47,7 +47,7 @@ class EditEventWindow final : public QDialog
 
 public:
     // Asked before typed changes are dropped.
-    static inline const QString DiscardQuestion = QStringLiteral("Отменить изменения? Введённые данные будут потеряны.");
+    static inline const QString DiscardQuestion = EventFieldsForm::DiscardQuestion;
 
     // The window acts for the person in `session`, read when it stores.
     EditEventWindow(DataModule &dm, const Session &session, QWidget *parent = nullptr);

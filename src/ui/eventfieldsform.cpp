@@ -26,7 +26,7 @@ EventFieldsForm::EventFieldsForm(QWidget *window, DataModule &dm, QPushButton *o
 {
     m_section = new LookupComboBox(window);
     m_section->setObjectName(names::SectionBox);
-    m_section->setAccessibleName(QStringLiteral("Направление"));
+    nameComboBox(m_section, QStringLiteral("Направление"));
     m_section->bind(dm.sections);
     showWhenEmpty(m_section, dm.sections, NoSectionsNotice);
 
@@ -55,7 +55,7 @@ EventFieldsForm::EventFieldsForm(QWidget *window, DataModule &dm, QPushButton *o
 
     m_supervisor = new LookupComboBox(window);
     m_supervisor->setObjectName(names::SupervisorBox);
-    m_supervisor->setAccessibleName(QStringLiteral("Курирующий проректор"));
+    nameComboBox(m_supervisor, QStringLiteral("Курирующий проректор"));
     m_supervisor->bind(dm.supervisors);
 
     m_openDialog = createFileDialog(window, names::OpenDialog);
@@ -64,7 +64,7 @@ EventFieldsForm::EventFieldsForm(QWidget *window, DataModule &dm, QPushButton *o
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
     m_openDialog->setNameFilters({QStringLiteral("PDF (*.pdf)"), QStringLiteral("JPG (*.jpg)")});
-    m_openDialog->resize(760, 480);
+    fitToScreen(m_openDialog, QSize(760, 480));
     listFilesByNameOnly(*m_openDialog);
 
     m_layout = new QGridLayout;
@@ -136,10 +136,8 @@ void EventFieldsForm::clearTexts()
 
 QString EventFieldsForm::chooseOrderFile()
 {
-    startInWorkingFolderOnce(*m_openDialog);
-    if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty())
-        return {};
-    const QString path = m_openDialog->selectedFiles().constFirst();
+    // The link follows the order's file and its button.
+    const QString path = chooseFile(*m_openDialog, m_link);
     if (!path.isEmpty())
         m_orderFile->setText(path);
     return path;

@@ -3,6 +3,7 @@
 #include "data/events.h"
 
 #include <QLatin1String>
+#include <QString>
 
 class QFileDialog;
 class QGridLayout;
@@ -44,6 +45,9 @@ inline constexpr QLatin1String OpenDialog{"sOpenDialog1"};
 class EventFieldsForm final
 {
 public:
+    // Asked before what was typed into the fields is dropped.
+    static inline const QString DiscardQuestion = QStringLiteral("Отменить изменения? Введённые данные будут потеряны.");
+
     // `orderButton` is the window's own command beside the order file's box.
     EventFieldsForm(QWidget *window, DataModule &dm, QPushButton *orderButton);
     Q_DISABLE_COPY_MOVE(EventFieldsForm)

@@ -1,8 +1,11 @@
 #include "filedialogs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QKeyEvent>
 #include <QMimeDatabase>
 
 namespace lantira {
@@ -56,6 +59,61 @@ void startInWorkingFolderOnce(QFileDialog &dialog)
         return;
     dialog.setProperty("startedInWorkingFolder", true);
     dialog.setDirectory(QDir::currentPath());
+}
+
+namespace {
+
+// Escape while a completion list shows closes the list, not the dialog under it.
+class CompletionEscape final : public QObject
+{
+public:
+    CompletionEscape(QCompleter *completer) : QObject(completer), m_completer(completer) { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_completer->popup()->isVisible()) {
+            if (event->type() == QEvent::KeyPress)
+                m_completer->popup()->hide();
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QCompleter *m_completer;
+};
+
+void closeCompletions(const QFileDialog &dialog)
+{
+    for (QCompleter *completer : dialog.findChildren<QCompleter *>())
+        if (completer->popup())
+            completer->popup()->hide();
+}
+
+} // namespace
+
+QString chooseFile(QFileDialog &dialog, QWidget *next)
+{
+    startInWorkingFolderOnce(dialog);
+    if (!dialog.property("completionEscape").toBool()) {
+        dialog.setProperty("completionEscape", true);
+        for (QCompleter *completer : dialog.findChildren<QCompleter *>()) {
+            auto *filter = new CompletionEscape(completer);
+            completer->popup()->installEventFilter(filter);
+            if (completer->widget())
+                completer->widget()->installEventFilter(filter);
+        }
+    }
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    // Enter on a typed path accepts with the list still open; it would keep the keyboard.
+    closeCompletions(dialog);
+    if (next) {
+        next->activateWindow();
+        next->setFocus(Qt::OtherFocusReason);
+    }
+    return chosen ? dialog.selectedFiles().constFirst() : QString();
 }
 
 } // namespace lantira

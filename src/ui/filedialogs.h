@@ -20,4 +20,10 @@ QFileDialog *createFileDialog(QWidget *parent, const QString &objectName);
 // The first showing of a dialog starts in the working folder; later ones where the user left it.
 void startInWorkingFolderOnce(QFileDialog &dialog);
 
+// Shows an open dialog (the first time in the working folder, see above) and returns the file
+// chosen; empty when it was cancelled. However it closes (Enter on a typed path, a double click,
+// Escape), no completion list is left on screen and the focus goes to `next`, the control after
+// the file's box. Escape while the completion list shows closes only the list.
+QString chooseFile(QFileDialog &dialog, QWidget *next);
+
 } // namespace lantira

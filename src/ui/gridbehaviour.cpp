@@ -1,5 +1,6 @@
 #include "gridbehaviour.h"
 
+#include "colours.h"
 #include "data/dataset.h"
 #include "datagrid.h"
 
@@ -19,13 +20,31 @@ QColor reportStatusColor(ReportStatus status)
 {
     switch (status) {
     case ReportStatus::Accepted:
-        return QColor(0, 255, 0);
+        return Colours::Lime;
     case ReportStatus::Rejected:
-        return QColor(255, 0, 0);
+        return Colours::Red;
     case ReportStatus::New:
         break;
     }
-    return QColor(255, 255, 255);
+    return Colours::White;
+}
+
+QString reportStatusLabel(ReportStatus status)
+{
+    switch (status) {
+    case ReportStatus::Accepted:
+        return QStringLiteral("✓ ") + reportStatusName(status);
+    case ReportStatus::Rejected:
+        return QStringLiteral("✗ ") + reportStatusName(status);
+    case ReportStatus::New:
+        break;
+    }
+    return reportStatusName(status);
+}
+
+QString shownReportStatus(const QString &storedStatus)
+{
+    return reportStatusLabel(reportStatus(storedStatus.isEmpty() ? QVariant() : QVariant(storedStatus)));
 }
 
 QString reportState(ReportStatus status, const QString &note)

@@ -22,6 +22,14 @@ Qt::SortOrder nextTitleSortOrder(int sortColumn, Qt::SortOrder order);
 // Background of a report row by its review status: accepted lime, rejected red, new white.
 QColor reportStatusColor(ReportStatus status);
 
+// The title of a column of states (a report's, a task's).
+inline const QString StateTitle = QStringLiteral("Состояние");
+// A report's status as its column shows it: a mark that tells accepted from rejected without
+// their colours, and the status in words.
+QString reportStatusLabel(ReportStatus status);
+// The same from the text of a list's stored status, for a grid column's `shown`.
+QString shownReportStatus(const QString &storedStatus);
+
 // A judged report's state with the text of its verdict (%1: the status in words, %2: the text).
 inline const QString RejectedState = QStringLiteral("%1. Причина отказа: %2");
 inline const QString AcceptedState = QStringLiteral("%1. Комментарий: %2");

@@ -117,7 +117,7 @@ HistoryWindow::HistoryWindow(Database &db, QWidget *parent)
     connect(m_journal, &QAbstractItemModel::dataChanged, this, &HistoryWindow::updateCommands);
     connect(m_journal, &QAbstractItemModel::rowsRemoved, this, &HistoryWindow::updateCommands);
     clearDefaultButtons(this);
-    resize(1150 + 10, 460 + 10);
+    fitToScreen(this, QSize(1150 + 10, 460 + 10));
     updateCommands();
 }
 

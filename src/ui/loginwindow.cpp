@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/people.h"
+#include "controlsfont.h"
 #include "guard.h"
 #include "lookupcombobox.h"
 #include "messages.h"
@@ -9,6 +10,7 @@
 #include "uiresources.h"
 #include "windowparts.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,7 +29,7 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     setObjectName(objectNames::login::Window);
     setWindowTitle(QStringLiteral("...::: Лантира :::..."));
     QFont f = font();
-    f.setPixelSize(13);
+    f.setPixelSize(scaledPixels(13));
     setFont(f);
 
     auto *banner = new QLabel(this);
@@ -48,7 +50,14 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     m_skinButton->setMenu(Skins::createMenu(this));
     m_skinButton->setAutoRaise(true);
     m_skinButton->move(363 - 30, 4);
-    m_skinButton->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, and by Shift+F10 or the menu key from anywhere in the window.
+    m_skinButton->setFocusPolicy(Qt::StrongFocus);
+    auto *skinKeys = new QAction(this);
+    skinKeys->setObjectName(QStringLiteral("OpenSkinMenu"));
+    skinKeys->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+    skinKeys->setShortcutContext(Qt::WindowShortcut);
+    addAction(skinKeys);
+    connect(skinKeys, &QAction::triggered, this, &LoginWindow::openSkinMenu);
 
     auto *nameLabel = new QLabel(QStringLiteral("Выберите свои ФИО"), this);
     nameLabel->setObjectName(objectNames::login::NameLabel);
@@ -56,7 +65,7 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     m_names->setObjectName(objectNames::login::NameList);
     m_names->bind(dm.people);
     m_names->setFixedHeight(24);
-    m_names->setAccessibleName(QStringLiteral("Выберите свои ФИО"));
+    nameComboBox(m_names, QStringLiteral("Выберите свои ФИО"));
     nameLabel->setBuddy(m_names);
     QPalette white = m_names->palette();
     white.setColor(QPalette::Base, Qt::white);
@@ -105,12 +114,17 @@ LoginWindow::LoginWindow(DataModule &dm, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(banner);
     layout->addLayout(fields);
-    setFixedSize(363, 359);
+    fitToScreen(this, QSize(363, 359), WindowSizing::Fixed);
 
-    // Top to bottom, left to right, as the window shows them.
+    // Top to bottom, left to right, as the window shows them: the skin button on the banner first.
+    setTabOrder(m_skinButton, m_names);
     setTabOrder(m_names, m_password);
     setTabOrder(m_password, m_login);
     setTabOrder(m_login, m_leave);
+
+    // The menu key in a box opens the skin menu, not the box's own menu.
+    m_names->installEventFilter(this);
+    m_password->installEventFilter(this);
 
     connectCommand(m_login, &QPushButton::clicked, this, [this] { checkPassword(); });
     connectCommand(m_leave, &QPushButton::clicked, this, [this] { leave(); });
@@ -125,8 +139,32 @@ bool LoginWindow::event(QEvent *e)
     return QDialog::event(e);
 }
 
+void LoginWindow::openSkinMenu()
+{
+    QMenu *menu = m_skinButton->menu();
+    menu->popup(m_skinButton->mapToGlobal(QPoint(0, m_skinButton->height())));
+    // From the keyboard the menu starts on the skin in use.
+    for (QAction *a : menu->actions())
+        if (a->isChecked())
+            menu->setActiveAction(a);
+}
+
+bool LoginWindow::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(e)->reason() == QContextMenuEvent::Keyboard) {
+        openSkinMenu();
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
 void LoginWindow::contextMenuEvent(QContextMenuEvent *e)
 {
+    if (e->reason() == QContextMenuEvent::Keyboard) {
+        openSkinMenu();
+        return;
+    }
     QMenu menu(this);
     menu.addMenu(Skins::createMenu(&menu));
     menu.exec(e->globalPos());

@@ -46,9 +46,14 @@ public:
     QLineEdit *passwordBox() const { return m_password; }
     QPushButton *loginButton() const { return m_login; }
     QPushButton *leaveButton() const { return m_leave; }
+    QToolButton *skinButton() const { return m_skinButton; }
+
+    // The skin menu under the ☰ button, as Shift+F10 and the menu key open it.
+    void openSkinMenu();
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

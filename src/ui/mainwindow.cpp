@@ -2,6 +2,7 @@
 
 #include "addeventwindow.h"
 #include "binwindow.h"
+#include "colours.h"
 #include "controlsfont.h"
 #include "data/datamodule.h"
 #include "data/events.h"
@@ -23,6 +24,7 @@
 #include "projectcardwindow.h"
 #include "projecttaskswindow.h"
 #include "sectionswindow.h"
+#include "skins.h"
 #include "taskoverviewwindow.h"
 #include "windowparts.h"
 #include "yourtaskswindow.h"
@@ -102,10 +104,23 @@ QPushButton *toolButton(QWidget *parent, const QString &name, const QString &cap
     return b;
 }
 
+// A panel of the status bar: `width` pixels wide while the window has room for it, narrower in a
+// window the screen makes narrower than its panels.
+class StatusPanel final : public QLabel
+{
+public:
+    StatusPanel(QStatusBar *bar, int width)
+        : QLabel(bar)
+    {
+        setMaximumWidth(width);
+    }
+    QSize sizeHint() const override { return {maximumWidth(), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+};
+
 QLabel *statusPanel(QStatusBar *bar, int width)
 {
-    auto *panel = new QLabel(bar);
-    panel->setFixedWidth(width);
+    auto *panel = new StatusPanel(bar, width);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bar->addWidget(panel);
     return panel;
@@ -147,12 +162,12 @@ MainWindow::MainWindow(DataModule &dm, const Session &session, QWidget *parent)
     buildMenus();
     // Set once the controls exist: under a skin's style sheet only then does it reach them.
     QFont f = font();
-    f.setPixelSize(16);
+    f.setPixelSize(scaledPixels(16));
     setFont(f);
     // Menus keep the desktop's menu font, as menus do in every program.
     menuBar()->setFont(QApplication::font(menuBar()));
     // The client area (below the menu, status bar included) starts at 1254 x 720.
-    resize(1254, 720 + menuBar()->sizeHint().height());
+    fitToScreen(this, QSize(1254, 720 + menuBar()->sizeHint().height()));
     updateCommands();
 }
 
@@ -176,7 +191,7 @@ void MainWindow::buildToolbar(QWidget *toolbar)
     for (QPushButton *b : {m_addButton, m_editButton, m_deleteButton, m_binButton, m_overviewButton, m_tasksButton}) {
         // Each word of a caption fits beside a 32-pixel picture in the given widths at 14 pixels.
         QFont small = b->font();
-        small.setPixelSize(14);
+        small.setPixelSize(scaledPixels(14));
         b->setFont(small);
         row->addWidget(b);
     }
@@ -252,7 +267,7 @@ void MainWindow::buildWorkArea()
     m_grid->setWrapRows(true);
     // A done event (its actual completion date is set) is lime in every column, selected or not.
     m_grid->setRowColor(
-        [this](int row) { return m_dm.events->isDone(row) ? QColor(0, 255, 0) : QColor(255, 255, 255); });
+        [this](int row) { return m_dm.events->isDone(row) ? Colours::Lime : Colours::White; });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->installEventFilter(this);
     connectCommand(m_grid, &DataGrid::rowDoubleClicked, this, [this] { openProjectCard(); });
@@ -290,9 +305,9 @@ void MainWindow::buildWorkArea()
     n10->setShortcutContext(Qt::WidgetShortcut);
     m_grid->addAction(n10);
     n11->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    // In this window only, not in the windows it opens over it.
+    // Anywhere in this window, toolbar included, not in the windows it opens over it.
     n11->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_workArea->addAction(n11);
+    addAction(n11);
     m_deleteAction = m_popup->addAction(QStringLiteral("Удалить мероприятие"));
     m_deleteAction->setObjectName(QStringLiteral("DeleteEvent"));
     m_deleteAction->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -368,7 +383,7 @@ void MainWindow::buildStatusBar()
     statusPanel(status, 100);
     statusPanel(status, 50);
     QFont small = status->font();
-    small.setPixelSize(12);
+    small.setPixelSize(scaledPixels(12));
     status->setFont(small);
     setStatusBar(status);
 }
@@ -398,6 +413,8 @@ void MainWindow::buildMenus()
     QAction *reminders = file->addAction(ReminderDaysCaption);
     reminders->setObjectName(QStringLiteral("ReminderDays"));
     connectCommand(reminders, &QAction::triggered, this, [this] { chooseReminderDays(); });
+    // The skins of the login window's ☰ menu, from the keyboard too.
+    file->addMenu(Skins::createMenu(file));
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("&Выход"));
     exit->setObjectName(objectNames::mainWindow::ExitItem);
@@ -484,14 +501,18 @@ void MainWindow::updateCommands()
     m_printAction->setEnabled(m_supervisor);
 }
 
+// The names stay readable in a window the screen makes narrow (large scaling): the grid scrolls
+// sideways instead of the name column closing.
+constexpr int LeastNameWidth = 160;
+
 int MainWindow::firstColumnOnResize(int gridWidth, int col1, int col2, int col3)
 {
-    return std::max(0, gridWidth - col1 - col2 - col3 - 35);
+    return std::max(LeastNameWidth, gridWidth - col1 - col2 - col3 - 35);
 }
 
 int MainWindow::firstColumnOnSplitter(int gridWidth, int col1, int col2)
 {
-    return std::max(0, gridWidth - col1 - col2 - 50);
+    return std::max(LeastNameWidth, gridWidth - col1 - col2 - 50);
 }
 
 void MainWindow::applyResizeRule()
@@ -814,14 +835,14 @@ void MainWindow::showAbout()
     auto *title = new QLabel(aboutTitle(), &box);
     title->setObjectName(QStringLiteral("AboutTitle"));
     QFont bold = font();
-    bold.setPixelSize(18);
+    bold.setPixelSize(scaledPixels(18));
     bold.setBold(true);
     title->setFont(bold);
     auto *credit = new QLabel(aboutCredit(), &box);
     credit->setObjectName(QStringLiteral("AboutCredit"));
     credit->setWordWrap(true);
     QFont plain = font();
-    plain.setPixelSize(14);
+    plain.setPixelSize(scaledPixels(14));
     credit->setFont(plain);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);

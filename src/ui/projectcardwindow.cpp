@@ -96,10 +96,15 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, const Session &session, QWi
     connect(m_reports, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &DataSet::currentRowChanged, this, &ProjectCardWindow::updateCommands);
     connect(m_dm.events, &QAbstractItemModel::modelReset, this, &ProjectCardWindow::updateCommands);
-    // Wider by the comment column.
-    resize(1034 + CommentWidth + 10, 598 + 10);
+    // Wider by the comment and state columns.
+    fitToScreen(this, QSize(1034 + CommentWidth + StateWidth + 10, 598 + 10));
     // Enter in the report grid must not start a command.
     clearDefaultButtons(this);
+    // Tab follows the window: the verdict buttons stand above the grid they judge in.
+    setTabOrder(m_doneButton, m_acceptButton);
+    setTabOrder(m_acceptButton, m_rejectButton);
+    setTabOrder(m_rejectButton, m_historyButton);
+    setTabOrder(m_historyButton, m_grid);
     updateCommands();
 }
 
@@ -136,7 +141,8 @@ void ProjectCardWindow::buildReportGrid()
         {EventReportList::ReportDate, QStringLiteral("Дата исполнения"), 125, Qt::AlignCenter},
         {EventReportList::DocumentType, QStringLiteral("Тип отчета"), 183, Qt::AlignLeft | Qt::AlignVCenter},
         {EventReportList::Version, QStringLiteral("№ отчета"), 71, Qt::AlignCenter},
-        {EventReportList::Status, QString(), 64, Qt::AlignLeft | Qt::AlignVCenter, false},
+        // The status in words and a mark, not by the row's colour alone.
+        {EventReportList::Status, StateTitle, StateWidth, Qt::AlignLeft | Qt::AlignVCenter, true, shownReportStatus},
         {EventReportList::Note, QStringLiteral("Комментарий"), CommentWidth, Qt::AlignLeft | Qt::AlignVCenter, true,
          firstLine},
     });
@@ -343,6 +349,7 @@ void ProjectCardWindow::markEventDone()
     }
     m_dm.events->refreshRows({m_eventId});
     updateCommands();
+    showConfirmation(m_statusBar, EventDoneNotice);
 }
 
 void ProjectCardWindow::downloadOrder()

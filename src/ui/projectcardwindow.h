@@ -63,8 +63,12 @@ public:
 
     // The caption of the command that shows the event's history, in the menu and on its button.
     static inline const QString HistoryCaption = QStringLiteral("История");
+    // In the status bar once the event is marked done.
+    static inline const QString EventDoneNotice = QStringLiteral("Мероприятие отмечено как выполненное.");
     // The width of the grid's last column, the first line of each report's latest verdict text.
     static constexpr int CommentWidth = 220;
+    // The width of the column of each report's status in words.
+    static constexpr int StateWidth = 90;
 
     // Asks the verdict's text (VerdictDialog), then stores the verdict on the current report.
     void setStatus(ReportStatus status);

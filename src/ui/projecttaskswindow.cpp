@@ -136,7 +136,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     setControlsFont(this, 13);
     setControlsFont(top, 16);
     setControlsFont(m_staging->panel(), 16);
-    resize(947 + 10, 725 + 10);
+    fitToScreen(this, QSize(947 + 10, 725 + 10));
 
     const QList<QWidget *> order{m_download,
                                  m_openOrder,
@@ -158,7 +158,7 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     m_saveDialog = createFileDialog(this, objectNames::projectTasks::SaveDialog);
     m_saveDialog->setWindowTitle(QStringLiteral("Сохранить документ"));
     prepareSaveDialog(*m_saveDialog);
-    m_saveDialog->resize(760, 480);
+    fitToScreen(m_saveDialog, QSize(760, 480));
     listFilesByNameOnly(*m_saveDialog);
 
     ListRefresher::install(this, {m_assignments, dm.events}, [this] { return m_staging->hasInput(); });

@@ -1,6 +1,7 @@
 #include "sectionswindow.h"
 
 #include "data/datamodule.h"
+#include "controlsfont.h"
 #include "datagrid.h"
 #include "imagelist.h"
 #include "liverefresh.h"
@@ -43,9 +44,9 @@ SectionsWindow::SectionsWindow(DataModule &dm, QWidget *parent)
 
     // Set once the controls exist: under a skin's style sheet only then does it reach them.
     QFont f = font();
-    f.setPixelSize(16);
+    f.setPixelSize(scaledPixels(16));
     setFont(f);
-    resize(934, 378);
+    fitToScreen(this, QSize(934, 378));
 }
 
 } // namespace lantira

@@ -1,5 +1,6 @@
 #include "skins.h"
 
+#include "colours.h"
 #include "guard.h"
 
 #include <QActionGroup>
@@ -20,6 +21,17 @@ QString &active()
 {
     static QString name;
     return name;
+}
+
+// The focus frame of buttons, grids and lists: 2 pixels of the focus colour in place of the
+// 1-pixel border (and margin), so nothing inside moves when the focus comes or goes.
+QString focusRules(const QColor &focus, const QColor &window)
+{
+    const QString views = QStringLiteral("lantira--DataGrid%1, lantira--LookupListBox%1, QTableWidget%1");
+    return QStringLiteral("QPushButton:focus { border: 2px solid %1; padding: 3px 9px; }"
+                          "%2 { border: 1px solid %3; margin: 1px; }"
+                          "%4 { border: 2px solid %1; margin: 0; }")
+        .arg(focus.name(), views.arg(QString()), window.darker(140).name(), views.arg(QStringLiteral(":focus")));
 }
 
 // Password boxes show every typed character as "*". The platform styles answer with a round
@@ -77,6 +89,13 @@ Skin skin(const QString &name)
                            " border-bottom: 1px solid #e5e5e5; padding: 3px; }")};
 }
 
+// The skin's accent, darkened until it stands out from the darkest ground a mark is drawn on, a
+// rejected row, and so from every lighter one.
+QColor focusOf(const Skin &s)
+{
+    return Colours::standingOut(s.accent, Colours::Red, Colours::MarkContrast);
+}
+
 } // namespace
 
 QStringList names()
@@ -87,12 +106,25 @@ QStringList names()
 
 QString current() { return active().isEmpty() ? names().first() : active(); }
 
+QColor focusColour()
+{
+    static QString skinOf;
+    static QColor colour;
+    if (skinOf != current()) {
+        skinOf = current();
+        colour = focusOf(skin(skinOf));
+    }
+    return colour;
+}
+
 void apply(const QString &name)
 {
     if (!names().contains(name))
         return;
     active() = name;
     const Skin s = skin(name);
+    // The selection keeps its text colour; its ground darkens until that text reads.
+    const QColor highlight = Colours::standingOut(s.highlight, s.highlightText, Colours::TextContrast);
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(new ProgramStyle(fusion));
     QPalette p;
@@ -103,7 +135,7 @@ void apply(const QString &name)
     p.setColor(QPalette::Button, s.button);
     p.setColor(QPalette::ButtonText, s.text);
     p.setColor(QPalette::Text, s.text);
-    p.setColor(QPalette::Highlight, s.highlight);
+    p.setColor(QPalette::Highlight, highlight);
     p.setColor(QPalette::HighlightedText, s.highlightText);
     p.setColor(QPalette::Link, s.accent);
     p.setColor(QPalette::ToolTipBase, Qt::white);
@@ -114,7 +146,7 @@ void apply(const QString &name)
     QApplication::setPalette(p);
     // Style sheets otherwise stop a window's font (16 px, 13 px, ...) from reaching its controls.
     QApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
-    qApp->setStyleSheet(s.styleSheet);
+    qApp->setStyleSheet(s.styleSheet + focusRules(focusOf(s), s.window));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QColor>
 #include <QStringList>
 
 class QMenu;
@@ -14,6 +15,9 @@ inline constexpr QChar PasswordCharacter = u'*';
 // The four built-in skins; the first is active at start.
 QStringList names();
 QString current();
+// The colour of focus marks under the current skin: the frame of a focused button, grid or list
+// and the current row of a focused grid.
+QColor focusColour();
 // Applies a skin to every window of the program for the rest of the run.
 void apply(const QString &name);
 // Applies a skin and keeps it as the user's choice for the next runs: what the skin menu does.

@@ -62,7 +62,7 @@ TaskEditDialog::TaskEditDialog(DataModule &dm, const Session &session, const Tas
     };
     m_executor = new LookupComboBox(this);
     m_executor->setObjectName(objectNames::taskEdit::ExecutorBox);
-    m_executor->setAccessibleName(ExecutorLabel);
+    nameComboBox(m_executor, ExecutorLabel);
     m_executor->bind(dm.people);
     m_executor->setMinimumWidth(320);
     // A person who may no longer log in is not listed; the box names them until another is chosen.
@@ -114,6 +114,7 @@ TaskEditDialog::TaskEditDialog(DataModule &dm, const Session &session, const Tas
     m_shownDeadlineText = m_deadline->text();
 
     setControlsFont(this, 13);
+    fitToScreen(this, sizeHint());
     m_text->setFocus();
 }
 

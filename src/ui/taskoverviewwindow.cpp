@@ -2,6 +2,7 @@
 
 #include "controlsfont.h"
 #include "datagrid.h"
+#include "gridbehaviour.h"
 #include "guard.h"
 #include "listoutput.h"
 #include "liverefresh.h"
@@ -97,6 +98,7 @@ TaskOverviewWindow::TaskOverviewWindow(DataModule &dm, const Session &session, Q
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(objectNames::taskOverview::Tabs);
+    m_tabs->setAccessibleName(Caption);
 
     m_grid = new DataGrid(m_tabs);
     m_grid->setObjectName(objectNames::taskOverview::Grid);
@@ -110,7 +112,7 @@ TaskOverviewWindow::TaskOverviewWindow(DataModule &dm, const Session &session, Q
         {TaskOverviewList::ExecutorName, QStringLiteral("Исполнитель"), 185, left},
         {TaskOverviewList::Text, QStringLiteral("Задача"), 255, left},
         {TaskOverviewList::Deadline, QStringLiteral("Срок"), 85, Qt::AlignCenter},
-        {TaskOverviewList::State, QStringLiteral("Состояние"), 110, Qt::AlignCenter, true, TaskOverviewList::stateText},
+        {TaskOverviewList::State, StateTitle, 110, Qt::AlignCenter, true, TaskOverviewList::stateText},
         {TaskOverviewList::ReportDate, QStringLiteral("Последняя версия"), 125, Qt::AlignCenter},
         {TaskOverviewList::DaysDeadline, QStringLiteral("Дней"), 55, Qt::AlignCenter, true, TaskOverviewList::daysText},
     });
@@ -148,7 +150,9 @@ TaskOverviewWindow::TaskOverviewWindow(DataModule &dm, const Session &session, Q
     connect(refresher, &ListRefresher::refreshed, this, &TaskOverviewWindow::fillChoices);
     connect(m_overview, &TaskOverviewList::workloadChanged, this, &TaskOverviewWindow::showWorkload);
     clearDefaultButtons(this);
-    resize(1400, 640);
+    // Tab follows the rows: the search box ends the second one.
+    setTabOrder(m_showDone, m_search);
+    fitToScreen(this, QSize(1400, 640));
 }
 
 void TaskOverviewWindow::buildFilters(QWidget *area)
@@ -164,14 +168,14 @@ void TaskOverviewWindow::buildFilters(QWidget *area)
     const auto box = [area](QLatin1String name, const QString &accessible) {
         auto *b = new QComboBox(area);
         b->setObjectName(name);
-        b->setAccessibleName(accessible);
+        nameComboBox(b, accessible);
         b->setMinimumWidth(180);
         return b;
     };
     m_section = box(objectNames::taskOverview::Section, QStringLiteral("Направление"));
     m_supervisor = box(objectNames::taskOverview::Supervisor, QStringLiteral("Руководитель"));
     m_executor = box(objectNames::taskOverview::Executor, QStringLiteral("Исполнитель"));
-    m_state = box(objectNames::taskOverview::State, QStringLiteral("Состояние"));
+    m_state = box(objectNames::taskOverview::State, StateTitle);
     m_state->addItem(AllChoice);
     for (const State s : {State::NoReport, State::AwaitingReview, State::Rejected, State::Accepted})
         m_state->addItem(TaskOverviewList::stateName(s), int(s));

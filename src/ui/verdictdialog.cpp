@@ -1,5 +1,6 @@
 #include "verdictdialog.h"
 
+#include "colours.h"
 #include "controlsfont.h"
 #include "windowparts.h"
 
@@ -46,7 +47,7 @@ VerdictDialog::VerdictDialog(ReportStatus verdict, const QString &subject, QWidg
     m_refusal->setObjectName(objectNames::verdict::Refusal);
     m_refusal->setWordWrap(true);
     QPalette darkRed = m_refusal->palette();
-    darkRed.setColor(QPalette::WindowText, QColor(139, 0, 0));
+    darkRed.setColor(QPalette::WindowText, Colours::DarkRed);
     m_refusal->setPalette(darkRed);
     m_refusal->hide();
     layout->addWidget(m_refusal);
@@ -72,7 +73,7 @@ VerdictDialog::VerdictDialog(ReportStatus verdict, const QString &subject, QWidg
 
     setControlsFont(this, 13);
     clearDefaultButtons(this);
-    resize(520, 260);
+    fitToScreen(this, QSize(520, 260));
     m_box->setFocus();
 }
 

@@ -1,5 +1,7 @@
 #include "weblabel.h"
 
+#include "colours.h"
+#include "controlsfont.h"
 #include "guard.h"
 #include "messages.h"
 
@@ -21,7 +23,7 @@ WebLabel::WebLabel(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 238));
+    p.setColor(QPalette::WindowText, Colours::LinkBlue);
     setPalette(p);
     setHovered(false);
     connectCommand(this, &WebLabel::clicked, this, [this] { openLink(); });
@@ -96,7 +98,7 @@ void WebLabel::leaveEvent(QEvent *event)
 void WebLabel::setHovered(bool hovered)
 {
     QFont f = font();
-    f.setPixelSize(hovered ? HoveredPixels : NormalPixels);
+    f.setPixelSize(scaledPixels(hovered ? HoveredPixels : NormalPixels));
     f.setUnderline(true);
     setFont(f);
 }

@@ -5,16 +5,22 @@
 #include "datalabel.h"
 #include "imagelist.h"
 
+#include <QAccessible>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVBoxLayout>
 #include <QValidator>
 
 #include <algorithm>
@@ -46,7 +52,24 @@ QStatusBar *createStatusBar(QWidget *parent)
     bar->setAccessibleName(QStringLiteral("Строка состояния"));
     bar->setFixedHeight(19);
     bar->setSizeGripEnabled(false);
+    // The announced confirmation is read from the bar only while it shows.
+    QObject::connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString &message) {
+        if (message != bar->accessibleDescription())
+            bar->setAccessibleDescription(QString());
+    });
     return bar;
+}
+
+void showConfirmation(QStatusBar *bar, const QString &text)
+{
+    bar->showMessage(text);
+    // Qt before 6.8 has no announcement event: a changed description with an alert is what
+    // screen readers speak for a part that does not have the focus.
+    bar->setAccessibleDescription(text);
+    QAccessibleEvent changed(bar, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleEvent alert(bar, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 QPushButton *orderDownloadButton(QWidget *parent, HintPlace hint)
@@ -105,6 +128,12 @@ void clearDefaultButtons(QWidget *window)
     for (QPushButton *button : window->findChildren<QPushButton *>())
         if (button->window() == window)
             button->setAutoDefault(false);
+}
+
+void nameComboBox(QComboBox *box, const QString &name)
+{
+    box->setAccessibleName(name);
+    box->view()->setAccessibleName(name);
 }
 
 void showWhenEmpty(QComboBox *box, DataSet *list, const QString &text)
@@ -193,6 +222,80 @@ void limitToColumnWidth(QPlainTextEdit *box, schema::ColumnName column)
         cut.removeSelectedText();
         // The removal changes the text again, and cuts what is still too much after the cursor.
     });
+}
+
+
+namespace {
+
+// Room for the window manager's caption bar and borders, which a window not yet shown does not
+// know: about 25 pixels of caption and border at 100 %, less at 200 %.
+constexpr QSize FrameReserve(8, 32);
+
+// Puts what `window` shows into a scroll area that fills it; a status bar at the bottom of its
+// layout stays below the area, in sight.
+void scrollContent(QWidget *window)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("ScrolledContent"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // Tab goes through the controls; the area scrolls to the one that takes the focus.
+    area->setFocusPolicy(Qt::NoFocus);
+    if (auto *main = qobject_cast<QMainWindow *>(window)) {
+        area->setWidget(main->takeCentralWidget());
+        main->setCentralWidget(area);
+        return;
+    }
+    QLayout *layout = window->layout();
+    if (!layout) {
+        delete area;
+        return;
+    }
+    auto *bar = window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (bar && layout->indexOf(bar) < 0)
+        bar = nullptr;
+    if (bar)
+        layout->removeWidget(bar);
+    const QList<QWidget *> children = window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *content = new QWidget;
+    // Takes the layout from the window, and the controls it places with it.
+    content->setLayout(layout);
+    for (QWidget *child : children) {
+        if (child->isWindow() || child == bar || child->parentWidget() != window)
+            continue;
+        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden();
+        child->setParent(content);
+        child->setVisible(!hidden);
+    }
+    area->setWidget(content);
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(area, 1);
+    if (bar)
+        outer->addWidget(bar);
+}
+
+} // namespace
+
+void fitToScreen(QWidget *window, QSize size, WindowSizing sizing)
+{
+    const QScreen *screen = window->screen();
+    const QSize room = screen ? screen->availableGeometry().size() - FrameReserve : size;
+    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+    const auto fits = [room](QSize s) { return s.width() <= room.width() && s.height() <= room.height(); };
+    if (fits(size) && fits(least)) {
+        if (sizing == WindowSizing::Fixed)
+            window->setFixedSize(size);
+        else
+            window->resize(size);
+        return;
+    }
+    scrollContent(window);
+    window->setMinimumSize(least.boundedTo(room));
+    if (sizing == WindowSizing::Fixed)
+        window->setMaximumSize(size);
+    window->resize(size.boundedTo(room));
 }
 
 } // namespace lantira

@@ -42,6 +42,11 @@ DataLabel *boundLabel(QWidget *parent, const QString &name, DataSet *dataSet, in
 // The bar along a window's bottom (sStatusBar1): 19 pixels high, without a size grip.
 QStatusBar *createStatusBar(QWidget *parent);
 
+// Tells that a command is done (a report attached, a document saved, an event marked done): the
+// message shows in the window's status bar and is announced to screen readers, whose focus stays
+// where the person works. Every confirmation goes through here.
+void showConfirmation(QStatusBar *bar, const QString &text);
+
 // The hint of the order download button.
 inline const QString OrderDownloadHint = QStringLiteral("Скачать документ");
 
@@ -62,6 +67,9 @@ QWidget *orderButtons(QWidget *parent, QPushButton *download, QPushButton *open)
 // The grid's column titles in bold, in the titles' own size.
 void setBoldTitles(QTableView *grid);
 
+// Names a drop-down box and the list it drops down, which screen readers announce on their own.
+void nameComboBox(QComboBox *box, const QString &name);
+
 // While `list` has no rows, `box` shows `text` in place of a choice and tells it to screen
 // readers: a directory left empty names who fills it.
 void showWhenEmpty(QComboBox *box, DataSet *list, const QString &text);
@@ -74,5 +82,14 @@ void limitToColumnWidth(QPlainTextEdit *box, schema::ColumnName column);
 // No button of `window` is its default, so Enter in a grid or a box presses none of them.
 // Called once the buttons exist.
 void clearDefaultButtons(QWidget *window);
+
+// Whether a window keeps the size it is given or the person may change it.
+enum class WindowSizing { Resizable, Fixed };
+
+// Gives `window` (its layout or central widget built) its starting size `size`, bounded by the
+// free area of its screen: where the size or the least size of its content does not fit there,
+// the content scrolls inside the window (its status bar stays below) and a fixed window becomes
+// resizable up to `size`. Where everything fits, the window is as given.
+void fitToScreen(QWidget *window, QSize size, WindowSizing sizing = WindowSizing::Resizable);
 
 } // namespace lantira

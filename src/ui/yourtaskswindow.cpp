@@ -1,5 +1,6 @@
 #include "yourtaskswindow.h"
 
+#include "colours.h"
 #include "controlsfont.h"
 #include "filedialogs.h"
 #include "windowparts.h"
@@ -97,7 +98,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
 
-    resize(1063 + 10, 698 + 10 + m_statusBar->height());
+    fitToScreen(this, QSize(1063 + 10, 698 + 10 + m_statusBar->height()));
     // Enter in a grid or a box must not download or attach.
     clearDefaultButtons(this);
     // The highlighted task, the event box, the listed reports and the task a report goes to are
@@ -231,7 +232,7 @@ QLabel *YourTasksWindow::buildReasonLabel()
     m_reason->setWordWrap(true);
     m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette darkRed = m_reason->palette();
-    darkRed.setColor(QPalette::WindowText, QColor(139, 0, 0));
+    darkRed.setColor(QPalette::WindowText, Colours::DarkRed);
     m_reason->setPalette(darkRed);
     m_reason->hide();
     // The selected report's reason follows it however it changes: a click, a re-reading, another list.
@@ -273,6 +274,8 @@ QWidget *YourTasksWindow::buildReportPanel()
     m_memo = new QPlainTextEdit(m_panel);
     m_memo->setObjectName(objectNames::yourTasks::DescriptionBox);
     m_memo->setAccessibleName(QStringLiteral("Описание"));
+    // Tab moves on to the file and the attach button; a description needs no tab characters.
+    m_memo->setTabChangesFocus(true);
     m_memo->setFixedSize(753, 57);
     QPalette black = m_memo->palette();
     black.setColor(QPalette::Text, Qt::black);
@@ -301,7 +304,7 @@ QWidget *YourTasksWindow::buildReportPanel()
     QLabel *typeLabel = label(QStringLiteral("Тип отчета"), 2);
     m_type = new LookupComboBox(m_panel);
     m_type->setObjectName(objectNames::yourTasks::TypeBox);
-    m_type->setAccessibleName(QStringLiteral("Тип отчета"));
+    nameComboBox(m_type, QStringLiteral("Тип отчета"));
     m_type->bind(m_dm.documentTypes);
     QPalette white = m_type->palette();
     white.setColor(QPalette::Base, Qt::white);
@@ -318,7 +321,7 @@ QWidget *YourTasksWindow::buildReportPanel()
     bold.setBold(true);
     m_note->setFont(bold);
     QPalette darkRed = m_note->palette();
-    darkRed.setColor(QPalette::WindowText, QColor(139, 0, 0));
+    darkRed.setColor(QPalette::WindowText, Colours::DarkRed);
     m_note->setPalette(darkRed);
     grid->addWidget(m_note, 2, 2);
 
@@ -471,10 +474,7 @@ void YourTasksWindow::clickReport()
 
 void YourTasksWindow::pickFile()
 {
-    startInWorkingFolderOnce(*m_openDialog);
-    if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty())
-        return;
-    const QString path = m_openDialog->selectedFiles().constFirst();
+    const QString path = chooseFile(*m_openDialog, m_type);
     if (path.isEmpty())
         return;
     m_chosenFile = path;
@@ -496,6 +496,9 @@ void YourTasksWindow::attachReport()
         m_dm.myTasks->refresh();
         m_reportList->refresh();
         reportsReread();
+        // A panel closed by the refusal leaves the focus on the tasks, not on nothing.
+        if (!m_panel->isEnabled())
+            m_tasks->setFocus(Qt::OtherFocusReason);
         throw;
     }
     m_memo->clear();
@@ -505,6 +508,9 @@ void YourTasksWindow::attachReport()
     m_dm.myTasks->refresh();
     m_reportList->close();
     m_reportList->open();
+    // The panel is closed now: the next step starts from the tasks.
+    m_tasks->setFocus(Qt::OtherFocusReason);
+    showConfirmation(m_statusBar, AttachedNotice);
 }
 
 void YourTasksWindow::followListedTask()
@@ -535,7 +541,7 @@ void YourTasksWindow::downloadOrder()
     const QString saved = saveDocumentToWorkingFolder(
         this, m_dm.db(), {m_dm.myTasks, DocumentSlot::EventOrder, MyTaskList::Event, MyTaskList::OrderFile});
     if (!saved.isEmpty())
-        m_statusBar->showMessage(SavedToWorkingFolder.arg(saved));
+        showConfirmation(m_statusBar, SavedToWorkingFolder.arg(saved));
 }
 
 void YourTasksWindow::openOrder()

@@ -70,6 +70,8 @@ public:
     static inline const QString TaskGoneNote = QStringLiteral("Задача удалена (возможно, другим пользователем).");
     // Under the reports, while the selected one is rejected: why (%1: the supervisor's reason).
     static inline const QString ReasonText = QStringLiteral("Причина отказа: %1");
+    // In the status bar once a report is attached.
+    static inline const QString AttachedNotice = QStringLiteral("Отчет прикреплен и передан на проверку.");
 
     // The reason shown for the selected report; hidden unless it is rejected with one.
     QLabel *reasonLabel() const { return m_reason; }
