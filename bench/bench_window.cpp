@@ -82,6 +82,22 @@ int runStartup(const QString &path, qint64 person)
     return program.run();
 }
 
+// The floor of any start-up of this build: the same process start and Qt, one plain window
+// painted. It prints what the program's child prints.
+int runFloor()
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    QApplication::processEvents();
+    window.repaint();
+    std::printf("painted %lld 0 0\n", test::peakKiB());
+    std::fflush(stdout);
+    return 0;
+}
+
 struct Startup
 {
     double seconds = 0;
@@ -91,12 +107,14 @@ struct Startup
 };
 
 // Time from starting the program's process to its painted main window.
+// Person 0: the floor.
 Startup startup(const QString &self, const QString &path, qint64 person)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
-    p.start(self, {QStringLiteral("--startup"), path, QString::number(person)});
+    p.start(self, person == 0 ? QStringList{QStringLiteral("--floor")}
+                              : QStringList{QStringLiteral("--startup"), path, QString::number(person)});
     QByteArray out;
     while (!out.contains('\n') && p.waitForReadyRead(-1))
         out += p.readAllStandardOutput();
@@ -181,7 +199,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
             DataModule dm(path);
             supervisorScript = startupScript(dm, path);
         }
-        std::vector<double> programRuns, shellRuns, executorRuns, executorShellRuns;
+        std::vector<double> programRuns, shellRuns, executorRuns, executorShellRuns, floorRuns;
         Startup supervisor;
         Startup executor;
         for (int i = 0; i < repetitions; ++i) {
@@ -195,12 +213,18 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
             executorRuns.push_back(e.seconds);
             executor.peakKiB = std::max(executor.peakKiB, e.peakKiB);
             executor.eventsOpen = executor.eventsOpen || e.eventsOpen;
+            floorRuns.push_back(startup(self, path, 0).seconds);
         }
         const double figure = median(programRuns);
         const double reference = median(shellRuns);
         row(QStringLiteral("start-up to the painted main window, supervisor, %1 events").arg(supervisor.events), figure,
             QStringLiteral("sqlite3 shell"), reference, QStringLiteral("≤ 1.5 × shell, ≤ 200 MiB"), mib(supervisor.peakKiB),
             figure <= 1.5 * reference && supervisor.peakKiB <= 200 * 1024);
+        // Against what no start-up of a Qt program can go below, plus the shell's reading.
+        const double floor = median(floorRuns) + reference;
+        row(QStringLiteral("start-up, supervisor, %1 events, against the floor").arg(supervisor.events), figure,
+            QStringLiteral("one plain Qt window + shell"), floor, QStringLiteral("≤ 1.5 × floor + shell"),
+            mib(supervisor.peakKiB), figure <= 1.5 * floor && supervisor.peakKiB <= 200 * 1024);
         const double executorFigure = median(executorRuns);
         row(QStringLiteral("start-up to the painted main window, executor, %1 events").arg(supervisor.events),
             executorFigure, QStringLiteral("sqlite3 shell"), median(executorShellRuns),
@@ -371,6 +395,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", QT_QPA_PLATFORM_SCREEN);
     QApplication app(argc, argv);
     try {
+        if (argc == 2 && QByteArray(argv[1]) == "--floor")
+            return runFloor();
         if (argc == 4 && QByteArray(argv[1]) == "--startup")
             return runStartup(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
         if (argc < 2) {
