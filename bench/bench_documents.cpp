@@ -89,7 +89,30 @@ struct Run
 {
     double cp, cpSync, store, save;
     qint64 storeGrowthKiB, saveGrowthKiB;
+    // On a server: the server inserting the same parts itself, read from the file by it.
+    double serverOwn;
 };
+
+// The server stores the file's parts on its own, as the program's insert stores them (1 MiB
+// each, one transaction, committed): the floor of any client's storing.
+double serverOwnInsert(Database &db, const QString &source, qint64 bytes)
+{
+    const DocumentColumns doc = documentColumns(DocumentSlot::ReportFile);
+    const QVariant owner =
+        db.scalar(QStringLiteral("INSERT INTO otcet (id_ispoln, file_name) VALUES (1, 'own.bin') RETURNING id"));
+    settle();
+    QElapsedTimer t;
+    t.start();
+    Transaction tx(db);
+    db.exec(QStringLiteral("INSERT INTO %1 (owner, part, bytes) SELECT :p1, n, pg_read_binary_file(:p2, n * %2, %2) "
+                           "FROM generate_series(0, :p3) AS n")
+                .arg(doc.store)
+                .arg(documents::ChunkSize),
+            {{QStringLiteral("p1"), owner}, {QStringLiteral("p2"), source},
+             {QStringLiteral("p3"), (bytes + documents::ChunkSize - 1) / documents::ChunkSize - 1}});
+    tx.commit();
+    return seconds(t);
+}
 
 Run once(const QString &dir, const QString &source, qint64 bytes)
 {
@@ -159,6 +182,8 @@ Run once(const QString &dir, const QString &source, qint64 bytes)
     if (QFileInfo(saved).size() != bytes)
         throw Error(QStringLiteral("saved size differs"));
     QFile::remove(saved);
+    if (!server.isEmpty())
+        r.serverOwn = serverOwnInsert(db, source, bytes);
     opened.reset();
     return r;
 }
@@ -177,6 +202,10 @@ int main(int argc, char **argv)
             throw Error(QStringLiteral("cannot make a folder in %1").arg(parent));
         const QString source = work.filePath(QStringLiteral("big.bin"));
         makeSource(source, bytes);
+        // A server reads the file itself for its own insert.
+        QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
         std::vector<Run> runs;
         for (int i = 0; i < repetitions; ++i) {
             const QString dir = work.filePath(QString::number(i));
@@ -184,8 +213,8 @@ int main(int argc, char **argv)
             runs.push_back(once(dir, source, bytes));
             QDir(dir).removeRecursively();
             const Run &r = runs.back();
-            std::printf("run %d: cp %.3f s, cp+sync %.3f s, store %.3f s (+%lld KiB), save %.3f s (+%lld KiB)\n", i + 1, r.cp,
-                        r.cpSync, r.store, r.storeGrowthKiB, r.save, r.saveGrowthKiB);
+            std::printf("run %d: cp %.3f s, cp+sync %.3f s, store %.3f s (+%lld KiB), save %.3f s (+%lld KiB), server's own %.3f s\n",
+                        i + 1, r.cp, r.cpSync, r.store, r.storeGrowthKiB, r.save, r.saveGrowthKiB, r.serverOwn);
             std::fflush(stdout);
         }
         auto pick = [&](auto field) {
@@ -211,7 +240,19 @@ int main(int argc, char **argv)
             std::printf("| %s, %s | %.3f s | cp + sync %.3f s (cp %.3f s) | %.2f (%.1f × cp) | ≤ 2 × cp + sync, ≤ 64 MiB | %.1f MiB | %s |\n",
                         what, size.constData(), value, cpSync, cp, ratio, value / cp, peakMiB, met ? "met" : "missed");
         };
-        std::printf("medians of %d runs%s\n", repetitions, qEnvironmentVariableIsEmpty("LANTIRA_BENCH_SERVER") ? "" : ", on a PostgreSQL server");
+        const bool onServer = !qEnvironmentVariableIsEmpty("LANTIRA_BENCH_SERVER");
+        std::printf("medians of %d runs%s\n", repetitions, onServer ? ", on a PostgreSQL server" : "");
+        if (onServer) {
+            // Storing on a server is bounded by the server's own insert, not by the disk.
+            const double own = median(pick([](const Run &r) { return r.serverOwn; }));
+            std::printf("| store a document, %s, PostgreSQL | %.3f s | the server's own insert %.3f s (cp + sync %.3f s) | %.2f | ≤ 1.3 × the server's own, ≤ 64 MiB | %.1f MiB | %s |\n",
+                        size.constData(), store, own, cpSync, store / own, storeMiB,
+                        store / own <= 1.3 && storeMiB <= 64.0 ? "met" : "missed");
+            std::printf("| save a document, %s, PostgreSQL | %.3f s | cp + sync %.3f s (cp %.3f s) | %.2f (%.1f × cp) | ≤ 2 × cp + sync, ≤ 64 MiB | %.1f MiB | %s |\n",
+                        size.constData(), save, cpSync, cp, save / cpSync, save / cp, saveMiB,
+                        save / cpSync <= 2.0 && saveMiB <= 64.0 ? "met" : "missed");
+            return 0;
+        }
         row("store a document", store, storeMiB);
         row("save a document", save, saveMiB);
     } catch (const Error &e) {
