@@ -6,6 +6,7 @@
 // included) running the same start-up statements; the other steps run in this process against
 // the same step without the grid (the data operation or the list alone).
 #include "app/program.h"
+#include "data/database.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
 #include "data/events.h"
@@ -184,8 +185,10 @@ void clickSection(LookupListBox *list, int row)
 
 int runMeasurements(const QString &self, const QString &path, int repetitions)
 {
-    // Start-up: the program's process against the shell's, each run side by side.
-    {
+    // Start-up: the program's process against the shell's, each run side by side. On a server a
+    // start-up signs a person in with their own role, which the benchmark's database has none of:
+    // there only the steps in the window are measured.
+    if (!Database::isServerLocation(path)) {
         QString supervisorScript;
         QString executorScript;
         {
@@ -255,7 +258,7 @@ int runMeasurements(const QString &self, const QString &path, int repetitions)
     };
     repaint();
     const int events = dm.events->recordCount();
-    const QString size = QStringLiteral("%1 events").arg(events);
+    const QString size = QStringLiteral("%1 events%2").arg(events).arg(Database::isServerLocation(path) ? QStringLiteral(", PostgreSQL") : QString());
 
     // A title click: the first on a column after a read; the next reverses it. Each list is read
     // again, unsorted, before each first click. The grid makes the orders of its columns in idle
@@ -403,7 +406,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "usage: bench_window <database> [repetitions]\n");
             return 2;
         }
-        const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+        const QString given = QString::fromLocal8Bit(argv[1]);
+        const QString path = Database::isServerLocation(given) ? given : QFileInfo(given).absoluteFilePath();
         const int repetitions = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
         return runMeasurements(QCoreApplication::applicationFilePath(), path, repetitions);
     } catch (const Error &e) {

@@ -100,6 +100,8 @@ void generate(const QString &path, const Scale &scale)
             }
         }
     }
+    // Rows were given their keys here: a server's key sequences go on after them.
+    db.keysFollowRows();
     tx.commit();
     // A server plans by its statistics, which a bulk load leaves empty until autovacuum comes by.
     if (Database::isServerLocation(path))
