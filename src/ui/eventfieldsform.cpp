@@ -58,14 +58,13 @@ EventFieldsForm::EventFieldsForm(QWidget *window, DataModule &dm, QPushButton *o
     nameComboBox(m_supervisor, QStringLiteral("Курирующий проректор"));
     m_supervisor->bind(dm.supervisors);
 
-    m_openDialog = createFileDialog(window, names::OpenDialog);
-    m_openDialog->setWindowTitle(QStringLiteral("Скан приказа/распоряжения"));
-    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_openDialog->setFileMode(QFileDialog::ExistingFile);
-    m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    m_openDialog->setNameFilters({QStringLiteral("PDF (*.pdf)"), QStringLiteral("JPG (*.jpg)")});
-    fitToScreen(m_openDialog, QSize(760, 480));
-    listFilesByNameOnly(*m_openDialog);
+    m_openDialog = FileDialogSlot(window, names::OpenDialog, [](QFileDialog &d) {
+        d.setWindowTitle(QStringLiteral("Скан приказа/распоряжения"));
+        d.setAcceptMode(QFileDialog::AcceptOpen);
+        d.setFileMode(QFileDialog::ExistingFile);
+        d.setNameFilters({QStringLiteral("PDF (*.pdf)"), QStringLiteral("JPG (*.jpg)")});
+        fitToScreen(&d, QSize(760, 480));
+    });
 
     m_layout = new QGridLayout;
     m_layout->setHorizontalSpacing(8);

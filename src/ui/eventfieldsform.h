@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/events.h"
+#include "filedialogs.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -60,7 +61,7 @@ public:
     QPushButton *orderButton() const { return m_orderButton; }
     QLineEdit *link() const { return m_link; }
     LookupComboBox *supervisor() const { return m_supervisor; }
-    QFileDialog *openDialog() const { return m_openDialog; }
+    QFileDialog *openDialog() const { return m_openDialog.get(); }
 
     // The fields as the boxes hold them; a planned date box without a digit is no date. The order
     // file's box is the window's to read.
@@ -93,7 +94,7 @@ private:
     QPushButton *m_orderButton = nullptr;
     QLineEdit *m_link = nullptr;
     LookupComboBox *m_supervisor = nullptr;
-    QFileDialog *m_openDialog = nullptr;
+    FileDialogSlot m_openDialog;
     QGridLayout *m_layout = nullptr;
 };
 

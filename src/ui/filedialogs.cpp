@@ -53,6 +53,20 @@ QFileDialog *createFileDialog(QWidget *parent, const QString &objectName)
     return dialog;
 }
 
+FileDialogSlot::FileDialogSlot(QWidget *parent, const QString &objectName, std::function<void(QFileDialog &)> setUp)
+    : m_parent(parent), m_objectName(objectName), m_setUp(std::move(setUp))
+{}
+
+QFileDialog &FileDialogSlot::operator*() const
+{
+    if (!m_dialog) {
+        m_dialog = createFileDialog(m_parent, m_objectName);
+        if (m_setUp)
+            m_setUp(*m_dialog);
+    }
+    return *m_dialog;
+}
+
 void startInWorkingFolderOnce(QFileDialog &dialog)
 {
     if (dialog.property("startedInWorkingFolder").toBool())

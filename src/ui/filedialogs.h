@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFileDialog;
 class QWidget;
 
@@ -16,6 +18,26 @@ void listFilesByNameOnly(QFileDialog &dialog);
 // A file dialog of the program's own kind that lists by name only from the start: it is
 // created on the root folder, so nothing is listed before its icon provider is in place.
 QFileDialog *createFileDialog(QWidget *parent, const QString &objectName);
+
+// A window's file dialog (createFileDialog, then `setUp`), made the first time it is used: Qt's
+// dialog loads its icons and starts its file-system watcher as it is made, which for the windows
+// that each keep one was a fifth of the program's start.
+class FileDialogSlot
+{
+public:
+    FileDialogSlot() = default;
+    FileDialogSlot(QWidget *parent, const QString &objectName, std::function<void(QFileDialog &)> setUp = {});
+    QFileDialog &operator*() const;
+    QFileDialog *operator->() const { return &**this; }
+    QFileDialog *get() const { return &**this; }
+
+private:
+    QWidget *m_parent = nullptr;
+    QString m_objectName;
+    std::function<void(QFileDialog &)> m_setUp;
+    // Owned by the parent once made.
+    mutable QFileDialog *m_dialog = nullptr;
+};
 
 // The first showing of a dialog starts in the working folder; later ones where the user left it.
 void startInWorkingFolderOnce(QFileDialog &dialog);

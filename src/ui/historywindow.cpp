@@ -108,8 +108,7 @@ HistoryWindow::HistoryWindow(Database &db, QWidget *parent)
     setControlsFont(m_grid->horizontalHeader(), 13);
     setControlsFont(m_saveButton, 13);
     setControlsFont(m_openButton, 13);
-    m_saveDialog = createFileDialog(this, objectNames::history::SaveDialog);
-    prepareSaveDialog(*m_saveDialog);
+    m_saveDialog = FileDialogSlot(this, objectNames::history::SaveDialog, prepareSaveDialog);
     ListRefresher::install(this, {m_journal});
     // Only a row that keeps a replaced order offers it.
     connect(m_journal, &DataSet::currentRowChanged, this, &HistoryWindow::updateCommands);

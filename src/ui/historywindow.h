@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filedialogs.h"
+
 #include <QDialog>
 #include <QVariant>
 
@@ -69,7 +71,7 @@ private:
     QLabel *m_eventName = nullptr;
     QMenu *m_popup = nullptr;
     QFileDialog *m_csvDialog = nullptr;
-    QFileDialog *m_saveDialog = nullptr;
+    FileDialogSlot m_saveDialog;
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_openButton = nullptr;
     QAction *m_saveAction = nullptr;

@@ -501,18 +501,14 @@ void MainWindow::updateCommands()
     m_printAction->setEnabled(m_supervisor);
 }
 
-// The names stay readable in a window the screen makes narrow (large scaling): the grid scrolls
-// sideways instead of the name column closing.
-constexpr int LeastNameWidth = 160;
-
 int MainWindow::firstColumnOnResize(int gridWidth, int col1, int col2, int col3)
 {
-    return std::max(LeastNameWidth, gridWidth - col1 - col2 - col3 - 35);
+    return std::max(0, gridWidth - col1 - col2 - col3 - 35);
 }
 
 int MainWindow::firstColumnOnSplitter(int gridWidth, int col1, int col2)
 {
-    return std::max(LeastNameWidth, gridWidth - col1 - col2 - 50);
+    return std::max(0, gridWidth - col1 - col2 - 50);
 }
 
 void MainWindow::applyResizeRule()

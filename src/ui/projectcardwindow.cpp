@@ -87,8 +87,7 @@ ProjectCardWindow::ProjectCardWindow(DataModule &dm, const Session &session, QWi
     // Wide enough for its caption on one line.
     m_doneButton->setFixedSize(std::max(111, m_doneButton->sizeHint().width()), 55);
 
-    m_saveDialog = createFileDialog(this, objectNames::projectCard::SaveDialog);
-    prepareSaveDialog(*m_saveDialog);
+    m_saveDialog = FileDialogSlot(this, objectNames::projectCard::SaveDialog, prepareSaveDialog);
 
     ListRefresher::install(this, {m_reports, m_dm.events});
     m_panel->leaveWhenDeleted(this, [this] { leaveDeletedEvent(); });

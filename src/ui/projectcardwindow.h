@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/reportstatus.h"
+#include "filedialogs.h"
 
 #include <QDialog>
 #include <QVariant>
@@ -128,7 +129,7 @@ private:
     HistoryWindow *m_history = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_readOnlyNote = nullptr;
-    QFileDialog *m_saveDialog = nullptr;
+    FileDialogSlot m_saveDialog;
     QFileDialog *m_csvDialog = nullptr;
 };
 

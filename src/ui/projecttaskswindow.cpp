@@ -155,11 +155,11 @@ ProjectTasksWindow::ProjectTasksWindow(DataModule &dm, const Session &session, Q
     // Enter in a grid or a box must not download or add.
     clearDefaultButtons(this);
 
-    m_saveDialog = createFileDialog(this, objectNames::projectTasks::SaveDialog);
-    m_saveDialog->setWindowTitle(QStringLiteral("Сохранить документ"));
-    prepareSaveDialog(*m_saveDialog);
-    fitToScreen(m_saveDialog, QSize(760, 480));
-    listFilesByNameOnly(*m_saveDialog);
+    m_saveDialog = FileDialogSlot(this, objectNames::projectTasks::SaveDialog, [](QFileDialog &d) {
+        d.setWindowTitle(QStringLiteral("Сохранить документ"));
+        prepareSaveDialog(d);
+        fitToScreen(&d, QSize(760, 480));
+    });
 
     ListRefresher::install(this, {m_assignments, dm.events}, [this] { return m_staging->hasInput(); });
     m_panel->leaveWhenDeleted(this, [this] { leaveDeletedEvent(); });

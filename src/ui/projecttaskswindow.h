@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filedialogs.h"
+
 #include <QDialog>
 #include <QVariant>
 
@@ -56,7 +58,7 @@ public:
     // Makes `task` the current one of the list, when it is there.
     void showTask(const QVariant &task);
     StagingList *staging() const { return m_staging; }
-    QFileDialog *saveDialog() const { return m_saveDialog; }
+    QFileDialog *saveDialog() const { return m_saveDialog.get(); }
     // The status bar's note of why nothing can be added or changed here; empty on one's own open event.
     QLabel *readOnlyNote() const { return m_readOnlyNote; }
     QMenu *tasksMenu() const { return m_tasksMenu; }
@@ -117,7 +119,7 @@ private:
     StagingList *m_staging = nullptr;
     QPushButton *m_openPanel = nullptr;
     QPushButton *m_add = nullptr;
-    QFileDialog *m_saveDialog = nullptr;
+    FileDialogSlot m_saveDialog;
     QLabel *m_readOnlyNote = nullptr;
     QMenu *m_tasksMenu = nullptr;
     QAction *m_editAction = nullptr;

@@ -93,10 +93,10 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     setControlsFont(m_memo, 11);
     setControlsFont(m_attach, 16);
 
-    m_openDialog = createFileDialog(this, objectNames::yourTasks::OpenDialog);
-    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_openDialog->setFileMode(QFileDialog::ExistingFile);
-    m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    m_openDialog = FileDialogSlot(this, objectNames::yourTasks::OpenDialog, [](QFileDialog &d) {
+        d.setAcceptMode(QFileDialog::AcceptOpen);
+        d.setFileMode(QFileDialog::ExistingFile);
+    });
 
     fitToScreen(this, QSize(1063 + 10, 698 + 10 + m_statusBar->height()));
     // Enter in a grid or a box must not download or attach.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filedialogs.h"
+
 #include <QDialog>
 #include <QSet>
 #include <QVariant>
@@ -124,7 +126,7 @@ private:
     LookupComboBox *m_type = nullptr;
     QLabel *m_note = nullptr;
     QLabel *m_reason = nullptr;
-    QFileDialog *m_openDialog = nullptr;
+    FileDialogSlot m_openDialog;
     QStatusBar *m_statusBar = nullptr;
     QString m_chosenFile;
     // Whether the panel's commands allow a report now; the panel shows it unless the event is done.
