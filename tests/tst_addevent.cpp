@@ -453,8 +453,8 @@ private slots:
     }
 
     // Enter on the event's own controls, with its inputs complete: a field or "Добавить" stores
-    // the event, the focused "Отменить" closes the window without storing. (Enter in the task
-    // panel and the lists is tested with the staging list.)
+    // the event, the focused "Отменить" asks, as something is typed, and closes the window
+    // without storing. (Enter in the task panel and the lists is tested with the staging list.)
     void enterKey_data()
     {
         QTest::addColumn<QString>("where");
@@ -480,7 +480,7 @@ private slots:
             target = date->lineEdit();
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
-        QCOMPARE(log.allTexts(), QStringList());
+        QCOMPARE(log.allTexts(), stored ? QStringList() : QStringList{EventFieldsForm::DiscardQuestion});
         QCOMPARE(f.count(QStringLiteral("proekti")), stored ? 1 : 0);
         QVERIFY(!form.w.isVisible());
     }

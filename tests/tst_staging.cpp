@@ -308,7 +308,8 @@ private slots:
 
     // Escape, the close box and the add-event window's "Отменить" ask before staged entries are
     // lost: "Нет" keeps the window open with everything, "Да" closes it and forgets them. With
-    // nothing staged the window closes without a question; Escape in the panel only closes it.
+    // nothing staged the tasks window closes without a question, and the add-event window, whose
+    // event is typed, asks about its fields instead; Escape in the panel only closes it.
     void closingWithStagedEntries_data()
     {
         QTest::addColumn<bool>("addEvent");
@@ -356,8 +357,12 @@ private slots:
 
         const bool inPanel = how == QLatin1String("panel");
         const bool stays = inPanel || (staged > 0 && !answer);
-        QCOMPARE(log.texts(Messages::Kind::Question),
-                 staged > 0 && !inPanel ? QStringList{StagingList::DiscardQuestion} : QStringList());
+        QStringList asked;
+        if (staged > 0 && !inPanel)
+            asked << StagingList::DiscardQuestion;
+        else if (addEvent && !inPanel)
+            asked << EventFieldsForm::DiscardQuestion;
+        QCOMPARE(log.texts(Messages::Kind::Question), asked);
         QCOMPARE(w.window->isVisible(), stays);
         QCOMPARE(w.list.entries().size(), stays ? staged : 0);
         QCOMPARE(w.list.grid()->rowCount(), stays ? staged : 0);
