@@ -348,6 +348,7 @@ void OverviewWindowTest::enterOpensTheEventsTasks()
     QVariant opened;
     QVariant current;
     QVariant currentTask;
+    QString focused;
     QStringList afterwards;
     p.inOverview([&](TaskOverviewWindow &w) {
         QTimer::singleShot(0, &w, [&] {
@@ -355,6 +356,7 @@ void OverviewWindowTest::enterOpensTheEventsTasks()
                 opened = tasks->assignments()->event();
                 current = p.dm.events->key();
                 currentTask = tasks->assignments()->key(tasks->assignments()->currentRow());
+                focused = tasks->focusWidget() ? tasks->focusWidget()->objectName() : QString();
                 // A change made there shows in the overview once it closes.
                 t.ws.addReport(t.light, t.second, int(ReportStatus::New));
                 tasks->reject();
@@ -369,8 +371,9 @@ void OverviewWindowTest::enterOpensTheEventsTasks()
     });
     QCOMPARE(opened.toLongLong(), t.gala);
     QCOMPARE(current.toLongLong(), t.gala);
-    // On the task chosen in the overview.
+    // On the task chosen in the overview, the focus on it.
     QCOMPARE(currentTask.toLongLong(), stage);
+    QCOMPARE(focused, objectNames::projectTasks::TasksGrid);
     QCOMPARE(afterwards.at(6), QStringLiteral("Ждет проверки"));
 }
 

@@ -329,8 +329,11 @@ void ProjectTasksWindow::openForEvent(const QVariant &eventId, const QString &ur
 
 void ProjectTasksWindow::showTask(const QVariant &task)
 {
-    if (const int row = task.isNull() ? -1 : m_assignments->rowOf(task); row >= 0)
+    if (const int row = task.isNull() ? -1 : m_assignments->rowOf(task); row >= 0) {
         m_assignments->setCurrentRow(row);
+        // Opened on a task: the keys act on it (F2, Delete) from the start.
+        m_grid->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ProjectTasksWindow::addTasks()
