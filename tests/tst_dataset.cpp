@@ -306,6 +306,13 @@ void DataSetPartsTest::storeGivesEveryValueBackAsHandedOver()
     check(store, {2, 3, 1, 2, 3});
     store.remove({0, 1, 0, 0, 1});
     check(store, {2, 1, 2});
+
+    // A row with more columns than the ones before: those read none there, whatever comes later.
+    RowStore widening;
+    widening.append({1});
+    widening.append({2, QVariant(QMetaType::fromType<QString>())});
+    QVERIFY(!widening.value(0, 1).isValid());
+    QVERIFY(widening.value(1, 1).isNull() && widening.value(1, 1).metaType() == QMetaType::fromType<QString>());
 }
 
 void DataSetPartsTest::rowsReadAsTheDriverHandsThemOver()
@@ -344,6 +351,10 @@ void DataSetPartsTest::rowsReadAsTheDriverHandsThemOver()
         // A value the engine's own reader leaves to the driver.
         {"SELECT id, s FROM t WHERE id < :p1 ORDER BY id", {{QStringLiteral("p1"), QVariant(qulonglong(40))}}},
         {"SELECT id FROM t WHERE 1 = 0", {}},
+        // A null text is bound as NULL, an empty one as ''; a quoted alias named as the driver names it.
+        {"SELECT id, CAST(:p2 AS TEXT) IS NULL AS nn FROM t WHERE s IS NOT DISTINCT FROM :p1 ORDER BY id",
+         {{QStringLiteral("p1"), QVariant(QString())}, {QStringLiteral("p2"), QVariant(QString())}}},
+        {"SELECT id, s AS \"a\"\"b\" FROM t WHERE s = :p1 ORDER BY id", {{QStringLiteral("p1"), QVariant(QStringLiteral(""))}}},
     };
     for (const auto &c : cases) {
         const QString statement = QString::fromLatin1(c.statement);

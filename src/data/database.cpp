@@ -143,7 +143,9 @@ RowStore Database::readRows(const QString &statement, const QVariantMap &params)
     QSqlQuery q = execQuery(statement, params, true);
     RowStore read;
     m_engine->talk([&] { read = RowStore::read(q); });
-    checkDone(q);
+    // A failure half-way through the rows ends a transaction as a failed statement does.
+    if (q.lastError().isValid())
+        throw failed(q.lastError());
     return read;
 }
 

@@ -367,8 +367,13 @@ void RowStore::insert(int at, const RowValues &values)
 {
     // Columns come with the first row when the fields were not named (a store made by hand).
     const size_t wanted = std::max(size_t(fields.size()), size_t(values.size()));
-    if (m_columns.size() < wanted)
+    if (const size_t had = m_columns.size(); had < wanted) {
         m_columns.resize(wanted);
+        // The rows before hold none in the new columns, whatever NULL comes later.
+        for (size_t c = had; c < wanted; ++c)
+            for (int r = 0; r < m_rows; ++r)
+                m_columns[c].insert(r, r, QVariant());
+    }
     for (size_t c = 0; c < m_columns.size(); ++c)
         m_columns[c].insert(at, m_rows, c < size_t(values.size()) ? values[qsizetype(c)] : QVariant());
     ++m_rows;

@@ -781,6 +781,9 @@ bool bindAsDriver(sqlite3_stmt *statement, int index, const QVariant &value)
         return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
     case QMetaType::QString: {
         const QString text = value.toString();
+        // A null text is bound as NULL, an empty one as ''.
+        if (text.isNull())
+            return sqlite3_bind_null(statement, index) == SQLITE_OK;
         return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT)
             == SQLITE_OK;
     }
@@ -815,7 +818,8 @@ std::optional<RowStore> SqliteEngine::readRows(const QString &statement, const Q
     const int columns = sqlite3_column_count(stmt.get());
     QStringList names;
     for (int i = 0; i < columns; ++i)
-        names << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+        // Named as the driver names them: without double quotes.
+        names << QString::fromUtf8(sqlite3_column_name(stmt.get(), i)).remove(QLatin1Char('"'));
     RowStore rows(names);
     RowStore::Filler fill(rows);
     int rc = SQLITE_ROW;
