@@ -220,6 +220,7 @@ private slots:
     void fileDialogLeavesFocusAfterTheField();
     void escapeAsksWhenAnythingIsTyped_data();
     void escapeAsksWhenAnythingIsTyped();
+    void escapeOnAReportAsksWhenItsDescriptionIsTyped();
     void attachReturnsToTheTasksAndConfirms();
     void ctrlTWorksFromTheToolbar();
     void skinMenuOpensFromTheKeyboard_data();
@@ -368,6 +369,38 @@ void KeyboardTest::fileDialogLeavesFocusAfterTheField()
     QTRY_COMPARE(nameOf(QApplication::focusWidget()), next);
     const QString shown = QDir::fromNativeSeparators(find<QLineEdit>(w.get(), box)->text());
     QCOMPARE(shown, closing == QLatin1String("escape") ? QString() : chosen);
+}
+
+void KeyboardTest::escapeOnAReportAsksWhenItsDescriptionIsTyped()
+{
+    Fixture f;
+    std::unique_ptr<QWidget> w = f.open(QStringLiteral("your tasks"));
+    auto *window = static_cast<YourTasksWindow *>(w.get());
+    showActive(window);
+    auto *memo = find<QPlainTextEdit>(window, objectNames::yourTasks::DescriptionBox);
+    memo->setFocus();
+    memo->setPlainText(QStringLiteral("Отчёт о выполнении"));
+    {
+        // "Нет": the window stays with the description.
+        MessageLog no(false);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(no.texts(Messages::Kind::Question), QStringList{Messages::DiscardInputQuestion});
+        QVERIFY(window->isVisible());
+        QCOMPARE(memo->toPlainText(), QStringLiteral("Отчёт о выполнении"));
+    }
+    {
+        MessageLog yes(true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(yes.texts(Messages::Kind::Question), QStringList{Messages::DiscardInputQuestion});
+        QVERIFY(!window->isVisible());
+    }
+    // Nothing typed: it closes at once.
+    memo->clear();
+    showActive(window);
+    MessageLog none(true);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(none.texts(Messages::Kind::Question).isEmpty());
+    QVERIFY(!window->isVisible());
 }
 
 void KeyboardTest::escapeAsksWhenAnythingIsTyped_data()

@@ -2,6 +2,7 @@
 
 #include "data/events.h"
 #include "filedialogs.h"
+#include "messages.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -47,7 +48,7 @@ class EventFieldsForm final
 {
 public:
     // Asked before what was typed into the fields is dropped.
-    static inline const QString DiscardQuestion = QStringLiteral("Отменить изменения? Введённые данные будут потеряны.");
+    static inline const QString DiscardQuestion = Messages::DiscardInputQuestion;
 
     // `orderButton` is the window's own command beside the order file's box.
     EventFieldsForm(QWidget *window, DataModule &dm, QPushButton *orderButton);

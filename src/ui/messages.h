@@ -22,6 +22,9 @@ struct Shown
     QString informative = QString(); // what the message concerns, under it
 };
 
+// Asked before a form's typed input is thrown away (Escape, the close box, "Отменить").
+inline const QString DiscardInputQuestion = QStringLiteral("Отменить изменения? Введённые данные будут потеряны.");
+
 // The application title that captions message boxes.
 QString title();
 

@@ -107,7 +107,7 @@ YourTasksWindow::YourTasksWindow(DataModule &dm, const Session &session, QWidget
     connect(dm.myTasks, &DataSet::opened, this, &YourTasksWindow::followListedTask);
     ListRefresher *refresher =
         ListRefresher::install(this, {dm.myTasks, m_reportList, dm.documentTypes},
-                               [this] { return !m_memo->toPlainText().isEmpty() || !m_chosenFile.isEmpty(); });
+                               [this] { return hasReportInput(); });
     connect(refresher, &ListRefresher::refreshed, this, &YourTasksWindow::reportsReread);
     connect(dm.myTasks, &DataSet::currentRowChanged, this,
             [this] { runGuarded(this, [this] { followCurrentTask(); }); });
@@ -554,6 +554,15 @@ void YourTasksWindow::openReport()
 {
     openDocument(this, m_dm.db(),
                  {m_reportList, DocumentSlot::ReportFile, TaskReportList::Key, TaskReportList::FileName});
+}
+
+bool YourTasksWindow::hasReportInput() const { return !m_memo->toPlainText().isEmpty() || !m_chosenFile.isEmpty(); }
+
+void YourTasksWindow::reject()
+{
+    if (hasReportInput() && !Messages::question(this, Messages::DiscardInputQuestion))
+        return;
+    QDialog::reject();
 }
 
 } // namespace lantira

@@ -78,7 +78,11 @@ public:
     // The reason shown for the selected report; hidden unless it is rejected with one.
     QLabel *reasonLabel() const { return m_reason; }
 
+    // Escape and the close box ask first while a report's description or file is given.
+    void reject() override;
+
 private:
+    bool hasReportInput() const;
     void buildTasksGrid();
     QWidget *buildEventBox();
     void buildReportsGrid();
