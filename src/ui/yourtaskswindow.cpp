@@ -469,6 +469,7 @@ void YourTasksWindow::clickReport()
         return;
     setPanelOpen(true);
     m_memo->setPlainText(m_reportList->text());
+    m_givenDescription = m_memo->toPlainText();
     m_type->setKey(m_reportList->documentType());
 }
 
@@ -558,9 +559,15 @@ void YourTasksWindow::openReport()
 
 bool YourTasksWindow::hasReportInput() const { return !m_memo->toPlainText().isEmpty() || !m_chosenFile.isEmpty(); }
 
+bool YourTasksWindow::hasTypedReport() const
+{
+    const QString description = m_memo->toPlainText();
+    return (!description.isEmpty() && description != m_givenDescription) || !m_chosenFile.isEmpty();
+}
+
 void YourTasksWindow::reject()
 {
-    if (hasReportInput() && !Messages::question(this, Messages::DiscardInputQuestion))
+    if (hasTypedReport() && !Messages::question(this, Messages::DiscardInputQuestion))
         return;
     QDialog::reject();
 }

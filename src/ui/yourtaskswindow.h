@@ -78,11 +78,14 @@ public:
     // The reason shown for the selected report; hidden unless it is rejected with one.
     QLabel *reasonLabel() const { return m_reason; }
 
-    // Escape and the close box ask first while a report's description or file is given.
+    // Escape and the close box ask first while a report's description or file is typed or chosen.
     void reject() override;
 
 private:
     bool hasReportInput() const;
+    // Input the person gave: a file, or a description other than the one the window put there
+    // from a rejected version.
+    bool hasTypedReport() const;
     void buildTasksGrid();
     QWidget *buildEventBox();
     void buildReportsGrid();
@@ -133,6 +136,8 @@ private:
     FileDialogSlot m_openDialog;
     QStatusBar *m_statusBar = nullptr;
     QString m_chosenFile;
+    // The description the window filled in from a rejected version.
+    QString m_givenDescription;
     // Whether the panel's commands allow a report now; the panel shows it unless the event is done.
     bool m_panelOpen = false;
     // The listed task was deleted by another copy and no other has been chosen since.
