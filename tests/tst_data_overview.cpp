@@ -17,11 +17,6 @@ using State = TaskOverviewList::TaskState;
 
 namespace {
 
-// A deadline `days` from today.
-QString inDays(int days)
-{
-    return dates::toText(QDate::currentDate().addDays(days));
-}
 
 // Two sections, two supervisors, two executors; tasks in every state and deadline position, one
 // event done, one in the bin.
@@ -40,17 +35,17 @@ struct Tasks
                                  QStringLiteral("10.01.2026"));
     qint64 binned = ws.addEvent(science, QStringLiteral("Удалённое"), boss);
 
-    qint64 program = ws.addTask(forum, first, QStringLiteral("Программа"), inDays(-3));
-    qint64 hall = ws.addTask(forum, first, QStringLiteral("Зал"), inDays(0));
-    qint64 guests = ws.addTask(forum, second, QStringLiteral("Гости"), inDays(5));
-    qint64 poster = ws.addTask(forum, second, QStringLiteral("Афиша"), inDays(20));
-    qint64 summary = ws.addTask(forum, first, QStringLiteral("Отчёт"), inDays(-10));
-    qint64 stands = ws.addTask(show, second, QStringLiteral("Стенды"), inDays(-1));
-    qint64 tickets = ws.addTask(concert, first, QStringLiteral("Билеты"), inDays(-30));
-    qint64 gone = ws.addTask(binned, first, QStringLiteral("Ничего"), inDays(-2));
-    qint64 buffet = ws.addTask(forum, first, QStringLiteral("Буфет"), inDays(7));
-    qint64 tree = ws.addTask(forum, second, QStringLiteral("Ёлка"), inDays(8));
-    qint64 stage = ws.addTask(show, first, QStringLiteral("Сцена"), inDays(3));
+    qint64 program = ws.addTask(forum, first, QStringLiteral("Программа"), test::daysFromToday(-3));
+    qint64 hall = ws.addTask(forum, first, QStringLiteral("Зал"), test::daysFromToday(0));
+    qint64 guests = ws.addTask(forum, second, QStringLiteral("Гости"), test::daysFromToday(5));
+    qint64 poster = ws.addTask(forum, second, QStringLiteral("Афиша"), test::daysFromToday(20));
+    qint64 summary = ws.addTask(forum, first, QStringLiteral("Отчёт"), test::daysFromToday(-10));
+    qint64 stands = ws.addTask(show, second, QStringLiteral("Стенды"), test::daysFromToday(-1));
+    qint64 tickets = ws.addTask(concert, first, QStringLiteral("Билеты"), test::daysFromToday(-30));
+    qint64 gone = ws.addTask(binned, first, QStringLiteral("Ничего"), test::daysFromToday(-2));
+    qint64 buffet = ws.addTask(forum, first, QStringLiteral("Буфет"), test::daysFromToday(7));
+    qint64 tree = ws.addTask(forum, second, QStringLiteral("Ёлка"), test::daysFromToday(8));
+    qint64 stage = ws.addTask(show, first, QStringLiteral("Сцена"), test::daysFromToday(3));
 
     Tasks()
     {
@@ -349,8 +344,8 @@ void OverviewTest::filtersAndWorkloadFollowRereading()
 
     // Another copy: a report for one task, a new task for each executor, a task accepted.
     t.ws.addReport(t.program, t.first, int(ReportStatus::New));
-    t.ws.addTask(t.forum, t.first, QStringLiteral("Аренда"), inDays(-5));
-    t.ws.addTask(t.show, t.second, QStringLiteral("Свет"), inDays(1));
+    t.ws.addTask(t.forum, t.first, QStringLiteral("Аренда"), test::daysFromToday(-5));
+    t.ws.addTask(t.show, t.second, QStringLiteral("Свет"), test::daysFromToday(1));
     t.ws.db().exec(QStringLiteral("UPDATE otcet SET good=:g WHERE id_ispoln=:t"),
                    {{QStringLiteral("g"), int(ReportStatus::Accepted)}, {QStringLiteral("t"), t.guests}});
     QSignalSpy changed(&list, &TaskOverviewList::workloadChanged);

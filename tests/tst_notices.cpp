@@ -432,7 +432,7 @@ void NoticesTest::remindersGivenOncePerTaskAndKind()
 void NoticesTest::remindersComeAtLoginAndWhileRunning()
 {
     People p;
-    const QString soon = QDate::currentDate().addDays(2).toString(QStringLiteral("dd.MM.yyyy"));
+    const QString soon = test::daysFromToday(2);
     MessageLog log;
     {
         Copy first(p.me, false);

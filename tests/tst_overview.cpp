@@ -36,10 +36,6 @@ namespace names = objectNames::taskOverview;
 
 namespace {
 
-QString inDays(int days)
-{
-    return dates::toText(QDate::currentDate().addDays(days));
-}
 
 // Two supervisors' events in two sections; the tasks of Васильев's are in every state.
 struct Tasks
@@ -56,12 +52,12 @@ struct Tasks
     qint64 archive = ws.addEvent(science, QStringLiteral("Архив"), boss, QStringLiteral("2026-01-01 00:00:00"),
                                  QStringLiteral("10.01.2026"));
     qint64 gala = ws.addEvent(culture, QStringLiteral("Гала"), boss);
-    qint64 program = ws.addTask(forum, first, QStringLiteral("Программа"), inDays(-3));
-    qint64 guests = ws.addTask(forum, second, QStringLiteral("Гости"), inDays(5));
-    qint64 hall = ws.addTask(forum, first, QStringLiteral("Зал"), inDays(1));
-    qint64 stands = ws.addTask(show, first, QStringLiteral("Стенды"), inDays(-1));
-    qint64 yearly = ws.addTask(archive, first, QStringLiteral("Итоги года"), inDays(-40));
-    qint64 light = ws.addTask(gala, second, QStringLiteral("Свет"), inDays(10));
+    qint64 program = ws.addTask(forum, first, QStringLiteral("Программа"), test::daysFromToday(-3));
+    qint64 guests = ws.addTask(forum, second, QStringLiteral("Гости"), test::daysFromToday(5));
+    qint64 hall = ws.addTask(forum, first, QStringLiteral("Зал"), test::daysFromToday(1));
+    qint64 stands = ws.addTask(show, first, QStringLiteral("Стенды"), test::daysFromToday(-1));
+    qint64 yearly = ws.addTask(archive, first, QStringLiteral("Итоги года"), test::daysFromToday(-40));
+    qint64 light = ws.addTask(gala, second, QStringLiteral("Свет"), test::daysFromToday(10));
 
     Tasks()
     {
@@ -74,10 +70,10 @@ struct Tasks
 QList<QStringList> ownRows()
 {
     const QString s = QStringLiteral("Васильев В.В.");
-    return {{"Гала", "Культура", s, "Борисов Б.Б.", "Свет", inDays(10), "Нет отчета", "", "10"},
-            {"Форум", "Наука", s, "Алексеев А.А.", "Программа", inDays(-3), "Нет отчета", "", "-3"},
-            {"Форум", "Наука", s, "Борисов Б.Б.", "Гости", inDays(5), "Отклонен", "20.02.2026", "5"},
-            {"Форум", "Наука", s, "Алексеев А.А.", "Зал", inDays(1), "Ждет проверки", "20.02.2026", "1"}};
+    return {{"Гала", "Культура", s, "Борисов Б.Б.", "Свет", test::daysFromToday(10), "Нет отчета", "", "10"},
+            {"Форум", "Наука", s, "Алексеев А.А.", "Программа", test::daysFromToday(-3), "Нет отчета", "", "-3"},
+            {"Форум", "Наука", s, "Борисов Б.Б.", "Гости", test::daysFromToday(5), "Отклонен", "20.02.2026", "5"},
+            {"Форум", "Наука", s, "Алексеев А.А.", "Зал", test::daysFromToday(1), "Ждет проверки", "20.02.2026", "1"}};
 }
 
 // A person's main window with the overview and the tasks window it opens, as the program makes them.
@@ -344,7 +340,7 @@ void OverviewWindowTest::enterOpensTheEventsTasks()
     p.main.filterBySection(t.science);
     QCOMPARE(p.dm.events->rowOf(t.gala), -1);
     // The second task of the event is the one chosen.
-    const qint64 stage = t.ws.addTask(t.gala, t.first, QStringLiteral("Сцена"), QDate::currentDate().addDays(12).toString(QStringLiteral("dd.MM.yyyy")));
+    const qint64 stage = t.ws.addTask(t.gala, t.first, QStringLiteral("Сцена"), test::daysFromToday(12));
     QVariant opened;
     QVariant current;
     QVariant currentTask;

@@ -52,6 +52,17 @@ struct RowStore::TextSharing
     int tries = 0;
     int hits = 0;
     bool on = true;
+
+    // After a text not found: whether the column is still worth looking in.
+    bool keepsLooking()
+    {
+        if (tries >= Trial && hits < tries / 4) {
+            on = false;
+            known = {};
+            knownUtf8 = {};
+        }
+        return on;
+    }
 };
 
 QVariant RowStore::Column::value(int row) const
@@ -140,11 +151,7 @@ quint32 RowStore::Column::textIndex(const QString &text, TextSharing *sharing)
             sharing->last = *found;
             return *found;
         }
-        if (sharing->tries >= TextSharing::Trial && sharing->hits < sharing->tries / 4) {
-            sharing->on = false;
-            sharing->known = {};
-            sharing->knownUtf8 = {};
-        }
+        sharing->keepsLooking();
     }
     const auto at = quint32(m_texts.size());
     m_texts.append(text);
@@ -153,6 +160,14 @@ quint32 RowStore::Column::textIndex(const QString &text, TextSharing *sharing)
         sharing->last = at;
     }
     return at;
+}
+
+qint64 RowStore::Column::numberOf(const QVariant &v) const
+{
+    // An unsigned 64-bit number keeps its bits; value() gives them back as one.
+    if (v.isNull())
+        return 0;
+    return m_type.id() == QMetaType::ULongLong ? qint64(v.toULongLong()) : v.toLongLong();
 }
 
 void RowStore::Column::insertStored(int at, const QVariant &v, TextSharing *sharing)
@@ -164,8 +179,7 @@ void RowStore::Column::insertStored(int at, const QVariant &v, TextSharing *shar
     case Kind::Nulls:
         break;
     case Kind::Numbers:
-        m_numbers.insert(m_numbers.begin() + qsizetype(place),
-                         v.isNull() ? 0 : (m_type.id() == QMetaType::ULongLong ? qint64(v.toULongLong()) : v.toLongLong()));
+        m_numbers.insert(m_numbers.begin() + qsizetype(place), numberOf(v));
         m_isNull.insert(m_isNull.begin() + qsizetype(place), v.isNull() ? 1 : 0);
         break;
     case Kind::Texts:
@@ -234,10 +248,7 @@ quint32 RowStore::Column::textIndex(const char *utf8, int bytes, TextSharing &sh
             ++sharing.hits;
             return *found;
         }
-        if (sharing.tries >= TextSharing::Trial && sharing.hits < sharing.tries / 4) {
-            sharing.on = false;
-            sharing.knownUtf8 = {};
-        }
+        sharing.keepsLooking();
     }
     const auto at = quint32(m_texts.size());
     m_texts.append(QString::fromUtf8(utf8, bytes));
@@ -266,7 +277,7 @@ void RowStore::Column::set(int row, int rows, const QVariant &v)
     case Kind::Nulls:
         break;
     case Kind::Numbers:
-        m_numbers[place] = v.isNull() ? 0 : (m_type.id() == QMetaType::ULongLong ? qint64(v.toULongLong()) : v.toLongLong());
+        m_numbers[place] = numberOf(v);
         m_isNull[place] = v.isNull() ? 1 : 0;
         break;
     case Kind::Texts:

@@ -110,6 +110,8 @@ private:
         bool fits(const QVariant &v) const;
         // Takes a form that holds `v` too: from only NULLs to numbers or texts, else to values.
         void widen(const QVariant &v, int rows);
+        // A number as this column keeps it (0 for a NULL).
+        qint64 numberOf(const QVariant &v) const;
         quint32 textIndex(const QString &text, TextSharing *sharing);
         quint32 textIndex(const char *utf8, int bytes, TextSharing &sharing);
         void insertStored(int at, const QVariant &v, TextSharing *sharing);

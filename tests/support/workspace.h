@@ -1,10 +1,12 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/dates.h"
 #include "data/documents.h"
 #include "data/reportstatus.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDir>
 #include <QList>
 #include <QString>
@@ -89,6 +91,9 @@ private:
 // Whether `person` gets into the database at `location` with `password`, through a connection of
 // its own, as "Войти" does: on a file by the stored hash, on a server by the server's own check.
 bool signsIn(const QString &location, qint64 person, const QString &password);
+
+// A deadline as the windows type it, `days` from today (negative: past).
+inline QString daysFromToday(int days) { return dates::toText(QDate::currentDate().addDays(days)); }
 
 // What a test's verdict carries: a rejection needs its reason, an acceptance goes without.
 inline QString reasonFor(ReportStatus verdict)
