@@ -83,6 +83,18 @@ struct Tasks
             return culture;
         return {};
     }
+    // The filters of a table row: names as the row gives them, a state of -1 for any.
+    TaskOverviewList::Filters filters(const QString &section, const QString &supervisor, const QString &executor,
+                                      int state) const
+    {
+        TaskOverviewList::Filters f;
+        f.section = sectionNamed(section);
+        f.supervisor = personNamed(supervisor);
+        f.executor = personNamed(executor);
+        if (state >= 0)
+            f.state = State(state);
+        return f;
+    }
 };
 
 // The texts of the tasks listed, in the list's order.
@@ -242,12 +254,7 @@ void OverviewTest::filtersCombine()
     Tasks t;
     TaskOverviewList list(t.ws.db(), nullptr);
     list.open();
-    TaskOverviewList::Filters f;
-    f.section = t.sectionNamed(section);
-    f.supervisor = t.personNamed(supervisor);
-    f.executor = t.personNamed(executor);
-    if (state >= 0)
-        f.state = State(state);
+    TaskOverviewList::Filters f = t.filters(section, supervisor, executor, state);
     f.overdueOnly = overdue;
     if (within >= 0)
         f.dueWithinDays = within;
@@ -312,12 +319,7 @@ void OverviewTest::workloadPerExecutor()
     Tasks t;
     TaskOverviewList list(t.ws.db(), nullptr);
     list.open();
-    TaskOverviewList::Filters f;
-    f.section = t.sectionNamed(section);
-    f.supervisor = t.personNamed(supervisor);
-    f.executor = t.personNamed(executor);
-    if (state >= 0)
-        f.state = State(state);
+    TaskOverviewList::Filters f = t.filters(section, supervisor, executor, state);
     f.showDoneEvents = showDone;
     QSignalSpy changed(&list, &TaskOverviewList::workloadChanged);
     list.setFilters(f);
